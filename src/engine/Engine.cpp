@@ -1,0 +1,135 @@
+#include "engine/Engine.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/SceneLoader.h"
+#include "engine/Script.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::engine {
+
+using nlohmann::json;
+
+Engine::Engine(Platform platform, std::unique_ptr<Settings> settings, AudioOutput& audio)
+    : platform_(std::move(platform)), settings_(std::move(settings)), audio_(audio) {}
+
+Engine::~Engine() {
+  if (scene_) scene_->endScripts();
+}
+
+void Engine::loadSceneList() {
+  const std::string file = (platform_.dataPath() / "scenes" / "index.json").string();
+  const json index = SceneLoader::readJsonFile(file);
+  const auto scenes = index.is_object() ? index.find("scenes") : index.end();
+  if (scenes == index.end() || !scenes->is_array() || scenes->empty()) {
+    throw SceneError(file + ": /scenes: expected a non-empty list of scene file names");
+  }
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < scenes->size(); ++i) {
+    const json& name = (*scenes)[i];
+    if (!name.is_string() || name.get<std::string>().empty() ||
+        name.get<std::string>().find('/') != std::string::npos) {
+      throw SceneError(file + ": /scenes/" + std::to_string(i) + ": expected a file name in the scenes folder");
+    }
+    files.push_back(name.get<std::string>());
+  }
+  sceneFiles_ = std::move(files);
+}
+
+std::unique_ptr<Scene> Engine::buildScene(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= sceneFiles_.size()) {
+    throw SceneError("There is no scene with index " + std::to_string(index) + " (the list has " +
+                     std::to_string(sceneFiles_.size()) + ")");
+  }
+  const std::string file = (platform_.dataPath() / "scenes" / sceneFiles_[index]).string();
+  const json document = SceneLoader::readJsonFile(file);
+  std::string name = sceneFiles_[index];
+  if (document.is_object() && document.contains("name") && document["name"].is_string()) {
+    name = document["name"].get<std::string>();
+  }
+  auto scene = std::make_unique<Scene>(*this, name, file);
+  SceneLoader(*scene, file).loadDocument(document);
+  return scene;
+}
+
+void Engine::loadSceneNow(int index) {
+  // Build first: a broken file leaves the running scene as it was.
+  auto next = buildScene(index);
+  finishScene();
+  scene_ = std::move(next);
+  sceneIndex_ = index;
+  log::info("Escena " + std::to_string(index) + ": " + scene_->name());
+  scene_->startScripts();
+}
+
+void Engine::finishScene() {
+  if (!scene_) return;
+  scene_->endScripts();
+  selected_ = nullptr;
+  scene_.reset();
+}
+
+void Engine::tick(float dt) {
+  deltaTime_ = dt;
+  ++frames_;
+  if (!scene_) return;
+  Scene& scene = *scene_;
+  scene.advanceTime(dt);
+  scene.startPendingScripts();
+  for (Script* s : scene.scripts()) {
+    if (!s->enabled() || !s->gameObject().activeInHierarchy()) continue;
+    try {
+      s->update(dt);
+    } catch (const std::exception& e) {
+      log::error("Error in update of a script on '" + s->gameObject().name() + "': " + e.what());
+    }
+  }
+  scene.runTriggerPass();
+  scene.runDueRoutines();
+  if (pendingScene_) {
+    const int index = *pendingScene_;
+    pendingScene_.reset();
+    try {
+      loadSceneNow(index);
+    } catch (const SceneError& e) {
+      log::error(std::string("Cannot load the scene: ") + e.what());
+    }
+  }
+}
+
+void Engine::quit() {
+  if (!scene_) return;
+  for (Script* s : scene_->scripts()) {
+    try {
+      s->onApplicationQuit();
+    } catch (const std::exception& e) {
+      log::error("Error in onApplicationQuit on '" + s->gameObject().name() + "': " + e.what());
+    }
+  }
+}
+
+bool Engine::click(Vec2 p) {
+  if (!scene_) return false;
+  // Later objects draw over earlier ones, so the last hit is the topmost.
+  Button* hit = nullptr;
+  scene_->forEachObject([&](GameObject& o) {
+    auto* b = o.getComponent<Button>();
+    if (b == nullptr || !b->enabled() || !b->interactable || !o.activeInHierarchy()) return;
+    const Vec3 c = o.worldPosition();
+    const Vec3 s = o.worldScale();
+    const float hw = std::abs(o.size.x * s.x) * 0.5F;
+    const float hh = std::abs(o.size.y * s.y) * 0.5F;
+    if (p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh) hit = b;
+  });
+  if (hit == nullptr) return false;
+  selected_ = &hit->gameObject();
+  try {
+    hit->click();
+  } catch (const std::exception& e) {
+    log::error("Error in a click on '" + hit->gameObject().name() + "': " + e.what());
+  }
+  return true;
+}
+
+}  // namespace mesarion::engine

@@ -1,0 +1,91 @@
+// The engine: the scene list, the current scene, the frame loop, the stored
+// settings and the services scripts use. tick(dt) is pure and headless; the
+// window, events and pacing live outside it. Main thread only.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/AudioOutput.h"
+#include "engine/Math.h"
+#include "engine/Platform.h"
+#include "engine/Services.h"
+#include "engine/Settings.h"
+
+namespace mesarion::engine {
+
+class Scene;
+class GameObject;
+class Renderer;
+
+// A scene file or the scene list that cannot be used; names the file and what is wrong.
+class SceneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Engine {
+ public:
+  // The reference canvas: world units are its pixels.
+  static constexpr float kCanvasWidth = 1280.0F;
+  static constexpr float kCanvasHeight = 720.0F;
+
+  Engine(Platform platform, std::unique_ptr<Settings> settings, AudioOutput& audio);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Reads assets/scenes/index.json; throws SceneError.
+  void loadSceneList();
+  std::size_t sceneCount() const { return sceneFiles_.size(); }
+  // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
+  void loadSceneNow(int index);
+  // A load asked for during a frame happens at the end of that frame.
+  void loadScene(int index) { pendingScene_ = index; }
+  Scene* scene() const { return scene_.get(); }
+  int sceneIndex() const { return sceneIndex_; }
+
+  // One frame: update every active script, the trigger pass, due routines, then a pending scene load.
+  void tick(float dt);
+  // Tells every script that the application quits.
+  void quit();
+  bool quitRequested() const { return quitRequested_; }
+  void requestQuit() { quitRequested_ = true; }
+
+  // A click at a canvas point (world units): the topmost interactable button under it is
+  // clicked and becomes the selected object.
+  bool click(Vec2 canvasPoint);
+  GameObject* selectedObject() const { return selected_; }
+  void setSelectedObject(GameObject* object) { selected_ = object; }
+
+  Settings& settings() { return *settings_; }
+  const Platform& platform() const { return platform_; }
+  AudioOutput& audio() { return audio_; }
+  Services& services() { return services_; }
+  // The screen that cameras and figures map onto: the reference canvas.
+  Vec2 screenSize() const { return {kCanvasWidth, kCanvasHeight}; }
+  float deltaTime() const { return deltaTime_; }
+  double frameCount() const { return frames_; }
+
+ private:
+  std::unique_ptr<Scene> buildScene(int index);
+  void finishScene();
+
+  Platform platform_;
+  std::unique_ptr<Settings> settings_;
+  AudioOutput& audio_;
+  Services services_;
+  std::vector<std::string> sceneFiles_;
+  std::unique_ptr<Scene> scene_;
+  int sceneIndex_ = -1;
+  std::optional<int> pendingScene_;
+  GameObject* selected_ = nullptr;
+  bool quitRequested_ = false;
+  float deltaTime_ = 0;
+  double frames_ = 0;
+};
+
+}  // namespace mesarion::engine

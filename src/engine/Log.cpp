@@ -1,0 +1,154 @@
+#include "engine/Log.h"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace mesarion::engine::log {
+
+namespace {
+
+// The file stays small enough for a classroom machine that runs for months.
+constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+constexpr std::size_t kKeptFiles = 2;
+constexpr const char* kFileName = "mesarion.log";
+
+spdlog::level::level_enum toSpd(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return spdlog::level::info;
+    case LogLevel::Warning: return spdlog::level::warn;
+    case LogLevel::Error: return spdlog::level::err;
+  }
+  return spdlog::level::info;
+}
+
+struct State {
+  std::mutex mutex;
+  std::shared_ptr<spdlog::logger> logger;
+  std::shared_ptr<spdlog::sinks::sink> terminal;
+  std::filesystem::path file;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::shared_ptr<spdlog::logger> logger() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.logger) {
+    s.terminal = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    s.terminal->set_level(spdlog::level::info);
+    s.logger = std::make_shared<spdlog::logger>("mesarion", s.terminal);
+    s.logger->set_level(spdlog::level::trace);
+    s.logger->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+  }
+  return s.logger;
+}
+
+}  // namespace
+
+struct Capture::Sink : spdlog::sinks::base_sink<std::mutex> {
+  std::vector<LogLine> lines;
+  std::mutex& guard() { return mutex_; }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    LogLevel level = LogLevel::Info;
+    if (msg.level == spdlog::level::warn) level = LogLevel::Warning;
+    if (msg.level >= spdlog::level::err) level = LogLevel::Error;
+    lines.push_back({level, std::string(msg.payload.data(), msg.payload.size())});
+  }
+  void flush_() override {}
+};
+
+std::filesystem::path defaultFolder() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state != '\0') {
+    return std::filesystem::path(state) / "mesarion";
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    return std::filesystem::path(home) / ".local" / "state" / "mesarion";
+  }
+  return std::filesystem::temp_directory_path() / "mesarion";
+}
+
+void init(const std::filesystem::path& folder, LogLevel terminalLevel) {
+  auto lg = logger();
+  setTerminalLevel(terminalLevel);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  try {
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((folder / kFileName).string(),
+                                                                       kMaxFileBytes, kKeptFiles);
+    file->set_level(spdlog::level::info);
+    file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    lg->sinks().push_back(file);
+    s.file = folder / kFileName;
+  } catch (const spdlog::spdlog_ex& e) {
+    lg->warn("Cannot write the log file in {}: {}", folder.string(), e.what());
+  }
+  lg->flush_on(spdlog::level::warn);
+}
+
+std::filesystem::path filePath() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.file;
+}
+
+void setTerminalLevel(LogLevel level) {
+  logger();
+  state().terminal->set_level(toSpd(level));
+}
+
+void write(LogLevel level, std::string_view text) { logger()->log(toSpd(level), "{}", text); }
+void info(std::string_view text) { write(LogLevel::Info, text); }
+void warning(std::string_view text) { write(LogLevel::Warning, text); }
+void error(std::string_view text) { write(LogLevel::Error, text); }
+
+Capture::Capture() : sink_(std::make_shared<Sink>()) {
+  auto lg = logger();
+  std::lock_guard lock(state().mutex);
+  lg->sinks().push_back(sink_);
+}
+
+Capture::~Capture() {
+  auto lg = logger();
+  std::lock_guard lock(state().mutex);
+  auto& sinks = lg->sinks();
+  std::erase(sinks, std::static_pointer_cast<spdlog::sinks::sink>(sink_));
+}
+
+std::vector<LogLine> Capture::lines() const {
+  std::lock_guard lock(sink_->guard());
+  return sink_->lines;
+}
+
+bool Capture::contains(LogLevel level, std::string_view text) const {
+  std::lock_guard lock(sink_->guard());
+  for (const auto& l : sink_->lines) {
+    if (l.level == level && l.text.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::size_t Capture::count(std::string_view text) const {
+  std::lock_guard lock(sink_->guard());
+  std::size_t n = 0;
+  for (const auto& l : sink_->lines) n += l.text == text ? 1 : 0;
+  return n;
+}
+
+void Capture::clear() {
+  std::lock_guard lock(sink_->guard());
+  sink_->lines.clear();
+}
+
+}  // namespace mesarion::engine::log

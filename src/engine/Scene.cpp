@@ -1,0 +1,150 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneLoader.h"
+#include "engine/Script.h"
+
+namespace mesarion::engine {
+
+namespace {
+
+// Frame times add up in float steps; a routine due "now" must not wait a frame for rounding.
+constexpr double kTimeEpsilon = 1e-5;
+
+// An error escaping a hook ends that hook only; the frame goes on.
+template <class Fn>
+void guarded(Script& script, const char* hook, Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    log::error(std::string("Error in ") + hook + " of a script on '" + script.gameObject().name() +
+               "': " + e.what());
+  }
+}
+
+}  // namespace
+
+Scene::Scene(Engine& engine, std::string name, std::string file)
+    : engine_(&engine), name_(std::move(name)), file_(std::move(file)) {}
+
+Scene::~Scene() = default;
+
+GameObject& Scene::createObject(std::string name) {
+  return addRoot(std::make_unique<GameObject>(*this, std::move(name)));
+}
+
+GameObject& Scene::addRoot(std::unique_ptr<GameObject> object) {
+  roots_.push_back(std::move(object));
+  return *roots_.back();
+}
+
+GameObject* Scene::find(std::string_view path) const {
+  const auto slash = path.find('/');
+  const std::string_view first = path.substr(0, slash);
+  for (const auto& root : roots_) {
+    if (root->name() != first) continue;
+    if (slash == std::string_view::npos) return root.get();
+    if (GameObject* found = root->findPath(path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+bool Scene::hasTemplate(std::string_view name) const {
+  return std::any_of(templates_.begin(), templates_.end(),
+                     [&](const auto& t) { return t.first == name; });
+}
+
+void Scene::addTemplate(std::string name, nlohmann::json description) {
+  templates_.emplace_back(std::move(name), std::move(description));
+}
+
+GameObject& Scene::instantiate(std::string_view templateName, GameObject& parent) {
+  auto it = std::find_if(templates_.begin(), templates_.end(),
+                         [&](const auto& t) { return t.first == templateName; });
+  if (it == templates_.end()) {
+    throw SceneError(file_ + ": no template named '" + std::string(templateName) + "'");
+  }
+  SceneLoader loader(*this, file_);
+  std::vector<Script*> made;
+  GameObject& object = loader.instantiate(it->second, "templates/" + it->first, parent, made);
+  for (Script* s : made) guarded(*s, "awake", [&] { s->awake(); });
+  unstarted_.insert(unstarted_.end(), made.begin(), made.end());
+  return object;
+}
+
+Camera* Scene::mainCamera() const {
+  Camera* found = nullptr;
+  forEachObject([&](GameObject& o) {
+    if (found == nullptr && o.tag() == "MainCamera") found = o.getComponent<Camera>();
+  });
+  return found;
+}
+
+void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
+  std::vector<GameObject*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    fn(*o);
+    const auto& kids = o->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(it->get());
+  }
+}
+
+std::vector<Script*> Scene::scripts() const {
+  std::vector<Script*> out;
+  forEachObject([&](GameObject& o) {
+    for (const auto& c : o.components()) {
+      if (auto* s = dynamic_cast<Script*>(c.get())) out.push_back(s);
+    }
+  });
+  return out;
+}
+
+void Scene::startRoutine(float seconds, std::function<void()> fn) {
+  routines_.push_back({time_ + std::max(0.0F, seconds), routineOrder_++, std::move(fn)});
+}
+
+void Scene::runDueRoutines() {
+  // Take the due ones out first: a routine may start another.
+  std::vector<Routine> due;
+  auto split = std::stable_partition(routines_.begin(), routines_.end(),
+                                     [&](const Routine& r) { return r.due > time_ + kTimeEpsilon; });
+  std::move(split, routines_.end(), std::back_inserter(due));
+  routines_.erase(split, routines_.end());
+  std::sort(due.begin(), due.end(), [](const Routine& a, const Routine& b) {
+    return a.due != b.due ? a.due < b.due : a.order < b.order;
+  });
+  for (auto& r : due) {
+    try {
+      r.fn();
+    } catch (const std::exception& e) {
+      log::error(std::string("Error in a delayed routine of scene '") + name_ + "': " + e.what());
+    }
+  }
+}
+
+void Scene::startScripts() {
+  const auto all = scripts();
+  for (Script* s : all) guarded(*s, "awake", [&] { s->awake(); });
+  for (Script* s : all) guarded(*s, "start", [&] { s->start(); });
+}
+
+void Scene::startPendingScripts() {
+  auto pending = std::move(unstarted_);
+  unstarted_.clear();
+  for (Script* s : pending) guarded(*s, "start", [&] { s->start(); });
+}
+
+void Scene::endScripts() {
+  for (Script* s : scripts()) guarded(*s, "onDestroy", [&] { s->onDestroy(); });
+  routines_.clear();
+  triggers_.clear();
+}
+
+}  // namespace mesarion::engine

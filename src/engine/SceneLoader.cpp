@@ -1,0 +1,367 @@
+#include "engine/SceneLoader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/AudioSource.h"
+#include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+#include "engine/ScriptRegistry.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::engine {
+
+using nlohmann::json;
+
+namespace {
+
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name",  "active", "tag",    "position", "rotation", "scale", "size",    "text",   "image",
+    "slider", "button", "collider", "audio", "camera",   "scripts", "children", "comment"};
+
+}  // namespace
+
+// Fields and bindings wait until every object of the file exists, so references
+// may point forwards.
+struct SceneLoader::Unit {
+  struct PendingField {
+    Script* script;
+    const FieldSetter* setter;
+    const json* value;
+    std::string path;
+  };
+  struct PendingClick {
+    Button* button;
+    const json* binding;
+    std::string path;
+  };
+  std::vector<GameObject*> roots;
+  std::vector<PendingField> fields;
+  std::vector<PendingClick> clicks;
+  std::vector<Script*> scripts;
+};
+
+namespace {
+
+class UnitContext final : public FieldContext {
+ public:
+  UnitContext(Scene& scene, const std::vector<GameObject*>& roots) : scene_(scene), roots_(roots) {}
+
+  GameObject* resolveObject(const std::string& path) override {
+    const auto slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (GameObject* root : roots_) {
+      if (root->name() != first) continue;
+      if (slash == std::string::npos) return root;
+      if (GameObject* found = root->findPath(std::string_view(path).substr(slash + 1))) return found;
+    }
+    return scene_.find(path);
+  }
+
+  bool pictureExists(const std::string& name) override {
+    return pictureFileExists(scene_.engine().platform().dataPath(), name);
+  }
+
+ private:
+  Scene& scene_;
+  const std::vector<GameObject*>& roots_;
+};
+
+}  // namespace
+
+bool pictureFileExists(const std::filesystem::path& assets, const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return false;
+  std::error_code ec;
+  return std::filesystem::exists(assets / "art" / (name + ".svg"), ec) ||
+         std::filesystem::exists(assets / "art" / (name + ".png"), ec);
+}
+
+SceneLoader::SceneLoader(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
+
+void SceneLoader::fail(const std::string& path, const std::string& what) const {
+  throw SceneError(file_ + ": " + (path.empty() ? "/" : path) + ": " + what);
+}
+
+json SceneLoader::readJsonFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SceneError(path + ": cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  json document = json::parse(text.str(), nullptr, false);
+  if (document.is_discarded()) throw SceneError(path + ": is not valid JSON");
+  return document;
+}
+
+void SceneLoader::loadDocument(const json& document) {
+  if (!document.is_object()) fail("", "a scene file must hold a JSON object");
+  Unit unit;
+  if (auto t = document.find("templates"); t != document.end()) {
+    if (!t->is_object()) fail("/templates", "expected an object of templates");
+    for (const auto& [name, description] : t->items()) {
+      if (!description.is_object()) fail("/templates/" + name, "a template must be an object");
+      scene_.addTemplate(name, description);
+    }
+  }
+  const auto objects = document.find("objects");
+  if (objects == document.end() || !objects->is_array()) fail("/objects", "expected a list of objects");
+  for (std::size_t i = 0; i < objects->size(); ++i) {
+    auto object = build((*objects)[i], "/objects/" + std::to_string(i), unit);
+    unit.roots.push_back(&scene_.addRoot(std::move(object)));
+  }
+  resolve(unit);
+}
+
+GameObject& SceneLoader::instantiate(const json& description, const std::string& jsonPath,
+                                     GameObject& parent, std::vector<Script*>& made) {
+  Unit unit;
+  auto object = build(description, "/" + jsonPath, unit);
+  // The template's own placement becomes the instance's world placement.
+  const Vec3 world = object->localPosition;
+  GameObject& placed = parent.addChild(std::move(object));
+  placed.setWorldPosition(world);
+  unit.roots.push_back(&placed);
+  resolve(unit);
+  made.insert(made.end(), unit.scripts.begin(), unit.scripts.end());
+  return placed;
+}
+
+namespace {
+
+float number(const json& j) { return j.get<float>(); }
+
+Vec3 readVec(const json& j, Vec3 fallback) {
+  if (!j.is_array() || j.size() < 2 || j.size() > 3) throw FieldError("expected [x, y] or [x, y, z]");
+  for (const auto& v : j) {
+    if (!v.is_number()) throw FieldError("expected numbers");
+  }
+  return {number(j[0]), number(j[1]), j.size() == 3 ? number(j[2]) : fallback.z};
+}
+
+Color readColor(const json& j) {
+  if (!j.is_array() || j.size() < 3 || j.size() > 4) throw FieldError("expected [r, g, b] or [r, g, b, a]");
+  std::uint8_t c[4] = {255, 255, 255, 255};
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_number_integer() || j[i].get<int>() < 0 || j[i].get<int>() > 255) {
+      throw FieldError("colour channels are whole numbers 0 to 255");
+    }
+    c[i] = static_cast<std::uint8_t>(j[i].get<int>());
+  }
+  return {c[0], c[1], c[2], c[3]};
+}
+
+template <class T>
+T value(const json& obj, const char* key, T fallback) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return fallback;
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!it->is_boolean()) throw FieldError(std::string("'") + key + "' expects true or false");
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!it->is_string()) throw FieldError(std::string("'") + key + "' expects a text");
+  } else {
+    if (!it->is_number()) throw FieldError(std::string("'") + key + "' expects a number");
+  }
+  return it->get<T>();
+}
+
+void checkKeys(const json& obj, std::initializer_list<const char*> allowed) {
+  for (const auto& [key, v] : obj.items()) {
+    bool known = false;
+    for (const char* a : allowed) known = known || key == a;
+    if (!known) throw FieldError("unknown key '" + key + "'");
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string& path, Unit& unit) {
+  if (!j.is_object()) fail(path, "an object must be a JSON object");
+  for (const auto& [key, v] : j.items()) {
+    if (!kObjectKeys.contains(key)) fail(path + "/" + key, "unknown key");
+  }
+  std::string name;
+  try {
+    name = value<std::string>(j, "name", "Object");
+  } catch (const FieldError& e) {
+    fail(path, e.what());
+  }
+  auto object = std::make_unique<GameObject>(scene_, name);
+  GameObject& o = *object;
+  const std::string* at = &path;
+  std::string part;
+  try {
+    o.setActive(value(j, "active", true));
+    o.setTag(value<std::string>(j, "tag", ""));
+    if (j.contains("position")) o.localPosition = readVec(j["position"], {0, 0, 0});
+    if (j.contains("rotation")) o.localRotation = Quat::angleAxis(value(j, "rotation", 0.0F), {0, 0, 1});
+    if (j.contains("scale")) o.localScale = readVec(j["scale"], {1, 1, 1});
+    if (j.contains("size")) o.size = readVec(j["size"], {0, 0, 0}).xy();
+
+    if (auto t = j.find("text"); t != j.end()) {
+      part = "/text";
+      checkKeys(*t, {"text", "size", "color", "align", "bold", "enabled"});
+      auto& text = o.addComponent<Text>();
+      text.setText(value<std::string>(*t, "text", ""));
+      text.fontSize = value(*t, "size", 32);
+      if (text.fontSize < 4 || text.fontSize > 400) throw FieldError("text size must be 4 to 400");
+      if (t->contains("color")) text.color = readColor((*t)["color"]);
+      const auto align = value<std::string>(*t, "align", "center");
+      if (align == "left") text.align = TextAlign::Left;
+      else if (align == "right") text.align = TextAlign::Right;
+      else if (align == "center") text.align = TextAlign::Center;
+      else throw FieldError("align is left, center or right");
+      text.bold = value(*t, "bold", false);
+      text.setEnabled(value(*t, "enabled", true));
+    }
+    if (auto im = j.find("image"); im != j.end()) {
+      part = "/image";
+      checkKeys(*im, {"picture", "color", "fill", "fillAmount", "enabled"});
+      auto& image = o.addComponent<Image>();
+      UnitContext ctx(scene_, unit.roots);
+      if (im->contains("picture")) image.picture = FieldTraits<Picture>::read((*im)["picture"], ctx);
+      if (im->contains("color")) image.color = readColor((*im)["color"]);
+      const auto fill = value<std::string>(*im, "fill", "none");
+      if (fill == "radial") image.fillMethod = FillMethod::Radial;
+      else if (fill == "horizontal") image.fillMethod = FillMethod::Horizontal;
+      else if (fill != "none") throw FieldError("fill is none, radial or horizontal");
+      image.setFillAmount(value(*im, "fillAmount", 1.0F));
+      image.setEnabled(value(*im, "enabled", true));
+    }
+    if (auto sl = j.find("slider"); sl != j.end()) {
+      part = "/slider";
+      checkKeys(*sl, {"min", "max", "value"});
+      auto& slider = o.addComponent<Slider>();
+      slider.setRange(value(*sl, "min", 0.0F), value(*sl, "max", 1.0F));
+      slider.setValue(value(*sl, "value", 0.0F));
+    }
+    if (auto b = j.find("button"); b != j.end()) {
+      part = "/button";
+      checkKeys(*b, {"interactable", "onClick"});
+      auto& button = o.addComponent<Button>();
+      button.interactable = value(*b, "interactable", true);
+      if (auto clicks = b->find("onClick"); clicks != b->end()) {
+        if (!clicks->is_array()) throw FieldError("onClick expects a list of bindings");
+        for (std::size_t i = 0; i < clicks->size(); ++i) {
+          unit.clicks.push_back({&button, &(*clicks)[i], path + "/button/onClick/" + std::to_string(i)});
+        }
+      }
+    }
+    if (auto c = j.find("collider"); c != j.end()) {
+      part = "/collider";
+      checkKeys(*c, {"size", "offset", "trigger", "enabled"});
+      auto& collider = o.addComponent<BoxCollider2D>();
+      collider.size = c->contains("size") ? readVec((*c)["size"], {}).xy() : o.size;
+      if (c->contains("offset")) collider.offset = readVec((*c)["offset"], {}).xy();
+      collider.isTrigger = value(*c, "trigger", true);
+      collider.setEnabled(value(*c, "enabled", true));
+    }
+    if (auto a = j.find("audio"); a != j.end()) {
+      part = "/audio";
+      checkKeys(*a, {});
+      AudioOutput& out = scene_.engine().audio();
+      o.addComponent<AudioSource>(std::make_shared<AudioChannel>(out, out.acquireChannel()));
+    }
+    if (auto cam = j.find("camera"); cam != j.end()) {
+      part = "/camera";
+      checkKeys(*cam, {"viewHeight"});
+      o.addComponent<Camera>().viewHeight = value(*cam, "viewHeight", Engine::kCanvasHeight);
+    }
+  } catch (const FieldError& e) {
+    fail(*at + part, e.what());
+  } catch (const json::exception& e) {
+    fail(*at + part, e.what());
+  }
+
+  if (auto scripts = j.find("scripts"); scripts != j.end()) {
+    if (!scripts->is_array()) fail(path + "/scripts", "expected a list of scripts");
+    for (std::size_t i = 0; i < scripts->size(); ++i) {
+      const std::string sp = path + "/scripts/" + std::to_string(i);
+      const json& s = (*scripts)[i];
+      if (!s.is_object() || !s.contains("type") || !s["type"].is_string()) {
+        fail(sp, "a script needs a \"type\"");
+      }
+      for (const auto& [key, v] : s.items()) {
+        if (key != "type" && key != "fields" && key != "enabled") fail(sp + "/" + key, "unknown key");
+      }
+      const auto typeName = s["type"].get<std::string>();
+      const ScriptType* type = ScriptRegistry::global().find(typeName);
+      if (type == nullptr) fail(sp + "/type", "unknown script type '" + typeName + "'");
+      auto script = type->create();
+      Script* raw = script.get();
+      if (auto en = s.find("enabled"); en != s.end()) {
+        if (!en->is_boolean()) fail(sp + "/enabled", "expected true or false");
+        raw->setEnabled(en->get<bool>());
+      }
+      raw->setScriptTypeName(typeName);
+      o.addOwnedComponent(std::move(script));
+      unit.scripts.push_back(raw);
+      if (auto fields = s.find("fields"); fields != s.end()) {
+        if (!fields->is_object()) fail(sp + "/fields", "expected an object of fields");
+        for (const auto& [fieldName, fieldValue] : fields->items()) {
+          auto setter = type->fields.find(fieldName);
+          if (setter == type->fields.end()) {
+            fail(sp + "/fields/" + fieldName, "script " + typeName + " has no field '" + fieldName + "'");
+          }
+          unit.fields.push_back({raw, &setter->second, &fieldValue, sp + "/fields/" + fieldName});
+        }
+      }
+    }
+  }
+
+  if (auto children = j.find("children"); children != j.end()) {
+    if (!children->is_array()) fail(path + "/children", "expected a list of objects");
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      o.addChild(build((*children)[i], path + "/children/" + std::to_string(i), unit));
+    }
+  }
+  return object;
+}
+
+void SceneLoader::resolve(Unit& unit) {
+  UnitContext ctx(scene_, unit.roots);
+  for (const auto& f : unit.fields) {
+    try {
+      (*f.setter)(*f.script, *f.value, ctx);
+    } catch (const FieldError& e) {
+      fail(f.path, e.what());
+    } catch (const json::exception& e) {
+      fail(f.path, e.what());
+    }
+  }
+  for (const auto& c : unit.clicks) {
+    const json& b = *c.binding;
+    if (!b.is_object() || !b.contains("target") || !b.contains("script") || !b.contains("method") ||
+        !b["target"].is_string() || !b["script"].is_string() || !b["method"].is_string()) {
+      fail(c.path, "a binding needs \"target\", \"script\" and \"method\" texts");
+    }
+    const auto target = b["target"].get<std::string>();
+    const auto typeName = b["script"].get<std::string>();
+    const auto method = b["method"].get<std::string>();
+    GameObject* object = ctx.resolveObject(target);
+    if (object == nullptr) fail(c.path + "/target", "no object at '" + target + "'");
+    const ScriptType* type = ScriptRegistry::global().find(typeName);
+    if (type == nullptr) fail(c.path + "/script", "unknown script type '" + typeName + "'");
+    auto op = type->operations.find(method);
+    if (op == type->operations.end()) {
+      fail(c.path + "/method", "script " + typeName + " has no operation '" + method + "'");
+    }
+    // The script is looked up on each click, by type, on the target object.
+    Script* script = nullptr;
+    for (const auto& comp : object->components()) {
+      auto* s = dynamic_cast<Script*>(comp.get());
+      if (s != nullptr && s->scriptTypeName() == typeName) {
+        script = s;
+        break;
+      }
+    }
+    if (script == nullptr) fail(c.path + "/target", "object '" + target + "' has no " + typeName + " script");
+    const Operation* operation = &op->second;
+    c.button->addClickHandler([script, operation] { (*operation)(*script); });
+  }
+}
+
+}  // namespace mesarion::engine

@@ -1,0 +1,203 @@
+// The registry of script types: for each, how to make one, the fields a scene
+// file may set and the public operations a control may be bound to. Filled by
+// static registrations (MESARION_SCRIPT) before main; read-only afterwards.
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/GameObject.h"
+#include "engine/Script.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::engine {
+
+// A scene value that does not fit its field; the loader adds the file and JSON path.
+class FieldError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a field setter may ask of the scene being loaded.
+class FieldContext {
+ public:
+  virtual ~FieldContext() = default;
+  // The object at a path from the top of the file being loaded ("Panel/Texto"), or nullptr.
+  virtual GameObject* resolveObject(const std::string& path) = 0;
+  virtual bool pictureExists(const std::string& name) = 0;
+};
+
+using FieldSetter = std::function<void(Script&, const nlohmann::json&, FieldContext&)>;
+using Operation = std::function<void(Script&)>;
+
+struct ScriptType {
+  std::string name;
+  std::function<std::unique_ptr<Script>()> create;
+  std::map<std::string, FieldSetter, std::less<>> fields;
+  std::map<std::string, Operation, std::less<>> operations;
+};
+
+class ScriptRegistry {
+ public:
+  static ScriptRegistry& global();
+
+  bool add(ScriptType type);
+  const ScriptType* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, ScriptType, std::less<>> types_;
+};
+
+// How a JSON value becomes a field of each supported type.
+template <class T, class = void>
+struct FieldTraits;
+
+template <class T>
+struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+  static T read(const nlohmann::json& j, FieldContext&) {
+    if (!j.is_number()) throw FieldError("expected a number");
+    if constexpr (std::is_integral_v<T>) {
+      if (!j.is_number_integer()) throw FieldError("expected a whole number");
+      const auto v = j.get<long long>();
+      if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
+          v > static_cast<long long>(std::numeric_limits<T>::max())) {
+        throw FieldError("number out of range");
+      }
+      return static_cast<T>(v);
+    } else {
+      return j.get<T>();
+    }
+  }
+};
+
+template <>
+struct FieldTraits<bool> {
+  static bool read(const nlohmann::json& j, FieldContext&) {
+    if (!j.is_boolean()) throw FieldError("expected true or false");
+    return j.get<bool>();
+  }
+};
+
+template <>
+struct FieldTraits<std::string> {
+  static std::string read(const nlohmann::json& j, FieldContext&) {
+    if (!j.is_string()) throw FieldError("expected a text");
+    return j.get<std::string>();
+  }
+};
+
+template <>
+struct FieldTraits<Picture> {
+  static Picture read(const nlohmann::json& j, FieldContext& ctx) {
+    if (j.is_null()) return {};
+    if (!j.is_string()) throw FieldError("expected a picture name");
+    Picture p{j.get<std::string>()};
+    if (!p.empty() && !ctx.pictureExists(p.name)) throw FieldError("no picture named '" + p.name + "'");
+    return p;
+  }
+};
+
+inline GameObject* readObjectPath(const nlohmann::json& j, FieldContext& ctx) {
+  if (j.is_null()) return nullptr;
+  if (!j.is_string()) throw FieldError("expected an object path");
+  const auto path = j.get<std::string>();
+  GameObject* found = ctx.resolveObject(path);
+  if (found == nullptr) throw FieldError("no object at '" + path + "'");
+  return found;
+}
+
+template <>
+struct FieldTraits<GameObject*> {
+  static GameObject* read(const nlohmann::json& j, FieldContext& ctx) { return readObjectPath(j, ctx); }
+};
+
+// A reference to a component: the path of the object that carries it.
+template <class C>
+struct FieldTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static C* read(const nlohmann::json& j, FieldContext& ctx) {
+    GameObject* object = readObjectPath(j, ctx);
+    if (object == nullptr) return nullptr;
+    C* component = object->getComponent<C>();
+    if (component == nullptr) {
+      throw FieldError("object '" + j.get<std::string>() + "' has no component of the needed kind");
+    }
+    return component;
+  }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static E read(const nlohmann::json& j, FieldContext& ctx) {
+    return static_cast<E>(FieldTraits<int>::read(j, ctx));
+  }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+  static std::vector<T> read(const nlohmann::json& j, FieldContext& ctx) {
+    if (!j.is_array()) throw FieldError("expected a list");
+    std::vector<T> out;
+    out.reserve(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      try {
+        out.push_back(FieldTraits<T>::read(j[i], ctx));
+      } catch (const FieldError& e) {
+        throw FieldError("item " + std::to_string(i) + ": " + e.what());
+      }
+    }
+    return out;
+  }
+};
+
+namespace reg {
+
+template <class S, class M>
+std::pair<std::string, FieldSetter> field(std::string name, M S::*member) {
+  return {std::move(name), [member](Script& script, const nlohmann::json& j, FieldContext& ctx) {
+            static_cast<S&>(script).*member = FieldTraits<M>::read(j, ctx);
+          }};
+}
+
+template <class S>
+std::pair<std::string, Operation> operation(std::string name, void (S::*fn)()) {
+  return {std::move(name), [fn](Script& script) { (static_cast<S&>(script).*fn)(); }};
+}
+
+}  // namespace reg
+
+namespace detail {
+inline void addEntry(ScriptType& t, std::pair<std::string, FieldSetter> f) { t.fields.emplace(std::move(f)); }
+inline void addEntry(ScriptType& t, std::pair<std::string, Operation> o) { t.operations.emplace(std::move(o)); }
+}  // namespace detail
+
+template <class S, class... Entries>
+ScriptType makeScriptType(std::string name, Entries&&... entries) {
+  ScriptType t;
+  t.name = std::move(name);
+  t.create = [] { return std::make_unique<S>(); };
+  (detail::addEntry(t, std::forward<Entries>(entries)), ...);
+  return t;
+}
+
+}  // namespace mesarion::engine
+
+// Inside a script class: lets its registration reach private fields.
+#define MESARION_SCRIPT_ACCESS(Type) friend ::mesarion::engine::ScriptType describeScript(Type*)
+
+// Beside the class, in its namespace: registers the type, its fields and operations.
+#define MESARION_SCRIPT(Type, ...)                                                          \
+  ::mesarion::engine::ScriptType describeScript(Type*) {                                    \
+    using namespace ::mesarion::engine::reg;                                                \
+    return ::mesarion::engine::makeScriptType<Type>(#Type __VA_OPT__(, ) __VA_ARGS__);      \
+  }                                                                                         \
+  [[maybe_unused]] static const bool registered##Type =                                     \
+      ::mesarion::engine::ScriptRegistry::global().add(describeScript(static_cast<Type*>(nullptr)))
