@@ -1,0 +1,164 @@
+#include "app/Application.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/Settings.h"
+
+namespace mesarion::app {
+
+namespace fs = std::filesystem;
+namespace log = engine::log;
+
+Application::Application(Options options, std::string executable)
+    : options_(std::move(options)), executable_(std::move(executable)) {}
+
+Application::~Application() {
+  // The scene goes before the sound and the window it uses.
+  engine_.reset();
+  layers_.clear();
+  window_.reset();
+  offscreen_.reset();
+  audio_.reset();
+  SDL_Quit();
+}
+
+bool Application::setUp() {
+  const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
+  log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
+
+  std::error_code ec;
+  fs::create_directories(data, ec);
+  if (ec || !fs::is_directory(data, ec)) {
+    std::cerr << "mesarion: cannot use the data folder " << data.string() << ": " << ec.message() << "\n";
+    return false;
+  }
+  const fs::path assets = options_.assetsDir.empty()
+                              ? engine::Platform::findAssets(fs::absolute(executable_, ec), MESARION_BUILD_ASSETS,
+                                                             MESARION_INSTALLED_ASSETS)
+                              : fs::path(options_.assetsDir);
+
+  std::unique_ptr<engine::Settings> settings;
+  try {
+    settings = std::make_unique<engine::Settings>(data / engine::Settings::kFileName);
+  } catch (const std::exception& e) {
+    std::cerr << "mesarion: cannot open the settings in " << data.string() << ": " << e.what() << "\n";
+    return false;
+  }
+
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  audio_ = std::make_unique<engine::SilentAudioOutput>();
+  engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, data), std::move(settings), *audio_);
+
+  try {
+    if (!offscreenOnly) {
+      engine::Renderer::Options ro;
+      ro.target = engine::Renderer::Target::Window;
+      ro.fullscreen = options_.fullscreen;
+      window_ = std::make_unique<engine::Renderer>(assets, ro);
+    }
+    if (!options_.screenshot.empty()) {
+      offscreen_ = std::make_unique<engine::Renderer>(assets, engine::Renderer::Options{});
+    }
+  } catch (const engine::SdlError& e) {
+    std::cerr << "mesarion: cannot open the window: " << e.what()
+              << "\n(Without a display, use --headless or --screenshot.)\n";
+    return false;
+  }
+
+  try {
+    engine_->loadSceneList();
+    engine_->loadSceneNow(options_.scene);
+  } catch (const engine::SceneError& e) {
+    std::cerr << "mesarion: " << e.what() << "\n";
+    return false;
+  }
+  return true;
+}
+
+int Application::run() {
+  if (!setUp()) return 1;
+  loop();
+  engine_->quit();
+  return 0;
+}
+
+bool Application::pollEvents() {
+  if (!window_) return true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    bool used = false;
+    for (auto& layer : layers_) {
+      if (!used) used = layer->handleEvent(event, *window_);
+    }
+    if (used) continue;
+    switch (event.type) {
+      case SDL_QUIT: return false;
+      case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE) return false;
+        if (event.key.keysym.sym == SDLK_F11) window_->toggleFullscreen();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+          engine_->click(window_->windowToCanvas(event.button.x, event.button.y));
+        }
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
+
+void Application::takeScreenshot() {
+  offscreen_->drawScene(*engine_->scene());
+  for (auto& layer : layers_) layer->draw(*offscreen_);
+  try {
+    offscreen_->savePng(options_.screenshot);
+    log::info("Screenshot written to " + options_.screenshot);
+  } catch (const engine::SdlError& e) {
+    log::error(e.what());
+  }
+  screenshotTaken_ = true;
+}
+
+void Application::loop() {
+  using Clock = std::chrono::steady_clock;
+  const float dt = 1.0F / static_cast<float>(options_.fps);
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
+  auto next = Clock::now();
+  double gameTime = 0.0;
+  while (true) {
+    if (!pollEvents() || engine_->quitRequested()) break;
+    engine_->tick(dt);
+    for (auto& layer : layers_) layer->update(dt);
+    gameTime += dt;
+    if (offscreen_ && !screenshotTaken_ && gameTime + 1e-6 >= options_.screenshotAt) {
+      takeScreenshot();
+      if (!options_.seconds) break;
+    }
+    if (window_) {
+      window_->drawScene(*engine_->scene());
+      for (auto& layer : layers_) layer->draw(*window_);
+      window_->present();
+    }
+    if (options_.seconds && gameTime + 1e-6 >= *options_.seconds) break;
+    next += period;
+    const auto now = Clock::now();
+    if (next > now) {
+      std::this_thread::sleep_until(next);
+    } else if (now - next > period * 5) {
+      next = now;  // after a stall, do not rush to catch up
+    }
+  }
+}
+
+}  // namespace mesarion::app

@@ -1,0 +1,44 @@
+// Puts the game together from the command line: log, folders, settings, sound,
+// the engine and its first scene, the window or the off-screen target, and the
+// frame loop paced in real time. Main thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/Layer.h"
+
+namespace mesarion::engine {
+class AudioOutput;
+class Engine;
+class Renderer;
+}  // namespace mesarion::engine
+
+namespace mesarion::app {
+
+class Application {
+ public:
+  Application(Options options, std::string executable);
+  ~Application();
+
+  // The exit status: 0 done, 1 the game could not start.
+  int run();
+
+ private:
+  bool setUp();
+  void loop();
+  bool pollEvents();
+  void takeScreenshot();
+
+  Options options_;
+  std::string executable_;
+  std::unique_ptr<engine::AudioOutput> audio_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::Renderer> window_;
+  std::unique_ptr<engine::Renderer> offscreen_;
+  std::vector<std::unique_ptr<Layer>> layers_;
+  bool screenshotTaken_ = false;
+};
+
+}  // namespace mesarion::app

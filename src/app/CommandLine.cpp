@@ -1,0 +1,65 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+
+namespace mesarion::app {
+
+namespace {
+
+constexpr const char* kVersion = "mesarion 0.1.0";
+
+}  // namespace
+
+std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& args) {
+  Options o;
+  CLI::App cli{"Mesarion: a Spanish-language educational game for a tangible table.", "mesarion"};
+  cli.set_version_flag("--version", kVersion);
+  cli.option_defaults()->always_capture_default();
+
+  cli.add_option("--scene", o.scene, "Index of the first scene")->check(CLI::NonNegativeNumber);
+  cli.add_flag("--headless", o.headless, "No window and no sound");
+  cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::PositiveNumber);
+  cli.add_option("--fps", o.fps, "Frames per second, paced in real time")->check(CLI::Range(1, 1000));
+  cli.add_option("--data-dir", o.dataDir, "Writable folder for progress and settings (the log goes there too)");
+  cli.add_option("--assets", o.assetsDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
+  auto* shot = cli.add_option("--screenshot", o.screenshot, "Render one frame off-screen into FILE.png and exit");
+  cli.add_option("--screenshot-at", o.screenshotAt, "Game time in seconds of the --screenshot frame")
+      ->check(CLI::NonNegativeNumber)
+      ->needs(shot);
+  cli.add_flag("--fullscreen", o.fullscreen, "Start in full screen (F11 toggles)");
+  cli.add_flag("--mute", o.mute, "No sound");
+  std::string logLevel = "info";
+  cli.add_option("--log-level", logLevel, "Least level shown on the terminal")
+      ->check(CLI::IsMember({"info", "warning", "error"}));
+  cli.add_option("--level", o.level, "Store the level to play before the first scene starts")
+      ->check(CLI::PositiveNumber);
+  auto* say = cli.add_option("--say", o.say, "Speak one line with the Spanish voice and exit");
+  cli.add_option("--wav", o.wav, "With --say: write the speech to this WAV file instead")->needs(say);
+  cli.add_option("--tuio-port", o.tuioPort, "UDP port of the TUIO tracker")->check(CLI::Range(1, 65535));
+  cli.add_option("--tuio-listen", o.tuioListen,
+                 "Address to receive TUIO on; 0.0.0.0 accepts a tracker on another machine")
+      ->check(CLI::ValidIPV4);
+  cli.add_flag("!--no-virtual-table", o.virtualTable, "Start without the mouse-driven virtual table (F2 toggles)");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return ExitNow{0, cli.help()};
+  } catch (const CLI::CallForVersion&) {
+    return ExitNow{0, kVersion};
+  } catch (const CLI::ParseError& e) {
+    return ExitNow{2, std::string("mesarion: ") + e.what() + "\nTry 'mesarion --help' for more information."};
+  }
+  o.logLevel = logLevel == "error"     ? engine::LogLevel::Error
+               : logLevel == "warning" ? engine::LogLevel::Warning
+                                       : engine::LogLevel::Info;
+  if (!o.screenshot.empty() &&
+      (o.screenshot.size() < 5 || o.screenshot.compare(o.screenshot.size() - 4, 4, ".png") != 0)) {
+    return ExitNow{2, "mesarion: --screenshot needs a file name ending in .png"};
+  }
+  return o;
+}
+
+}  // namespace mesarion::app

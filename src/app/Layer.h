@@ -1,0 +1,23 @@
+// Something the application runs beside the scene every frame: the virtual
+// table, the diagnostics overlay. Main thread only.
+#pragma once
+
+union SDL_Event;
+
+namespace mesarion::engine {
+class Engine;
+class Renderer;
+}  // namespace mesarion::engine
+
+namespace mesarion::app {
+
+class Layer {
+ public:
+  virtual ~Layer() = default;
+  // True when the layer used the event, so the scene does not see it.
+  virtual bool handleEvent(const SDL_Event& /*event*/, engine::Renderer& /*renderer*/) { return false; }
+  virtual void update(float /*dt*/) {}
+  virtual void draw(engine::Renderer& /*renderer*/) {}
+};
+
+}  // namespace mesarion::app

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "ProbeScripts.h"
+#include "engine/Engine.h"
+#include "support/EngineFixture.h"
+
+namespace mesarion::testing {
+namespace {
+
+TEST(SceneLoading, FieldsOfEveryKindAreSetFromTheFile) {
+  EngineFixture f({R"({ "objects": [
+      { "name": "Etiqueta", "text": { "text": "¿Cuántas?" } },
+      { "name": "P", "scripts": [ { "type": "Probe", "fields": {
+          "entero": -7, "real": 0.5, "texto": "hola", "lista": [1, 2, 3],
+          "objeto": "Etiqueta", "etiqueta": "Etiqueta", "dibujo": "estrella" } } ] } ] })"},
+                  {"estrella"});
+  f.engine->loadSceneNow(0);
+  const auto* p = f.scene().find("P")->getComponent<Probe>();
+  EXPECT_EQ(p->entero, -7);
+  EXPECT_FLOAT_EQ(p->real, 0.5F);
+  EXPECT_EQ(p->texto, "hola");
+  EXPECT_EQ(p->lista, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(p->objeto, f.scene().find("Etiqueta"));
+  EXPECT_EQ(p->etiqueta->text(), "¿Cuántas?");
+  EXPECT_EQ(p->dibujo.name, "estrella");
+}
+
+struct BadScene {
+  const char* name;
+  const char* scene;
+  const char* expected;  // part of the message, after the file name
+};
+
+class SceneLoadErrors : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(SceneLoadErrors, AreRefusedWithTheFileAndJsonPath) {
+  EngineFixture f({R"({ "name": "buena", "objects": [] })", GetParam().scene});
+  f.engine->loadSceneNow(0);
+  try {
+    f.engine->loadSceneNow(1);
+    FAIL() << "the scene was accepted";
+  } catch (const engine::SceneError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("scene1.json"), std::string::npos) << what;
+    EXPECT_NE(what.find(GetParam().expected), std::string::npos) << what;
+  }
+  // The running scene is untouched.
+  EXPECT_EQ(f.scene().name(), "buena");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneLoadErrors,
+    ::testing::Values(
+        BadScene{"NotJson", "{ \"objects\": [", "is not valid JSON"},
+        BadScene{"NoObjects", "{ \"name\": \"x\" }", "/objects: expected a list"},
+        BadScene{"UnknownScript", R"({ "objects": [ { "scripts": [ { "type": "Nada" } ] } ] })",
+                 "/objects/0/scripts/0/type: unknown script type 'Nada'"},
+        BadScene{"UnknownField", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "velocidad": 1 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/velocidad: script Probe has no field"},
+        BadScene{"WrongType", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": "tres" } } ] } ] })",
+                 "/objects/0/scripts/0/fields/entero: expected a number"},
+        BadScene{"FractionForInteger", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 1.5 } } ] } ] })",
+                 "expected a whole number"},
+        BadScene{"MissingObject", R"({ "objects": [ { "children": [ { "scripts": [ { "type": "Probe", "fields": { "objeto": "Nadie" } } ] } ] } ] })",
+                 "/objects/0/children/0/scripts/0/fields/objeto: no object at 'Nadie'"},
+        BadScene{"MissingComponent", R"({ "objects": [ { "name": "X" }, { "scripts": [ { "type": "Probe", "fields": { "etiqueta": "X" } } ] } ] })",
+                 "has no component of the needed kind"},
+        BadScene{"MissingPicture", R"({ "objects": [ { "image": { "picture": "nube" } } ] })",
+                 "/objects/0/image: no picture named 'nube'"},
+        BadScene{"UnknownKey", R"({ "objects": [ { "nmae": "typo" } ] })", "/objects/0/nmae: unknown key"},
+        BadScene{"BadColour", R"({ "objects": [ { "text": { "color": [300, 0, 0] } } ] })", "/objects/0/text"},
+        BadScene{"UnknownOperation", R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
+                 "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(SceneLoading, AMissingSceneFileOrIndexIsAnError) {
+  EngineFixture f({R"({ "objects": [] })"});
+  std::filesystem::remove(f.assets / "scenes/scene0.json");
+  EXPECT_THROW(f.engine->loadSceneNow(0), engine::SceneError);
+  EXPECT_THROW(f.engine->loadSceneNow(7), engine::SceneError);
+}
+
+TEST(SceneLoading, ABrokenSceneListIsAnError) {
+  EngineFixture f;
+  f.assets.write("scenes/index.json", R"({ "scenes": [ "../fuera.json" ] })");
+  EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError);
+  f.assets.write("scenes/index.json", "[");
+  EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError);
+}
+
+TEST(SceneLoading, ASceneThatFailsToLoadLaterIsLoggedAndTheOldSceneGoesOn) {
+  EngineFixture f({R"({ "name": "buena", "objects": [] })", "{ nope"});
+  f.engine->loadSceneNow(0);
+  f.engine->loadScene(1);
+  f.frames(1);
+  EXPECT_EQ(f.scene().name(), "buena");
+}
+
+}  // namespace
+}  // namespace mesarion::testing
