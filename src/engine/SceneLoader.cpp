@@ -23,6 +23,7 @@ namespace {
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name",  "active", "tag",    "position", "rotation", "scale", "size",    "text",   "image",
     "slider", "button", "collider", "audio", "camera",   "scripts", "children", "comment"};
+const std::set<std::string, std::less<>> kDocumentKeys = {"name", "objects", "templates", "include", "comment"};
 
 }  // namespace
 
@@ -99,6 +100,9 @@ json SceneLoader::readJsonFile(const std::string& path) {
 
 void SceneLoader::loadDocument(const json& document) {
   if (!document.is_object()) fail("", "a scene file must hold a JSON object");
+  for (const auto& [key, v] : document.items()) {
+    if (!kDocumentKeys.contains(key)) fail("/" + key, "unknown key");
+  }
   Unit unit;
   if (auto t = document.find("templates"); t != document.end()) {
     if (!t->is_object()) fail("/templates", "expected an object of templates");
@@ -112,6 +116,34 @@ void SceneLoader::loadDocument(const json& document) {
   for (std::size_t i = 0; i < objects->size(); ++i) {
     auto object = build((*objects)[i], "/objects/" + std::to_string(i), unit);
     unit.roots.push_back(&scene_.addRoot(std::move(object)));
+  }
+  // Shared parts (the figures every scene shows) come after the scene's own objects,
+  // so they draw on top; their errors name the part's file.
+  std::vector<json> parts;
+  if (auto inc = document.find("include"); inc != document.end()) {
+    if (!inc->is_array()) fail("/include", "expected a list of part files");
+    parts.reserve(inc->size());
+    for (std::size_t i = 0; i < inc->size(); ++i) {
+      const json& name = (*inc)[i];
+      const std::string at = "/include/" + std::to_string(i);
+      if (!name.is_string()) fail(at, "expected a file name");
+      const std::string relative = name.get<std::string>();
+      if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos) {
+        fail(at, "a part must be a file under the scenes folder");
+      }
+      const std::string partFile =
+          (std::filesystem::path(file_).parent_path() / relative).string();
+      parts.push_back(readJsonFile(partFile));
+      const json& part = parts.back();
+      if (!part.is_object() || !part.contains("objects") || !part["objects"].is_array()) {
+        throw SceneError(partFile + ": /objects: expected a list of objects");
+      }
+      SceneLoader partLoader(scene_, partFile);
+      for (std::size_t k = 0; k < part["objects"].size(); ++k) {
+        auto object = partLoader.build(part["objects"][k], "/objects/" + std::to_string(k), unit);
+        unit.roots.push_back(&scene_.addRoot(std::move(object)));
+      }
+    }
   }
   resolve(unit);
 }

@@ -73,6 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
     [](const auto& c) { return std::string(c.param.name); });
 
+TEST(SceneLoading, SharedPartsAreAddedAfterTheScenesOwnObjects) {
+  EngineFixture f({R"({ "objects": [ { "name": "Propio" } ], "include": [ "parts/figuras.json" ] })",
+                   R"({ "objects": [], "include": [ "../fuera.json" ] })",
+                   R"({ "objects": [], "include": [ "parts/rota.json" ] })"});
+  f.assets.write("scenes/parts/figuras.json",
+                 R"({ "objects": [ { "name": "1", "scripts": [ { "type": "Probe", "fields": { "objeto": "Propio" } } ] } ] })");
+  f.assets.write("scenes/parts/rota.json", R"({ "objects": [ { "nombre": "x" } ] })");
+  f.engine->loadSceneNow(0);
+  ASSERT_EQ(f.scene().roots().size(), 2U);
+  EXPECT_EQ(f.scene().roots()[1]->name(), "1");
+  EXPECT_EQ(f.scene().find("1")->getComponent<Probe>()->objeto, f.scene().find("Propio"));
+  EXPECT_THROW(f.engine->loadSceneNow(1), engine::SceneError);
+  try {
+    f.engine->loadSceneNow(2);
+    FAIL();
+  } catch (const engine::SceneError& e) {
+    EXPECT_NE(std::string(e.what()).find("rota.json: /objects/0/nombre: unknown key"), std::string::npos) << e.what();
+  }
+}
+
 TEST(SceneLoading, AMissingSceneFileOrIndexIsAnError) {
   EngineFixture f({R"({ "objects": [] })"});
   std::filesystem::remove(f.assets / "scenes/scene0.json");
