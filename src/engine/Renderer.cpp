@@ -27,7 +27,7 @@ constexpr int kCanvasW = static_cast<int>(Engine::kCanvasWidth);
 constexpr int kCanvasH = static_cast<int>(Engine::kCanvasHeight);
 // Text textures are kept while their text is unchanged; past this many the cache starts over.
 constexpr std::size_t kMaxCachedTexts = 512;
-constexpr int kRadialSegments = 64;
+constexpr int kRadialSegments = 120;
 constexpr Color kBackground{245, 240, 230, 255};
 
 [[noreturn]] void sdlFail(const char* call) {
@@ -204,6 +204,11 @@ struct Renderer::Impl {
     const SDL_FRect r{p.x - w * 0.5F, static_cast<float>(kCanvasH) - (p.y + h * 0.5F), w, h};
     const double angle = -o.worldRotation().zDegrees();
 
+    if (const auto* image = o.getComponent<Image>();
+        image != nullptr && image->enabled() && image->picture.empty() && image->solid) {
+      SDL_SetRenderDrawColor(renderer.get(), image->color.r, image->color.g, image->color.b, image->color.a);
+      SDL_RenderFillRectF(renderer.get(), &r);
+    }
     if (const auto* image = o.getComponent<Image>(); image != nullptr && image->enabled() && !image->picture.empty()) {
       SDL_Texture* t = picture(image->picture.name, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
       if (t != nullptr) {

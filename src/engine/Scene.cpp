@@ -4,6 +4,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/GridLayout.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
@@ -71,6 +72,7 @@ GameObject& Scene::instantiate(std::string_view templateName, GameObject& parent
   SceneLoader loader(*this, file_);
   std::vector<Script*> made;
   GameObject& object = loader.instantiate(it->second, "templates/" + it->first, parent, made);
+  if (auto* layout = parent.getComponent<GridLayout>()) layout->apply();
   for (Script* s : made) guarded(*s, "awake", [&] { s->awake(); });
   unstarted_.insert(unstarted_.end(), made.begin(), made.end());
   return object;

@@ -10,6 +10,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/GridLayout.h"
 #include "engine/Scene.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
@@ -22,7 +23,7 @@ namespace {
 
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name",  "active", "tag",    "position", "rotation", "scale", "size",    "text",   "image",
-    "slider", "button", "collider", "audio", "camera",   "scripts", "children", "comment"};
+    "slider", "button", "collider", "audio", "camera",   "scripts", "children", "comment", "layout"};
 const std::set<std::string, std::less<>> kDocumentKeys = {"name", "objects", "templates", "include", "comment"};
 
 }  // namespace
@@ -255,6 +256,7 @@ std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string&
       auto& image = o.addComponent<Image>();
       UnitContext ctx(scene_, unit.roots);
       if (im->contains("picture")) image.picture = FieldTraits<Picture>::read((*im)["picture"], ctx);
+      image.solid = !im->contains("picture");
       if (im->contains("color")) image.color = readColor((*im)["color"]);
       const auto fill = value<std::string>(*im, "fill", "none");
       if (fill == "radial") image.fillMethod = FillMethod::Radial;
@@ -296,6 +298,15 @@ std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string&
       checkKeys(*a, {});
       AudioOutput& out = scene_.engine().audio();
       o.addComponent<AudioSource>(std::make_shared<AudioChannel>(out, out.acquireChannel()));
+    }
+    if (auto l = j.find("layout"); l != j.end()) {
+      part = "/layout";
+      checkKeys(*l, {"columns", "cell", "spacing"});
+      auto& layout = o.addComponent<GridLayout>();
+      layout.columns = value(*l, "columns", 4);
+      if (layout.columns < 1 || layout.columns > 100) throw FieldError("columns must be 1 to 100");
+      if (l->contains("cell")) layout.cell = readVec((*l)["cell"], {}).xy();
+      if (l->contains("spacing")) layout.spacing = readVec((*l)["spacing"], {}).xy();
     }
     if (auto cam = j.find("camera"); cam != j.end()) {
       part = "/camera";
@@ -350,6 +361,7 @@ std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string&
       o.addChild(build((*children)[i], path + "/children/" + std::to_string(i), unit));
     }
   }
+  if (auto* layout = o.getComponent<GridLayout>()) layout->apply();
   return object;
 }
 

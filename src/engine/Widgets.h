@@ -42,6 +42,8 @@ class Image : public Component {
   Picture picture;
   Color color;
   FillMethod fillMethod = FillMethod::None;
+  // Without a picture, draw a plain rectangle of the colour (backgrounds of strips).
+  bool solid = false;
 
   // Shown clamped to 0..1; values above 1 draw a full bar.
   float fillAmount() const { return fillAmount_; }
