@@ -1,0 +1,45 @@
+-- The layout of the game database. Row readers take values by position from
+-- `select *` rows, so the column order of Niveles, RewardsUser and
+-- ProductosTienda matters. Every column compared with a number is INTEGER, so
+-- that both the quoted '1' and the bare 1 of the game's statements match.
+PRAGMA foreign_keys = OFF;
+BEGIN;
+
+-- The question bank: one question per level of an activity.
+CREATE TABLE TablaActividades (
+  id             INTEGER PRIMARY KEY,
+  Actividad      INTEGER NOT NULL,
+  NivelActividad INTEGER NOT NULL,
+  Pregunta       TEXT    NOT NULL,
+  Respuesta      INTEGER NOT NULL,  -- number of the figure that answers it, 1 to 9
+  Badges         INTEGER NOT NULL DEFAULT 0  -- badge picture shown when solved, 0 = none
+);
+
+-- Level progress: (key, Actividad, Estrellas, Nivel, Estado, Record), in this order.
+CREATE TABLE Niveles (
+  id        INTEGER PRIMARY KEY,
+  Actividad INTEGER NOT NULL,
+  Estrellas INTEGER NOT NULL DEFAULT 0,  -- 0 to 3
+  Nivel     INTEGER NOT NULL,
+  Estado    INTEGER NOT NULL DEFAULT 0,  -- 0 = locked, otherwise playable
+  Record    INTEGER NOT NULL DEFAULT 0   -- score of the last correct answer
+);
+
+-- Badges: (id, Nombre, Descripcion, Imagen, Estado), in this order.
+CREATE TABLE RewardsUser (
+  id          INTEGER PRIMARY KEY,
+  Nombre      TEXT    NOT NULL,
+  Descripcion TEXT    NOT NULL,
+  Imagen      INTEGER NOT NULL,           -- badge picture number
+  Estado      INTEGER NOT NULL DEFAULT 0  -- 0 = not yet earned, 1 = earned
+);
+
+-- The store's avatars: (id, Nombre, Precio, EstadoProducto), in this order.
+CREATE TABLE ProductosTienda (
+  id             INTEGER PRIMARY KEY,  -- from 1; the avatar number is id - 1
+  Nombre         TEXT    NOT NULL,
+  Precio         INTEGER NOT NULL,
+  EstadoProducto INTEGER NOT NULL DEFAULT 0  -- 1 = bought
+);
+
+COMMIT;

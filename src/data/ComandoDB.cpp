@@ -1,0 +1,42 @@
+#include "data/ComandoDB.h"
+
+#include "data/DatabaseError.h"
+#include "engine/Engine.h"
+
+namespace mesarion::data {
+
+ComandoDB::~ComandoDB() {
+  if (instance == this) instance = nullptr;
+}
+
+void ComandoDB::awake() {
+  // Nothing uses the old connection once this one is `instance`; its statement
+  // has been released already, so closing it loses nothing.
+  if (instance != nullptr && instance != this) instance->CerrarDB();
+  instance = this;
+  AbrirDB();
+}
+
+void ComandoDB::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void ComandoDB::AbrirDB() { db_.open(engine().platform(), DBFileName); }
+
+void ComandoDB::CerrarDB() { db_.close(); }
+
+GameDatabase& ComandoDB::current() {
+  if (instance == nullptr) {
+    throw DatabaseError("No database is open: the scene has no ComandoDB");
+  }
+  if (!instance->db_.isOpen()) {
+    throw DatabaseError("No database is open: opening " +
+                        (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
+                        " failed when the scene started");
+  }
+  return instance->db_;
+}
+
+MESARION_SCRIPT(ComandoDB);
+
+}  // namespace mesarion::data

@@ -1,0 +1,214 @@
+#include "data/GameDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "data/DatabaseError.h"
+#include "data/PackagedCopy.h"
+#include "data/Statements.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+
+namespace mesarion::data {
+
+namespace fs = std::filesystem;
+namespace sqlite = engine::sqlite;
+namespace log = engine::log;
+
+// Counts the routines reading rows, so that close() never pulls the connection
+// from under a statement that is still being stepped.
+class GameDatabase::Running {
+ public:
+  explicit Running(GameDatabase& db) : db_(db) { ++db_.running_; }
+  ~Running() {
+    if (--db_.running_ == 0 && db_.closeWhenDone_) db_.close();
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+ private:
+  GameDatabase& db_;
+};
+
+GameDatabase::~GameDatabase() { close(); }
+
+fs::path GameDatabase::locate(const engine::Platform& platform, std::string_view fileName) {
+  if (usesWritableCopy(platform.kind())) return platform.persistentDataPath() / fileName;
+  return platform.dataPath() / schema::kPackagedFolder / fileName;
+}
+
+bool GameDatabase::usesWritableCopy(engine::PlatformKind kind) {
+  switch (kind) {
+    case engine::PlatformKind::Editor:
+    case engine::PlatformKind::IOS: return false;
+    case engine::PlatformKind::Android:
+    case engine::PlatformKind::LinuxDesktop: return true;
+  }
+  return true;
+}
+
+void GameDatabase::open(const engine::Platform& platform, std::string_view fileName) {
+  refuseWhileRunning();
+  close();
+  file_ = locate(platform, fileName);
+  connectionString_ = "URI=file:" + file_.string();
+  if (!usesWritableCopy(platform.kind())) {
+    connect();
+    return;
+  }
+
+  std::error_code ec;
+  // A copy that was interrupted is never used; it is simply made again.
+  const fs::path leftover = temporaryCopyPath(file_);
+  if (fs::is_regular_file(fs::symlink_status(leftover, ec))) fs::remove(leftover, ec);
+  if (!fs::exists(fs::symlink_status(file_, ec))) copyPackagedDatabase(platform, fileName, file_);
+
+  try {
+    connect();
+  } catch (const DatabaseError& e) {
+    if (!(e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)) throw;
+    connection_.close();
+    const fs::path aside = engine::setAsideDamagedFile(file_);
+    std::string line = "The database " + file_.string() + " is damaged (" + e.what() + "); it was moved to " +
+                       aside.string() + " and the packaged database was copied again";
+    try {
+      copyPackagedDatabase(platform, fileName, file_);
+      connect();
+    } catch (const std::exception& again) {
+      connection_.close();
+      throw DatabaseError(line + ", which failed: " + again.what());
+    }
+    log::error(line);
+  }
+}
+
+void GameDatabase::openFile(const fs::path& file) {
+  refuseWhileRunning();
+  close();
+  file_ = file;
+  connectionString_ = "URI=file:" + file_.string();
+  connect();
+}
+
+void GameDatabase::connect() {
+  std::error_code ec;
+  const auto size = fs::file_size(file_, ec);
+  if (ec) throw DatabaseError("Database " + file_.string() + " cannot be opened: " + ec.message());
+  // No database of ours is empty: a zero-length file is what is left of a lost copy.
+  if (size == 0) throw DatabaseError("Database " + file_.string() + " is an empty file", SQLITE_NOTADB);
+  try {
+    connection_ = sqlite::Connection(file_, sqlite::OpenMode::ReadWrite);
+    // Progress must survive a power cut once an update returns.
+    connection_.exec("PRAGMA synchronous=FULL");
+    sqlite::Statement check = connection_.prepare("PRAGMA quick_check");
+    if (check.step()) {
+      const std::string verdict = check.getString(0);
+      if (verdict != "ok") {
+        throw DatabaseError("Database " + file_.string() + " fails its check: " + verdict, SQLITE_CORRUPT);
+      }
+    }
+  } catch (const sqlite::Error& e) {
+    connection_.close();
+    throw DatabaseError("Database " + file_.string() + " cannot be opened: " + e.what(), e.code() & 0xff);
+  } catch (...) {
+    connection_.close();
+    throw;
+  }
+}
+
+// A new connection must not replace the one a row loop is still stepping on.
+void GameDatabase::refuseWhileRunning() const {
+  if (running_ > 0) throw std::logic_error("The database cannot be reopened while a query reads its rows");
+}
+
+void GameDatabase::close() noexcept {
+  if (running_ > 0) {
+    closeWhenDone_ = true;
+    return;
+  }
+  closeWhenDone_ = false;
+  connection_.close();
+}
+
+void GameDatabase::requireOpen(std::string_view sql) const {
+  if (connection_.isOpen()) return;
+  throw DatabaseError("No database is open for the statement \"" + std::string(sql) + "\"" +
+                      (file_.empty() ? std::string() : " (last file: " + file_.string() + ")"));
+}
+
+void GameDatabase::statementFailed(const std::string& sql, const std::exception& e) const {
+  const auto* sqliteError = dynamic_cast<const sqlite::Error*>(&e);
+  throw DatabaseError("Database " + file_.string() + ": the statement \"" + sql + "\" failed: " + e.what(),
+                      sqliteError != nullptr ? (sqliteError->code() & 0xff) : 0);
+}
+
+sqlite::Statement GameDatabase::prepare(const std::string& sql) {
+  requireOpen(sql);
+  lastStatement_ = sql;
+  try {
+    return connection_.prepare(sql);
+  } catch (const sqlite::Error& e) {
+    statementFailed(sql, e);
+  }
+}
+
+bool GameDatabase::step(sqlite::Statement& statement, const std::string& sql) {
+  try {
+    return statement.step();
+  } catch (const sqlite::Error& e) {
+    statementFailed(sql, e);
+  }
+}
+
+void GameDatabase::update(std::string_view sql) {
+  const std::string text(sql);
+  Running running(*this);
+  sqlite::Statement statement = prepare(text);
+  step(statement, text);
+}
+
+std::int32_t GameDatabase::scalar(std::string_view sql) {
+  const std::string text(sql);
+  Running running(*this);
+  sqlite::Statement statement = prepare(text);
+  if (!step(statement, text) || statement.columnCount() == 0 || statement.isNull(0)) return 0;
+  try {
+    return statement.getInt32(0);
+  } catch (const sqlite::Error& e) {
+    statementFailed(text, e);
+  }
+}
+
+float GameDatabase::levelPercentage(std::string_view partCount) {
+  const std::int32_t total = scalar(sql::countAllLevels());
+  const std::int32_t part = scalar(partCount);
+  if (total <= 0) {
+    log::warning("Database " + file_.string() + ": the table Niveles has no rows; the level percentage is 0");
+    return 0.0F;
+  }
+  // In 64 bits: part x 100 must not overflow, and the quotient is the same.
+  return static_cast<float>(static_cast<std::int64_t>(part) * 100 / total);
+}
+
+void GameDatabase::select(std::string_view sql, RowErrors caught, const RowHandler& onRow) {
+  const std::string text(sql);
+  const std::string file = file_.string();
+  Running running(*this);
+  sqlite::Statement statement = prepare(text);
+  const Row row(statement, text, file);
+  while (step(statement, text)) {
+    try {
+      onRow(row);
+    } catch (const FormatError& e) {
+      log::info(e.what());
+    } catch (const std::exception& e) {
+      if (caught != RowErrors::AnyKind) throw;
+      log::info(e.what());
+    }
+  }
+}
+
+}  // namespace mesarion::data

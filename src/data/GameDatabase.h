@@ -1,0 +1,93 @@
+// The game database: locating or preparing the file, the one connection, and
+// the query routines every database user runs on it (updates, single values,
+// the level percentage, selects read row by row). Owns the connection and, while
+// a routine runs, that routine's statement; a statement is released as soon as
+// its rows have been read. ComandoDB wraps one of these for its scene.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/Row.h"
+#include "data/Schema.h"
+#include "engine/Platform.h"
+#include "engine/Sqlite.h"
+
+namespace mesarion::data {
+
+// Which errors raised while handling a row are written to the information log
+// (the loop then goes on with the next row); any other error ends the select.
+enum class RowErrors {
+  FormatOnly,  // only a value that cannot be read as the wanted type
+  AnyKind,     // anything the row handler throws
+};
+
+class GameDatabase {
+ public:
+  using RowHandler = std::function<void(const Row&)>;
+
+  GameDatabase() = default;
+  ~GameDatabase();
+  GameDatabase(const GameDatabase&) = delete;
+  GameDatabase& operator=(const GameDatabase&) = delete;
+
+  // Where the file lives on this platform: the packaged file itself in the
+  // editor and on iOS, a copy in the writable data folder elsewhere.
+  static std::filesystem::path locate(const engine::Platform& platform, std::string_view fileName);
+  static bool usesWritableCopy(engine::PlatformKind kind);
+
+  // Finds or prepares the file and opens it. A writable copy is made from the
+  // packaged file while none exists; a copy that SQLite reports as damaged (or
+  // an empty file) is moved aside with a time stamp, copied again and one error
+  // line says so. Throws DatabaseError when the file cannot be prepared or opened.
+  void open(const engine::Platform& platform, std::string_view fileName = schema::kDatabaseFileName);
+  // Opens an existing file as it is: no copy, no repair. Throws DatabaseError.
+  void openFile(const std::filesystem::path& file);
+  // Closes the connection. Called while a routine is reading rows, it closes
+  // once that routine has released its statement.
+  void close() noexcept;
+
+  bool isOpen() const { return connection_.isOpen(); }
+  // The database file (empty before the first open).
+  const std::filesystem::path& file() const { return file_; }
+  // "URI=file:" + the file, for messages; the file is opened by path.
+  const std::string& connectionString() const { return connectionString_; }
+  // The text of the statement run last.
+  const std::string& lastStatement() const { return lastStatement_; }
+  // True while a routine holds a statement (reading its rows).
+  bool hasStatement() const { return running_ > 0; }
+
+  // Runs a statement for its effect; one that matches no row changes nothing.
+  void update(std::string_view sql);
+  // The first value of the first row as a 32-bit integer; 0 when there is no row
+  // or the value is NULL.
+  std::int32_t scalar(std::string_view sql);
+  // (part x 100) / all levels in integer division, as a float. `partCount` is one
+  // of the level counts. An empty Niveles table gives 0 and a warning.
+  float levelPercentage(std::string_view partCount);
+  // Runs a select and hands every row to onRow, in the order SQLite returns them.
+  void select(std::string_view sql, RowErrors caught, const RowHandler& onRow);
+
+ private:
+  class Running;
+
+  void connect();
+  void refuseWhileRunning() const;
+  void requireOpen(std::string_view sql) const;
+  engine::sqlite::Statement prepare(const std::string& sql);
+  bool step(engine::sqlite::Statement& statement, const std::string& sql);
+  [[noreturn]] void statementFailed(const std::string& sql, const std::exception& e) const;
+
+  engine::sqlite::Connection connection_;
+  std::filesystem::path file_;
+  std::string connectionString_;
+  std::string lastStatement_;
+  int running_ = 0;
+  bool closeWhenDone_ = false;
+};
+
+}  // namespace mesarion::data

@@ -1,0 +1,113 @@
+#include "data/PackagedCopy.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "data/DatabaseError.h"
+#include "data/Schema.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+
+namespace mesarion::data {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every SQLite database file starts with these 16 bytes.
+constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+
+// Owns one POSIX file descriptor.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now so that a failing close (a delayed write error) is seen.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void fail(const fs::path& target, const std::string& step, int error) {
+  throw DatabaseError("Could not copy the database to " + target.string() + ": " + step + " failed: " +
+                      std::strerror(error));
+}
+
+void writeAll(int fd, std::string_view bytes, const fs::path& target) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail(target, "writing", errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Makes the rename itself durable. The copy is complete and in place by now, so
+// a failure here is only worth a warning.
+void syncFolder(const fs::path& folder, const fs::path& target) {
+  FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid() || ::fsync(dir.get()) != 0) {
+    engine::log::warning("Could not sync the folder of " + target.string() + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+fs::path temporaryCopyPath(const fs::path& target) {
+  fs::path temporary = target;
+  temporary += ".tmp";
+  return temporary;
+}
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+  const fs::path temporary = temporaryCopyPath(target);
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) fail(target, "creating its folder", ec.value());
+  try {
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd.valid()) fail(target, "creating " + temporary.string(), errno);
+    writeAll(fd.get(), bytes, target);
+    if (::fsync(fd.get()) != 0) fail(target, "syncing", errno);
+    if (fd.close() != 0) fail(target, "closing", errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(target, "renaming " + temporary.string(), errno);
+  } catch (...) {
+    // Only a regular file is ours to remove; anything else at that name stays.
+    if (fs::is_regular_file(fs::symlink_status(temporary, ec))) fs::remove(temporary, ec);
+    throw;
+  }
+  syncFolder(target.parent_path(), target);
+}
+
+void copyPackagedDatabase(const engine::Platform& platform, std::string_view fileName, const fs::path& target) {
+  const fs::path packaged = fs::path(schema::kPackagedFolder) / fileName;
+  const auto bytes = platform.readPackagedFile(packaged);
+  if (!bytes) {
+    throw DatabaseError("Could not copy the database to " + target.string() + ": the packaged database " +
+                        (platform.dataPath() / packaged).string() + " cannot be read");
+  }
+  if (!std::string_view(*bytes).starts_with(kSqliteHeader)) {
+    throw DatabaseError("Could not copy the database to " + target.string() + ": the packaged file " +
+                        (platform.dataPath() / packaged).string() + " is not an SQLite database");
+  }
+  writeFileAtomically(target, *bytes);
+}
+
+}  // namespace mesarion::data

@@ -1,0 +1,28 @@
+// Copying the shipped database to the writable data folder. The copy is
+// written to a temporary file beside the target, synced and renamed into place,
+// so an interrupted copy never leaves a truncated database where the game
+// would keep using it. Main thread only (one copy at a time per folder).
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace mesarion::engine {
+class Platform;
+}
+
+namespace mesarion::data {
+
+// The temporary name a copy is written under: the target's name + ".tmp".
+std::filesystem::path temporaryCopyPath(const std::filesystem::path& target);
+
+// Writes bytes as the whole new content of target; on failure nothing is left at
+// either name and DatabaseError says which step failed.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Copies assets/db/<fileName> to target. A packaged file that cannot be read or
+// is not an SQLite database throws DatabaseError and writes nothing.
+void copyPackagedDatabase(const engine::Platform& platform, std::string_view fileName,
+                          const std::filesystem::path& target);
+
+}  // namespace mesarion::data

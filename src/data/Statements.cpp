@@ -1,0 +1,111 @@
+#include "data/Statements.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "data/Schema.h"
+
+namespace mesarion::data::sql {
+
+namespace {
+
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
+
+// A table or column name: letters, digits and '_', not starting with a digit.
+std::string_view name(std::string_view word, std::string_view role) {
+  if (word.empty() || !isNameStart(word.front()) || !std::all_of(word.begin(), word.end(), isNameChar)) {
+    throw std::invalid_argument("'" + std::string(word) + "' is not a plain SQL name for the " +
+                                std::string(role));
+  }
+  return word;
+}
+
+std::string_view item(std::string_view word) { return word == "*" ? word : name(word, "selected item"); }
+
+std::string_view comparator(std::string_view word) {
+  static constexpr std::array<std::string_view, 8> kAllowed{"=", "==", "!=", "<>", "<", "<=", ">", ">="};
+  if (std::find(kAllowed.begin(), kAllowed.end(), word) == kAllowed.end()) {
+    throw std::invalid_argument("'" + std::string(word) + "' is not a comparator");
+  }
+  return word;
+}
+
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
+
+}  // namespace
+
+std::string selectWhereAnd(std::string_view item1, std::string_view item2, std::string_view item3,
+                           std::string_view tabla, std::string_view campo1, std::string_view comparador1,
+                           std::int32_t dato1, std::string_view campo2, std::string_view comparador2,
+                           std::int32_t dato2) {
+  const std::string d1 = std::to_string(dato1);
+  const std::string d2 = std::to_string(dato2);
+  return join({"select ", item(item1), ",", item(item2), ",", item(item3), " from ", name(tabla, "table"),
+               " where ", name(campo1, "column"), " ", comparator(comparador1), " '", d1, "' and ",
+               name(campo2, "column"), " ", comparator(comparador2), d2});
+}
+
+std::string selectWhere(std::string_view itemWord, std::string_view tabla, std::string_view campo,
+                        std::string_view comparador, std::int32_t dato) {
+  const std::string d = std::to_string(dato);
+  return join({"select ", item(itemWord), " from ", name(tabla, "table"), " where ", name(campo, "column"),
+               " ", comparator(comparador), " ", d});
+}
+
+std::string selectFirstFive(std::string_view itemWord, std::string_view tabla) {
+  return join({"select ", item(itemWord), " from ", name(tabla, "table"), " LIMIT 5"});
+}
+
+std::string questionOfLevel(std::int32_t nivel) {
+  namespace t = schema::tabla_actividades;
+  return selectWhereAnd(t::kPregunta, t::kRespuesta, t::kBadges, t::kTable, t::kActividad, "=",
+                        schema::kActivity, t::kNivelActividad, "=", nivel);
+}
+
+std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel) {
+  const std::string s = std::to_string(estrellas);
+  const std::string p = std::to_string(record);
+  const std::string n = std::to_string(nivel);
+  return join({"update Niveles SET Estrellas = ", s, " , Estado = 1 ,  Record = ", p, " where Nivel = ", n});
+}
+
+std::string unlockLevel(std::int32_t nivel) {
+  return "update Niveles SET Estado = 1 where Nivel = " + std::to_string(nivel);
+}
+
+std::string levelsOfActivity1() {
+  namespace n = schema::niveles;
+  return selectWhere("*", n::kTable, n::kActividad, "=", schema::kActivity);
+}
+
+std::string earnedBadges() {
+  namespace r = schema::rewards_user;
+  return selectWhere("*", r::kTable, r::kEstado, "=", 1);
+}
+
+std::string countAllLevels() { return "SELECT count(*) FROM Niveles"; }
+std::string countStarredLevels() { return "SELECT count(*) FROM Niveles WHERE Estrellas >= 1"; }
+std::string countPerfectLevels() { return "SELECT count(*) FROM Niveles WHERE Estrellas == 3"; }
+
+std::string badgeById(std::int32_t id) {
+  namespace r = schema::rewards_user;
+  return selectWhere("*", r::kTable, r::kId, "=", id);
+}
+
+std::string grantBadge(std::int32_t id) {
+  return "update RewardsUser SET Estado = 1 where Id = " + std::to_string(id);
+}
+
+std::string firstProducts() { return selectFirstFive("*", schema::productos_tienda::kTable); }
+
+std::string buyProduct(std::int32_t id) {
+  return "update ProductosTienda SET EstadoProducto = 1 where id = " + std::to_string(id);
+}
+
+}  // namespace mesarion::data::sql

@@ -1,0 +1,53 @@
+// The SQL texts of every statement the game runs, built by pure functions so
+// that they can be compared without a database. Values are integers written as
+// decimal text; the other pieces are fixed words of our own code, checked to be
+// plain names, so no outside text can change a statement. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mesarion::data::sql {
+
+// The shapes the query routines join their pieces into. A word that is not a
+// plain SQL name (or "*" for an item), or a comparator outside = == != <> < <= > >=,
+// throws std::invalid_argument.
+
+// "select " i1 "," i2 "," i3 " from " tabla " where " c1 " " op1 " '" d1 "' and " c2 " " op2 d2
+std::string selectWhereAnd(std::string_view item1, std::string_view item2, std::string_view item3,
+                           std::string_view tabla, std::string_view campo1, std::string_view comparador1,
+                           std::int32_t dato1, std::string_view campo2, std::string_view comparador2,
+                           std::int32_t dato2);
+// "select " item " from " tabla " where " campo " " comparador " " dato
+std::string selectWhere(std::string_view item, std::string_view tabla, std::string_view campo,
+                        std::string_view comparador, std::int32_t dato);
+// "select " item " from " tabla " LIMIT 5"
+std::string selectFirstFive(std::string_view item, std::string_view tabla);
+
+// The catalogue.
+
+// The question of a level of activity 1 (exercise start).
+std::string questionOfLevel(std::int32_t nivel);
+// A solved level: its stars, state 1 and score (note the two spaces before Record).
+std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel);
+// Makes a level playable.
+std::string unlockLevel(std::int32_t nivel);
+// Every level of activity 1 (level map).
+std::string levelsOfActivity1();
+// Every earned badge (avatar screen).
+std::string earnedBadges();
+// The three counts behind the level percentages.
+std::string countAllLevels();
+std::string countStarredLevels();
+std::string countPerfectLevels();
+// One badge's row.
+std::string badgeById(std::int32_t id);
+// Marks a badge earned.
+std::string grantBadge(std::int32_t id);
+// The store's products, at most five.
+std::string firstProducts();
+// Marks a product bought.
+std::string buyProduct(std::int32_t id);
+
+}  // namespace mesarion::data::sql
