@@ -1,0 +1,149 @@
+#include "tracking/FiducialController.h"
+
+#include "engine/BoxCollider2D.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Widgets.h"
+#include "tracking/TuioManager.h"
+
+namespace mesarion::tracking {
+
+namespace {
+
+// Switches a component to the wanted state only when it is not there already.
+void setIfPresent(engine::Component* c, bool on) {
+  if (c != nullptr && c->enabled() != on) c->setEnabled(on);
+}
+
+}  // namespace
+
+engine::Quat FiducialController::rotationAbout(RotationAxis axis, float degrees) {
+  switch (axis) {
+    case RotationAxis::Forward: return engine::Quat::angleAxis(degrees, {0, 0, 1});
+    case RotationAxis::Back: return engine::Quat::angleAxis(degrees, {0, 0, -1});
+    case RotationAxis::Up: return engine::Quat::angleAxis(degrees, {0, 1, 0});
+    case RotationAxis::Down: return engine::Quat::angleAxis(degrees, {0, -1, 0});
+    case RotationAxis::Left: return engine::Quat::angleAxis(degrees, {-1, 0, 0});
+    case RotationAxis::Right: return engine::Quat::angleAxis(degrees, {1, 0, 0});
+  }
+  return engine::Quat::identity();
+}
+
+bool FiducialController::isAttachedToGUIComponent() const {
+  // A flat user-interface element: a text on the object itself. (Pictures are
+  // images here, which are placed through the camera like any sprite.)
+  return gameObject().getComponent<engine::Text>() != nullptr;
+}
+
+void FiducialController::awake() {
+  m_TuioManager = &CorvelleLibrary::TuioManager::Instance();
+  m_TuioManager->Connect();
+  if (isAttachedToGUIComponent()) {
+    engine::log::warning("Rotation of Text or GUITexture is not supported. Use a plane with a texture instead.");
+    m_ControlsGUIElement = true;
+  }
+  m_ScreenPosition = {};
+  m_WorldPosition = {};
+  m_Direction = {};
+  m_Angle = m_AngleDegrees = m_Speed = m_Acceleration = m_RotationSpeed = m_RotationAcceleration = 0;
+  m_IsVisible = true;
+  m_WasFound = false;
+}
+
+void FiducialController::start() {
+  m_MainCamera = scene().mainCamera();
+  if (m_MainCamera == nullptr) engine::log::error("There is no main camera defined in your scene.");
+  if (!doubleScreen) doubleScreenXOverlay = 0;
+}
+
+void FiducialController::update(float) {
+  if (m_TuioManager == nullptr) return;
+  const float o = doubleScreenXOverlay;
+  const bool connected = m_TuioManager->IsConnected();
+  bool found = false;
+  if (MarkerID == -1) {
+    if (connected && m_TuioManager->GetCursorCount() > 0) {
+      if (auto c = m_TuioManager->GetCursor()) {
+        m_ScreenPosition = {o + c->getX() * (1 - o), c->getY()};
+        m_Acceleration = c->getMotionAccel();
+        m_Direction = {c->getXSpeed(), c->getYSpeed()};
+        found = true;
+      }
+    }
+  } else if (connected && m_TuioManager->IsMarkerAlive(MarkerID)) {
+    // Logged as the marker arrives; a line per frame would flood the log in seconds.
+    if (!m_WasFound) engine::log::info("Entro");
+    if (auto m = m_TuioManager->GetMarker(MarkerID)) {
+      m_ScreenPosition = {o + m->getX() * (1 - o), m->getY()};
+      m_Angle = m->getAngle() * RotationMultiplier;
+      m_AngleDegrees = m->getAngleDegrees() * RotationMultiplier;
+      m_Speed = m->getMotionSpeed();
+      m_Acceleration = m->getMotionAccel();
+      m_RotationSpeed = m->getRotationSpeed() * RotationMultiplier;
+      m_RotationAcceleration = m->getRotationAccel();
+      m_Direction = {m->getXSpeed(), m->getYSpeed()};
+      found = true;
+    }
+  }
+  m_WasFound = found;
+  if (found) {
+    m_IsVisible = true;
+    showObject();
+    placeObject();
+  } else {
+    if (AutoHideGO) hideObject();
+    m_IsVisible = false;
+  }
+}
+
+void FiducialController::placeObject() {
+  engine::GameObject& object = gameObject();
+  if (IsPositionMapped) {
+    float x = m_ScreenPosition.x;
+    float y = m_ScreenPosition.y;
+    if (InvertX) x = 1 - x;
+    if (InvertY) y = 1 - y;
+    if (m_ControlsGUIElement) {
+      object.setWorldPosition({x, 1 - y, 0});
+    } else if (m_MainCamera != nullptr) {
+      const engine::Vec2 screen = engine().screenSize();
+      m_WorldPosition = m_MainCamera->screenToWorldPoint({x * screen.x, (1 - y) * screen.y, CameraOffset}, screen);
+      object.setWorldPosition(m_WorldPosition);
+    }
+  }
+  if (IsRotationMapped) object.localRotation = rotationAbout(RotateAround, m_AngleDegrees);
+}
+
+void FiducialController::showObject() {
+  engine::GameObject& object = gameObject();
+  setIfPresent(object.getComponentInChildren<engine::Text>(), true);
+  setIfPresent(object.getComponent<engine::Image>(), true);
+  setIfPresent(object.getComponent<engine::BoxCollider2D>(), true);
+}
+
+void FiducialController::hideObject() {
+  engine::GameObject& object = gameObject();
+  setIfPresent(object.getComponentInChildren<engine::Text>(), false);
+  setIfPresent(object.getComponent<engine::Image>(), false);
+  setIfPresent(object.getComponent<engine::BoxCollider2D>(), false);
+}
+
+void FiducialController::onApplicationQuit() {
+  if (m_TuioManager != nullptr && m_TuioManager->IsConnected()) m_TuioManager->Disconnect();
+}
+
+MESARION_SCRIPT(FiducialController, field("MarkerID", &FiducialController::MarkerID),
+                field("IsPositionMapped", &FiducialController::IsPositionMapped),
+                field("InvertX", &FiducialController::InvertX), field("InvertY", &FiducialController::InvertY),
+                field("doubleScreen", &FiducialController::doubleScreen),
+                field("doubleScreenXOverlay", &FiducialController::doubleScreenXOverlay),
+                field("IsRotationMapped", &FiducialController::IsRotationMapped),
+                field("AutoHideGO", &FiducialController::AutoHideGO),
+                field("CameraOffset", &FiducialController::CameraOffset),
+                field("RotateAround", &FiducialController::RotateAround),
+                field("RotationMultiplier", &FiducialController::RotationMultiplier));
+
+}  // namespace mesarion::tracking

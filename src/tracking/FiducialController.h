@@ -1,0 +1,82 @@
+// Moves, turns, shows and hides the scene object that a physical figure drives:
+// each frame it asks the TUIO manager for its marker (or, with MarkerID -1, the
+// oldest cursor) and maps the normalised position onto the screen and into the
+// scene. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Math.h"
+#include "engine/ScriptRegistry.h"
+
+namespace CorvelleLibrary {
+class TuioManager;
+}
+
+namespace mesarion::engine {
+class Camera;
+}
+
+namespace mesarion::tracking {
+
+enum class RotationAxis { Forward = 0, Back = 1, Up = 2, Down = 3, Left = 4, Right = 5 };
+
+class FiducialController : public engine::Script {
+ public:
+  // Settings, set in the scene.
+  std::int32_t MarkerID = 0;
+  bool IsPositionMapped = false;
+  bool InvertX = false;
+  bool InvertY = false;
+  bool doubleScreen = true;
+  float doubleScreenXOverlay = 0.5F;
+  bool IsRotationMapped = false;
+  bool AutoHideGO = false;
+  float CameraOffset = 10.0F;
+  RotationAxis RotateAround = RotationAxis::Back;
+  float RotationMultiplier = 1.0F;
+
+  void awake() override;
+  void start() override;
+  void update(float dt) override;
+  void onApplicationQuit() override;
+
+  bool isAttachedToGUIComponent() const;
+
+  engine::Vec2 ScreenPosition() const { return m_ScreenPosition; }
+  engine::Vec3 WorldPosition() const { return m_WorldPosition; }
+  engine::Vec2 MovementDirection() const { return m_Direction; }
+  float Angle() const { return m_Angle; }
+  float AngleDegrees() const { return m_AngleDegrees; }
+  float Speed() const { return m_Speed; }
+  float Acceleration() const { return m_Acceleration; }
+  float RotationSpeed() const { return m_RotationSpeed; }
+  float RotationAcceleration() const { return m_RotationAcceleration; }
+  bool IsVisible() const { return m_IsVisible; }
+
+  // The rotation for an angle about one of the six axes; identity for any other value.
+  static engine::Quat rotationAbout(RotationAxis axis, float degrees);
+
+ private:
+  void placeObject();
+  void showObject();
+  void hideObject();
+
+  bool m_ControlsGUIElement = false;
+  CorvelleLibrary::TuioManager* m_TuioManager = nullptr;
+  engine::Camera* m_MainCamera = nullptr;
+  engine::Vec2 m_ScreenPosition;
+  engine::Vec3 m_WorldPosition;
+  engine::Vec2 m_Direction;
+  float m_Angle = 0;
+  float m_AngleDegrees = 0;
+  float m_Speed = 0;
+  float m_Acceleration = 0;
+  float m_RotationSpeed = 0;
+  float m_RotationAcceleration = 0;
+  bool m_IsVisible = false;
+  // Whether the marker was found in the frame before, so "Entro" is logged when it arrives.
+  bool m_WasFound = false;
+};
+
+}  // namespace mesarion::tracking

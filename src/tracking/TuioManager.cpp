@@ -1,0 +1,174 @@
+#include "tracking/TuioManager.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+
+namespace CorvelleLibrary {
+
+namespace log = mesarion::engine::log;
+
+TuioManager* TuioManager::m_Instance = nullptr;
+
+namespace {
+
+std::unique_ptr<TuioManager>& owned() {
+  static std::unique_ptr<TuioManager> manager;
+  return manager;
+}
+
+template <class List, class Entity>
+void replaceBySession(List& list, const Entity& fresh) {
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const Entity& e) { return e.getSessionID() == fresh.getSessionID(); });
+  if (it != list.end()) *it = fresh;
+}
+
+template <class List, class Entity>
+void removeBySession(List& list, const Entity& gone) {
+  std::erase_if(list, [&](const Entity& e) { return e.getSessionID() == gone.getSessionID(); });
+}
+
+}  // namespace
+
+TuioManager& TuioManager::Instance() {
+  if (!owned()) owned() = std::make_unique<TuioManager>();
+  return *owned();
+}
+
+void TuioManager::DestroyInstance() { owned().reset(); }
+
+TuioManager::TuioManager() {
+  if (m_Instance != nullptr) {
+    log::error("Trying to create two instances of singleton.");
+    return;
+  }
+  m_Instance = this;
+  m_Client = std::make_unique<mesarion::tuio::TuioClient>();
+  m_Client->addTuioListener(this);
+  m_Listening = true;
+}
+
+TuioManager::~TuioManager() {
+  Disconnect();
+  if (m_Instance == this) m_Instance = nullptr;
+}
+
+void TuioManager::Connect() {
+  if (!m_Client) return;
+  // A manager detached by Disconnect listens again, so a reconnected table is seen.
+  if (!m_Listening) {
+    m_Client->addTuioListener(this);
+    m_Listening = true;
+  }
+  m_Client->connect();
+  const std::string port = std::to_string(m_Client->getPort());
+  if (m_Client->isConnected()) {
+    log::info("Listening to TUIO port " + port + ".");
+  } else {
+    log::error("Failed to connect to TUIO port " + port + ".");
+  }
+}
+
+void TuioManager::Disconnect() {
+  if (!m_Client || !m_Client->isConnected()) return;
+  const std::int32_t port = m_Client->getPort();
+  m_Client->removeTuioListener(this);
+  m_Listening = false;
+  m_Client->disconnect();
+  {
+    // The client forgets its entities without telling us; so do we, or a later
+    // connection would see stale markers alive for ever.
+    std::lock_guard lock(m_Sync);
+    m_TUIOObjects.clear();
+    m_TUIOCursors.clear();
+  }
+  log::info("Stopped listening to TUIO port " + std::to_string(port) + ".");
+}
+
+bool TuioManager::IsMarkerAlive(std::int32_t in_MarkerID) const {
+  std::lock_guard lock(m_Sync);
+  return std::any_of(m_TUIOObjects.begin(), m_TUIOObjects.end(),
+                     [&](const TuioObject& o) { return o.getSymbolID() == in_MarkerID; });
+}
+
+std::optional<TuioManager::TuioObject> TuioManager::GetMarker(std::int32_t in_MarkerID) const {
+  std::lock_guard lock(m_Sync);
+  for (const auto& o : m_TUIOObjects) {
+    if (o.getSymbolID() == in_MarkerID) return o;
+  }
+  return std::nullopt;
+}
+
+bool TuioManager::IsCursorAlive(std::int32_t in_CursorID) const {
+  std::lock_guard lock(m_Sync);
+  return std::any_of(m_TUIOCursors.begin(), m_TUIOCursors.end(),
+                     [&](const TuioCursor& c) { return c.getCursorID() == in_CursorID; });
+}
+
+std::optional<TuioManager::TuioCursor> TuioManager::GetCursor() const {
+  std::lock_guard lock(m_Sync);
+  if (m_TUIOCursors.empty()) return std::nullopt;
+  return m_TUIOCursors.front();
+}
+
+std::int32_t TuioManager::GetObjectCount() const {
+  std::lock_guard lock(m_Sync);
+  return static_cast<std::int32_t>(m_TUIOObjects.size());
+}
+
+std::int32_t TuioManager::GetCursorCount() const {
+  std::lock_guard lock(m_Sync);
+  return static_cast<std::int32_t>(m_TUIOCursors.size());
+}
+
+std::vector<TuioManager::TuioObject> TuioManager::GetMarkers() const {
+  std::lock_guard lock(m_Sync);
+  return m_TUIOObjects;
+}
+
+bool TuioManager::IsConnected() const { return m_Client && m_Client->isConnected(); }
+
+std::int32_t TuioManager::TuioPort() const { return m_Client ? m_Client->getPort() : 0; }
+
+void TuioManager::TuioPort(std::int32_t port) {
+  if (m_Client && !m_Client->isConnected()) m_Client->setPort(port);
+}
+
+void TuioManager::ListenAddress(const std::string& address) {
+  if (m_Client && !m_Client->isConnected()) m_Client->setListenAddress(address);
+}
+
+void TuioManager::addTuioObject(const TuioObject& in_TUIOObject) {
+  std::lock_guard lock(m_Sync);
+  m_TUIOObjects.push_back(in_TUIOObject);
+}
+
+void TuioManager::updateTuioObject(const TuioObject& tobj) {
+  std::lock_guard lock(m_Sync);
+  replaceBySession(m_TUIOObjects, tobj);
+}
+
+void TuioManager::removeTuioObject(const TuioObject& in_TUIOObject) {
+  std::lock_guard lock(m_Sync);
+  removeBySession(m_TUIOObjects, in_TUIOObject);
+}
+
+void TuioManager::addTuioCursor(const TuioCursor& tcur) {
+  std::lock_guard lock(m_Sync);
+  m_TUIOCursors.push_back(tcur);
+}
+
+void TuioManager::updateTuioCursor(const TuioCursor& tcur) {
+  std::lock_guard lock(m_Sync);
+  replaceBySession(m_TUIOCursors, tcur);
+}
+
+void TuioManager::removeTuioCursor(const TuioCursor& tcur) {
+  std::lock_guard lock(m_Sync);
+  removeBySession(m_TUIOCursors, tcur);
+}
+
+void TuioManager::refresh(mesarion::tuio::TuioTime) {}
+
+}  // namespace CorvelleLibrary

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/BoxCollider2D.h"
+#include "engine/Widgets.h"
+#include "support/EngineFixture.h"
+#include "tracking/FiducialController.h"
+#include "tracking/TuioManager.h"
+#include "TuioTestSupport.h"
+
+namespace mesarion::tracking {
+namespace {
+
+using CorvelleLibrary::TuioManager;
+namespace t = tuio::testing;
+using mesarion::testing::EngineFixture;
+
+std::string sceneWith(const std::string& controllerFields, const std::string& extra = "") {
+  return R"({ "objects": [
+    { "name": "Camara", "tag": "MainCamera", "position": [640, 360, -10], "camera": {} },
+    { "name": "4", "position": [0, 0], "size": [100, 100], "image": { "picture": "p" }, "collider": {} )" +
+         extra + R"(, "scripts": [ { "type": "FiducialController", "fields": )" + controllerFields + R"( } ] } ] })";
+}
+
+class FiducialControllerTest : public ::testing::Test {
+ protected:
+  ~FiducialControllerTest() override { TuioManager::DestroyInstance(); }
+
+  void load(const std::string& fields, const std::string& extra = "") {
+    TuioManager::Instance().TuioPort(0);
+    f = std::make_unique<EngineFixture>(std::vector<std::string>{sceneWith(fields, extra)},
+                                        std::vector<std::string>{"p"});
+    f->engine->loadSceneNow(0);
+    figure = f->scene().find("4");
+    controller = figure->getComponent<FiducialController>();
+  }
+  void marker(float x, float y, float angle, std::int32_t frame) {
+    auto* client = TuioManager::Instance().Client();
+    client->processMessage(*t::alive(t::kObj, {1}));
+    client->processMessage(*t::set(t::ObjectSet{1, 4, x, y, angle}));
+    client->processMessage(*t::fseq(t::kObj, frame));
+  }
+  void lift(std::int32_t frame) {
+    auto* client = TuioManager::Instance().Client();
+    client->processMessage(*t::alive(t::kObj, {}));
+    client->processMessage(*t::fseq(t::kObj, frame));
+  }
+
+  std::unique_ptr<EngineFixture> f;
+  engine::GameObject* figure = nullptr;
+  FiducialController* controller = nullptr;
+};
+
+struct MappingCase {
+  const char* name;
+  const char* fields;
+  float x, y;
+  engine::Vec3 world;
+};
+
+class FiducialMapping : public FiducialControllerTest, public ::testing::WithParamInterface<MappingCase> {};
+
+TEST_P(FiducialMapping, PlacesTheFigureWhereTheTableSays) {
+  const auto& c = GetParam();
+  load(c.fields);
+  marker(c.x, c.y, 0, 1);
+  f->frames(1);
+  const engine::Vec3 p = figure->worldPosition();
+  EXPECT_NEAR(p.x, c.world.x, 0.01);
+  EXPECT_NEAR(p.y, c.world.y, 0.01);
+  EXPECT_NEAR(p.z, c.world.z, 0.01);
+  EXPECT_TRUE(controller->IsVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FiducialMapping,
+    ::testing::Values(
+        // The table covers the whole window; the tracker's y grows downwards.
+        MappingCase{"Centre", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", 0.5F, 0.5F,
+                    {640, 360, 0}},
+        MappingCase{"TopLeft", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", 0.0F, 0.0F,
+                    {0, 720, 0}},
+        MappingCase{"LowerRow", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", 0.25F, 0.2F,
+                    {320, 576, 0}},
+        MappingCase{"InvertY", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "InvertY": true })",
+                    0.25F, 0.2F, {320, 144, 0}},
+        MappingCase{"InvertX", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "InvertX": true })",
+                    0.25F, 0.5F, {960, 360, 0}},
+        // The default double screen maps the table onto the right half.
+        MappingCase{"DoubleScreenLeftEdge", R"({ "MarkerID": 4, "IsPositionMapped": true })", 0.0F, 0.5F,
+                    {640, 360, 0}},
+        MappingCase{"DoubleScreenMiddle", R"({ "MarkerID": 4, "IsPositionMapped": true })", 0.5F, 0.5F,
+                    {960, 360, 0}},
+        MappingCase{"CameraOffsetSetsDepth",
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "CameraOffset": 25 })", 0.5F,
+                    0.5F, {640, 360, 15}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(FiducialControllerTest, TurnsAboutTheChosenAxis) {
+  load(R"({ "MarkerID": 4, "IsRotationMapped": true })");
+  marker(0.5F, 0.5F, static_cast<float>(M_PI / 2), 1);
+  f->frames(1);
+  // 90 degrees about (0, 0, -1) turns +x towards -y.
+  engine::Vec3 x = figure->localRotation.rotate({1, 0, 0});
+  EXPECT_NEAR(x.x, 0, 1e-4);
+  EXPECT_NEAR(x.y, -1, 1e-4);
+  controller->RotationMultiplier = -1;
+  marker(0.5F, 0.5F, static_cast<float>(M_PI / 2), 2);
+  f->frames(1);
+  x = figure->localRotation.rotate({1, 0, 0});
+  EXPECT_NEAR(x.y, 1, 1e-4);
+  EXPECT_FLOAT_EQ(FiducialController::rotationAbout(static_cast<RotationAxis>(9), 45).w, 1.0F);
+}
+
+TEST_F(FiducialControllerTest, AutoHideSwitchesTheFigureOffWhileItsMarkerIsAway) {
+  load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "AutoHideGO": true })");
+  f->frames(1);
+  auto* image = figure->getComponent<engine::Image>();
+  auto* box = figure->getComponent<engine::BoxCollider2D>();
+  EXPECT_FALSE(image->enabled());
+  EXPECT_FALSE(box->enabled());
+  marker(0.5F, 0.5F, 0, 1);
+  f->frames(1);
+  EXPECT_TRUE(image->enabled());
+  EXPECT_TRUE(box->enabled());
+  lift(2);
+  f->frames(1);
+  EXPECT_FALSE(image->enabled());
+  EXPECT_FALSE(box->enabled());
+  EXPECT_FALSE(controller->IsVisible());
+  marker(0.25F, 0.5F, 0, 3);
+  f->frames(1);
+  EXPECT_TRUE(box->enabled());
+  EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
+}
+
+TEST_F(FiducialControllerTest, WithoutAutoHideALostFigureStaysWhereItWas) {
+  load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })");
+  marker(0.25F, 0.5F, 0, 1);
+  f->frames(1);
+  lift(2);
+  f->frames(1);
+  EXPECT_FALSE(controller->IsVisible());
+  EXPECT_TRUE(figure->getComponent<engine::BoxCollider2D>()->enabled());
+  EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
+}
+
+TEST_F(FiducialControllerTest, ATextFigureIsPlacedInNormalisedCoordinates) {
+  load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", R"(, "text": { "text": "4" })");
+  marker(0.25F, 0.2F, 0, 1);
+  f->frames(1);
+  EXPECT_NEAR(figure->worldPosition().x, 0.25, 1e-5);
+  EXPECT_NEAR(figure->worldPosition().y, 0.8, 1e-5);
+}
+
+TEST_F(FiducialControllerTest, CursorModeFollowsTheOldestCursor) {
+  load(R"({ "MarkerID": -1, "IsPositionMapped": true, "doubleScreen": false })");
+  auto* client = TuioManager::Instance().Client();
+  client->processMessage(*t::alive(t::kCur, {5, 6}));
+  client->processMessage(*t::set(t::CursorSet{5, 0.25F, 0.5F}));
+  client->processMessage(*t::set(t::CursorSet{6, 0.75F, 0.5F}));
+  client->processMessage(*t::fseq(t::kCur, 1));
+  f->frames(1);
+  EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
+  client->processMessage(*t::alive(t::kCur, {6}));
+  client->processMessage(*t::fseq(t::kCur, 2));
+  f->frames(1);
+  EXPECT_NEAR(figure->worldPosition().x, 960, 0.01);
+}
+
+}  // namespace
+}  // namespace mesarion::tracking

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Log.h"
+#include "tracking/TuioManager.h"
+#include "TuioTestSupport.h"
+
+namespace mesarion::tracking {
+namespace {
+
+using CorvelleLibrary::TuioManager;
+namespace t = tuio::testing;
+
+class TuioManagerTest : public ::testing::Test {
+ protected:
+  TuioManagerTest() : manager(TuioManager::Instance()) { manager.TuioPort(0); }
+  ~TuioManagerTest() override { TuioManager::DestroyInstance(); }
+
+  // A whole frame handed to the client, as the receive loop would.
+  void frame(const std::vector<t::ObjectSet>& objects, std::int32_t number) {
+    std::vector<std::int32_t> ids;
+    for (const auto& o : objects) ids.push_back(o.session);
+    manager.Client()->processMessage(*t::alive(t::kObj, ids));
+    for (const auto& o : objects) manager.Client()->processMessage(*t::set(o));
+    manager.Client()->processMessage(*t::fseq(t::kObj, number));
+  }
+  void cursors(const std::vector<t::CursorSet>& list, std::int32_t number) {
+    std::vector<std::int32_t> ids;
+    for (const auto& c : list) ids.push_back(c.session);
+    manager.Client()->processMessage(*t::alive(t::kCur, ids));
+    for (const auto& c : list) manager.Client()->processMessage(*t::set(c));
+    manager.Client()->processMessage(*t::fseq(t::kCur, number));
+  }
+
+  TuioManager& manager;
+};
+
+TEST_F(TuioManagerTest, ReportsNothingBeforeAnyFrame) {
+  EXPECT_FALSE(manager.IsMarkerAlive(4));
+  EXPECT_FALSE(manager.GetMarker(4).has_value());
+  EXPECT_FALSE(manager.GetCursor().has_value());
+  EXPECT_EQ(manager.GetObjectCount(), 0);
+  EXPECT_EQ(manager.GetCursorCount(), 0);
+}
+
+TEST_F(TuioManagerTest, FollowsAMarkerFrameByFrame) {
+  frame({{10, 4, 0.25F, 0.5F, 1.0F}}, 1);
+  ASSERT_TRUE(manager.IsMarkerAlive(4));
+  auto m = manager.GetMarker(4);
+  ASSERT_TRUE(m.has_value());
+  EXPECT_FLOAT_EQ(m->getX(), 0.25F);
+  EXPECT_FLOAT_EQ(m->getAngle(), 1.0F);
+  frame({{10, 4, 0.75F, 0.5F, 2.0F}}, 2);
+  m = manager.GetMarker(4);
+  EXPECT_FLOAT_EQ(m->getX(), 0.75F);
+  EXPECT_FLOAT_EQ(m->getAngle(), 2.0F);
+  frame({}, 3);
+  EXPECT_FALSE(manager.IsMarkerAlive(4));
+  EXPECT_FALSE(manager.GetMarker(4).has_value());
+}
+
+TEST_F(TuioManagerTest, TwoMarkersOfOneSymbolGiveTheFirstUntilItGoes) {
+  frame({{10, 7, 0.1F, 0.1F}}, 1);
+  frame({{10, 7, 0.1F, 0.1F}, {11, 7, 0.9F, 0.9F}}, 2);
+  EXPECT_FLOAT_EQ(manager.GetMarker(7)->getX(), 0.1F);
+  EXPECT_EQ(manager.GetObjectCount(), 2);
+  frame({{11, 7, 0.9F, 0.9F}}, 3);
+  EXPECT_FLOAT_EQ(manager.GetMarker(7)->getX(), 0.9F);
+}
+
+TEST_F(TuioManagerTest, CursorsAreFoundByTheClientsCursorIds) {
+  cursors({{50, 0.2F, 0.2F}}, 1);
+  cursors({{50, 0.2F, 0.2F}, {51, 0.6F, 0.6F}}, 2);
+  EXPECT_FLOAT_EQ(manager.GetCursor()->getX(), 0.2F);
+  EXPECT_TRUE(manager.IsCursorAlive(0));
+  EXPECT_TRUE(manager.IsCursorAlive(1));
+  EXPECT_FALSE(manager.IsCursorAlive(50));
+  cursors({{51, 0.6F, 0.6F}}, 3);
+  EXPECT_FLOAT_EQ(manager.GetCursor()->getX(), 0.6F);
+}
+
+TEST_F(TuioManagerTest, ManyConnectsOpenThePortOnce) {
+  engine::log::Capture log;
+  for (int i = 0; i < 5; ++i) manager.Connect();
+  EXPECT_TRUE(manager.IsConnected());
+  const std::string line = "Listening to TUIO port " + std::to_string(manager.TuioPort()) + ".";
+  EXPECT_EQ(log.count(line), 5U);
+  manager.Disconnect();
+  EXPECT_FALSE(manager.IsConnected());
+  EXPECT_EQ(log.count("Stopped listening to TUIO port " + std::to_string(manager.TuioPort()) + "."), 1U);
+}
+
+TEST_F(TuioManagerTest, ASecondManagerIsRefused) {
+  engine::log::Capture log;
+  TuioManager second;
+  EXPECT_TRUE(log.contains(engine::LogLevel::Error, "Trying to create two instances of singleton."));
+  EXPECT_EQ(second.Client(), nullptr);
+  EXPECT_FALSE(second.IsConnected());
+  second.Connect();
+  EXPECT_FALSE(second.IsMarkerAlive(1));
+}
+
+TEST_F(TuioManagerTest, AReconnectedManagerHearsTheTableAgain) {
+  manager.Connect();
+  frame({{10, 4, 0.25F, 0.5F}}, 1);
+  manager.Disconnect();
+  // Nothing stale stays alive across a reconnection.
+  EXPECT_FALSE(manager.IsMarkerAlive(4));
+  manager.Connect();
+  ASSERT_TRUE(manager.IsConnected());
+  frame({{12, 4, 0.5F, 0.5F}}, 1);
+  EXPECT_TRUE(manager.IsMarkerAlive(4));
+  EXPECT_EQ(manager.GetObjectCount(), 1);
+}
+
+// The receive thread applies frames while the main thread asks; run under
+// ThreadSanitizer this shows the copies are taken under the lock.
+TEST_F(TuioManagerTest, QueriesDuringFramesSeeWholeCopies) {
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    for (std::int32_t n = 1; n <= 3000; ++n) {
+      const float x = static_cast<float>(n % 100) / 100.0F;
+      frame({{10, 4, x, x, x}}, n);
+    }
+    done = true;
+  });
+  int seen = 0;
+  while (!done) {
+    if (auto m = manager.GetMarker(4)) {
+      EXPECT_FLOAT_EQ(m->getX(), m->getY());
+      EXPECT_FLOAT_EQ(m->getX(), m->getAngle());
+      ++seen;
+    }
+    manager.GetObjectCount();
+  }
+  feeder.join();
+  EXPECT_GT(seen, 0);
+}
+
+}  // namespace
+}  // namespace mesarion::tracking
