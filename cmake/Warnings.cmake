@@ -9,6 +9,24 @@ function(mesarion_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   mesarion_warnings(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  mesarion_link(${name} PRIVATE ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# Libraries of scene scripts register each script from a static initialiser, so
+# every object file must reach the program: they are always linked whole, and
+# always the same way (CMake refuses one library linked two ways).
+set(MESARION_SCRIPT_LIBRARIES mesarion_data mesarion_tracking mesarion_navigation mesarion_game mesarion_sim)
+
+function(mesarion_link target scope)
+  set(items "")
+  foreach(lib IN LISTS ARGN)
+    if(lib IN_LIST MESARION_SCRIPT_LIBRARIES)
+      list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+      list(APPEND items "${lib}")
+    endif()
+  endforeach()
+  target_link_libraries(${target} ${scope} ${items})
 endfunction()

@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/ScriptRegistry.h"
 #include "support/EngineFixture.h"
-#include "DataFiles.h"
+#include "support/DataFiles.h"
 
 namespace mesarion::testing {
 namespace {

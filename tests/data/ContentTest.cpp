@@ -7,7 +7,7 @@
 #include "data/Schema.h"
 #include "engine/Sqlite.h"
 #include "support/TempDir.h"
-#include "DataFiles.h"
+#include "support/DataFiles.h"
 
 namespace mesarion::testing {
 namespace {

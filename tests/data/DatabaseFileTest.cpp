@@ -15,7 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "support/TempDir.h"
-#include "DataFiles.h"
+#include "support/DataFiles.h"
 
 namespace mesarion::testing {
 namespace {

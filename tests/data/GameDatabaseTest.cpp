@@ -11,7 +11,7 @@
 #include "data/Statements.h"
 #include "engine/Log.h"
 #include "support/TempDir.h"
-#include "DataFiles.h"
+#include "support/DataFiles.h"
 
 namespace mesarion::testing {
 namespace {

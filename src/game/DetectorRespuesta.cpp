@@ -1,0 +1,76 @@
+#include "game/DetectorRespuesta.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "engine/BoxCollider2D.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Widgets.h"
+#include "game/GameController.h"
+
+namespace mesarion::game {
+
+namespace {
+
+constexpr float kFull = 100.0F;
+constexpr engine::Color kBlanco{255, 255, 255, 255};
+
+GameController* controller(const engine::Script& s) { return s.scene().findScript<GameController>(); }
+
+}  // namespace
+
+bool parseFigureNumber(const std::string& name, int& number) {
+  std::size_t begin = 0;
+  std::size_t end = name.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(name[begin])) != 0) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(name[end - 1])) != 0) --end;
+  if (begin < end && name[begin] == '+') ++begin;  // from_chars takes '-' but not '+'
+  if (begin == end) return false;
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(name.data() + begin, name.data() + end, value);
+  if (ec != std::errc() || ptr != name.data() + end) return false;
+  number = value;
+  return true;
+}
+
+void DetectorRespuesta::onTriggerEnter(engine::BoxCollider2D& other) {
+  GameController* gc = controller(*this);
+  const std::string& name = other.gameObject().name();
+  int figura = 0;
+  if (!parseFigureNumber(name, figura)) {
+    engine::log::error("El objeto '" + name + "' no tiene un número de figura");
+    return;
+  }
+  if (gc != nullptr) gc->FiguraEntrante = figura;
+}
+
+void DetectorRespuesta::onTriggerStay(engine::BoxCollider2D&) { cambio = true; }
+
+void DetectorRespuesta::onTriggerExit(engine::BoxCollider2D&) {
+  if (GameController* gc = controller(*this); gc != nullptr && gc->colorFondo != nullptr) {
+    gc->colorFondo->color = kBlanco;
+  }
+  currentAmount = 0;
+  cambio = false;
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+  habilitarProgressbar = true;
+}
+
+void DetectorRespuesta::update(float dt) {
+  if (!estadoActivo) return;
+  if (!habilitarProgressbar || !cambio) return;
+  if (currentAmount < kFull) {
+    currentAmount = currentAmount + (speed + dt);
+  } else {
+    habilitarProgressbar = false;
+    if (GameController* gc = controller(*this)) gc->EvaluarResultado();
+    cambio = false;
+  }
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
+}
+
+MESARION_SCRIPT(DetectorRespuesta, field("LoadingBar", &DetectorRespuesta::LoadingBar),
+                field("currentAmount", &DetectorRespuesta::currentAmount), field("speed", &DetectorRespuesta::speed));
+
+}  // namespace mesarion::game

@@ -1,0 +1,217 @@
+#include "game/GameController.h"
+
+#include "data/ComandoDB.h"
+#include "data/PlayerKeys.h"
+#include "data/Statements.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "game/DetectorRespuesta.h"
+#include "game/Voz.h"
+#include "navigation/RewardController.h"
+
+namespace mesarion::game {
+
+namespace keys = data::keys;
+namespace log = engine::log;
+
+namespace {
+
+constexpr int kPuntosPorCorazon = 50;
+constexpr int kCorazones = 3;
+// The scene of the exercise, which the next-level action reloads.
+constexpr int kEscenaEjercicio = 3;
+constexpr float kEsperaFiguras = 1.0F;
+constexpr engine::Color kColorRespuesta{45, 87, 44, 255};
+constexpr engine::Color kBlanco{255, 255, 255, 255};
+
+void mostrar(engine::GameObject* o, bool visible) {
+  if (o != nullptr) o->setActive(visible);
+}
+
+}  // namespace
+
+void GameController::awake() {
+  instance = this;
+  log::info(engine().settings().has(keys::PrimerIngreso) ? "True" : "False");
+}
+
+void GameController::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+DetectorRespuesta* GameController::zona() const { return scene().findScript<DetectorRespuesta>(); }
+
+void GameController::SeleccionarActividad() {
+  auto& settings = engine().settings();
+  if (!settings.has(keys::DineroUsuario)) settings.set(keys::DineroUsuario, 0);
+  ConsultarActividad();
+  RealizarEjercicio();
+  if (mostrarScore != nullptr) mostrarScore->setText("Score: 0");
+  if (!settings.has(keys::numeroActividades)) settings.set(keys::numeroActividades, 0);
+}
+
+void GameController::ConsultarActividad() { ComandoWhere_AND(engine().settings().get(keys::nivelActividad)); }
+
+void GameController::ComandoWhere_AND(int nivel) {
+  data::ComandoDB::current().select(data::sql::questionOfLevel(nivel), data::RowErrors::AnyKind,
+                                    [this](const data::Row& row) {
+                                      Pregunta = row.getString(0);
+                                      Respuesta = row.getInt32(1);
+                                      rewards = row.getInt32(2);
+                                    });
+}
+
+void GameController::UPDATE(int estrellas, int record, int nivel) {
+  data::ComandoDB::current().update(data::sql::saveLevelResult(estrellas, record, nivel));
+}
+
+void GameController::UPDATE2(int nivel) { data::ComandoDB::current().update(data::sql::unlockLevel(nivel)); }
+
+void GameController::RealizarEjercicio() {
+  if (mostrarPregunta != nullptr) mostrarPregunta->setText(Pregunta);
+  reproducirVoz(Pregunta);
+  MostrarFiguras(voz::duracion(*this, Pregunta));
+}
+
+void GameController::MostrarFiguras(float segundos) {
+  startRoutine(segundos + kEsperaFiguras, [this] { mostrar(cajaFiguras, true); });
+}
+
+void GameController::reproducirVoz(const std::string& decirTexto) {
+  voz::decirConCultura(*this, "es", decirTexto, fuenteAudio);
+}
+
+void GameController::EvaluarResultado() {
+  auto& settings = engine().settings();
+  const int evaluadas = settings.get(keys::numeroActividades);
+  if (evaluadas <= 2) settings.set(keys::numeroActividades, evaluadas + 1);
+
+  if (FiguraEntrante == Respuesta) {
+    guardarScore = guardarIntentos * kPuntosPorCorazon;
+    if (scorePanel != nullptr) scorePanel->setText("Felicidades lo has logrado!!!");
+    if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
+    const int nivel = settings.get(keys::nivelActividad);
+    UPDATE(guardarIntentos, guardarScore, nivel);
+    UPDATE2(nivel + 1);
+    reproducirVoz("Felicidades. Respuesta correcta");
+    settings.set(keys::DineroUsuario, settings.get(keys::DineroUsuario) + guardarScore);
+    TerminarJuego(true);
+    MostrarEstrellas();
+    MostrarBadges();
+  } else {
+    if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
+    if (scorePanel != nullptr) scorePanel->setText("Sigue intentando!!!");
+    reproducirVoz("Sigue intentando, Respuesta incorrecta");
+    guardarIntentos = guardarIntentos - 1;
+    if (guardarIntentos >= 0 && static_cast<std::size_t>(guardarIntentos) < Corazones.size()) {
+      mostrar(Corazones[static_cast<std::size_t>(guardarIntentos)], false);
+    } else {
+      log::error("No hay corazón " + std::to_string(guardarIntentos) + " en la escena");
+    }
+    if (guardarIntentos == 0) TerminarJuego(false);
+  }
+
+  if (navigation::RewardController::instance != nullptr) {
+    navigation::RewardController::instance->RewardControl();
+  } else {
+    log::error("No hay RewardController en la escena");
+  }
+}
+
+void GameController::TerminarJuego(bool estadoSiguiente) {
+  if (auto* z = zona()) z->estadoActivo = false;
+  log::info("Juego terminado");
+  mostrar(panelFinalizacion, true);
+  Siguiente = estadoSiguiente;
+}
+
+void GameController::MostrarEstrellas() {
+  if (guardarIntentos < 1 || guardarIntentos > kCorazones) {
+    log::error("Número de estrellas fuera de rango: " + std::to_string(guardarIntentos));
+    return;
+  }
+  for (int i = 0; i < guardarIntentos; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (slot < Estrellas.size() && Estrellas[slot] != nullptr) Estrellas[slot]->picture = Estrella;
+  }
+  const auto copa = static_cast<std::size_t>(guardarIntentos - 1);
+  if (copa >= Copas.size() || MostrarCopa == nullptr) {
+    log::error("No hay copa para " + std::to_string(guardarIntentos) + " corazones");
+    return;
+  }
+  MostrarCopa->picture = Copas[copa];
+}
+
+void GameController::MostrarBadges() {
+  if (rewards == 0) return;
+  if (rewards < 1 || static_cast<std::size_t>(rewards) > rewardsUser.size()) {
+    log::error("Número de medalla fuera de rango: " + std::to_string(rewards));
+    return;
+  }
+  mostrar(panelBadges, true);
+  if (MBadges != nullptr) MBadges->picture = rewardsUser[static_cast<std::size_t>(rewards - 1)];
+  log::info("Dar medalla al usuario");
+}
+
+void GameController::JuegoNuevo() {
+  DetectorRespuesta* z = zona();
+  if (z != nullptr) {
+    z->habilitarProgressbar = true;
+    z->currentAmount = 0;
+  }
+  guardarIntentos = kCorazones;
+  guardarScore = 0;
+  if (colorFondo != nullptr) colorFondo->color = kBlanco;
+  RealizarEjercicio();
+  if (z != nullptr) z->estadoActivo = true;
+  mostrar(panelFinalizacion, false);
+  for (std::size_t i = 0; i < Corazones.size() && i < static_cast<std::size_t>(kCorazones); ++i) {
+    mostrar(Corazones[i], true);
+  }
+}
+
+void GameController::SiguienteNivel() {
+  if (!Siguiente) return;
+  auto& settings = engine().settings();
+  settings.set(keys::nivelActividad, settings.get(keys::nivelActividad) + 1);
+  engine().loadScene(kEscenaEjercicio);
+}
+
+void GameController::MostrarPanel() { mostrar(panelFinalizacion, true); }
+
+void GameController::MostrarPanelPause() {
+  if (estadoPanel) {
+    mostrar(panelPause, false);
+    estadoPanel = false;
+  } else {
+    mostrar(panelPause, true);
+    estadoPanel = true;
+  }
+}
+
+MESARION_SCRIPT(GameController, field("mostrarPregunta", &GameController::mostrarPregunta),
+                field("mostrarScore", &GameController::mostrarScore),
+                field("scorePanel", &GameController::scorePanel),
+                field("panelFinalizacion", &GameController::panelFinalizacion),
+                field("panelPause", &GameController::panelPause),
+                field("panelBadges", &GameController::panelBadges),
+                field("fuenteAudio", &GameController::fuenteAudio),
+                field("guardarIntentos", &GameController::guardarIntentos),
+                field("colorFondo", &GameController::colorFondo), field("Estrella", &GameController::Estrella),
+                field("MostrarCopa", &GameController::MostrarCopa), field("MBadges", &GameController::MBadges),
+                field("Estrellas", &GameController::Estrellas), field("Copas", &GameController::Copas),
+                field("Corazones", &GameController::Corazones),
+                field("cajaFiguras", &GameController::cajaFiguras), field("Pregunta", &GameController::Pregunta),
+                field("Respuesta", &GameController::Respuesta), field("rewards", &GameController::rewards),
+                field("rewardsUser", &GameController::rewardsUser),
+                operation("SeleccionarActividad", &GameController::SeleccionarActividad),
+                operation("EvaluarResultado", &GameController::EvaluarResultado),
+                operation("MostrarEstrellas", &GameController::MostrarEstrellas),
+                operation("MostrarBadges", &GameController::MostrarBadges),
+                operation("JuegoNuevo", &GameController::JuegoNuevo),
+                operation("SiguienteNivel", &GameController::SiguienteNivel),
+                operation("MostrarPanel", &GameController::MostrarPanel),
+                operation("MostrarPanelPause", &GameController::MostrarPanelPause));
+
+}  // namespace mesarion::game

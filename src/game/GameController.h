@@ -1,0 +1,83 @@
+// The exercise controller: loads the question of the stored level, shows and
+// speaks it, reveals the figures once it has been spoken, judges the figure the
+// answer circle reports, and keeps the hearts, score, stars, cup, the level's
+// row, the next level's unlock and the money. One per exercise scene; main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/AudioSource.h"
+#include "engine/GameObject.h"
+#include "engine/ScriptRegistry.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::game {
+
+class DetectorRespuesta;
+
+class GameController : public engine::Script {
+ public:
+  static inline GameController* instance = nullptr;
+
+  // Set in the scene.
+  engine::Text* mostrarPregunta = nullptr;
+  engine::Text* mostrarScore = nullptr;
+  engine::Text* scorePanel = nullptr;
+  engine::GameObject* panelFinalizacion = nullptr;
+  engine::GameObject* panelPause = nullptr;
+  engine::GameObject* panelBadges = nullptr;
+  engine::AudioSource* fuenteAudio = nullptr;
+  engine::Image* colorFondo = nullptr;
+  engine::Picture Estrella;
+  engine::Image* MostrarCopa = nullptr;
+  engine::Image* MBadges = nullptr;
+  std::vector<engine::Image*> Estrellas;
+  std::vector<engine::Picture> Copas;
+  std::vector<engine::GameObject*> Corazones;
+  engine::GameObject* cajaFiguras = nullptr;
+  std::vector<engine::Picture> rewardsUser;
+
+  // Written by the answer circle: the figure that entered it last.
+  int FiguraEntrante = 0;
+  // Hearts left.
+  int guardarIntentos = 3;
+  // The question of the level and its answer, from the database.
+  std::string Pregunta;
+  int Respuesta = 0;
+  int rewards = 0;
+
+  void awake() override;
+  void onDestroy() override;
+
+  void SeleccionarActividad();
+  void ConsultarActividad();
+  void reproducirVoz(const std::string& decirTexto);
+  void EvaluarResultado();
+  void TerminarJuego(bool estadoSiguiente);
+  void MostrarEstrellas();
+  void MostrarBadges();
+  void JuegoNuevo();
+  void SiguienteNivel();
+  void MostrarPanel();
+  void MostrarPanelPause();
+
+  int score() const { return guardarScore; }
+  bool siguiente() const { return Siguiente; }
+
+ private:
+  MESARION_SCRIPT_ACCESS(GameController);
+
+  void RealizarEjercicio();
+  void MostrarFiguras(float segundos);
+  void ComandoWhere_AND(int nivel);
+  void UPDATE(int estrellas, int record, int nivel);
+  void UPDATE2(int nivel);
+  DetectorRespuesta* zona() const;
+
+  int guardarScore = 0;
+  bool Siguiente = false;
+  bool estadoPanel = false;
+};
+
+}  // namespace mesarion::game

@@ -1,0 +1,22 @@
+// A control's way to show or hide a panel (the badge panel's close button).
+// Main thread only.
+#pragma once
+
+#include "engine/GameObject.h"
+#include "engine/ScriptRegistry.h"
+
+namespace mesarion::game {
+
+class PanelControl : public engine::Script {
+ public:
+  engine::GameObject* panel = nullptr;
+
+  void Mostrar() {
+    if (panel != nullptr) panel->setActive(true);
+  }
+  void Ocultar() {
+    if (panel != nullptr) panel->setActive(false);
+  }
+};
+
+}  // namespace mesarion::game

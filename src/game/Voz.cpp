@@ -1,0 +1,44 @@
+#include "game/Voz.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Script.h"
+#include "speech/Speaker.h"
+
+namespace mesarion::game::voz {
+
+namespace {
+
+speech::Speaker* speaker(const engine::Script& who) {
+  speech::Speaker* s = who.engine().services().get<speech::Speaker>();
+  if (s == nullptr) {
+    static bool warned = false;
+    if (!warned) engine::log::warning("No hay voz: el juego sigue en silencio");
+    warned = true;
+  }
+  return s;
+}
+
+void decir(speech::Speaker& s, const std::optional<speech::Voice>& voice, const std::string& texto,
+           engine::AudioSource* fuente) {
+  s.speak(texto, fuente, voice, true, kRate, kPitch, kVolume, "", true);
+}
+
+}  // namespace
+
+void decirConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
+                     engine::AudioSource* fuente) {
+  if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForCulture(culture, 0, "", true), texto, fuente);
+}
+
+void decirConNombre(const engine::Script& who, const std::string& nombre, const std::string& texto,
+                    engine::AudioSource* fuente) {
+  if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForName(nombre, false), texto, fuente);
+}
+
+float duracion(const engine::Script& who, const std::string& texto) {
+  speech::Speaker* s = speaker(who);
+  return s != nullptr ? s->approximateSpeechLength(texto, kRate, kWordsPerMinute, kTimeFactor) : 0.0F;
+}
+
+}  // namespace mesarion::game::voz

@@ -1,0 +1,104 @@
+#include "navigation/RewardController.h"
+
+#include "data/ComandoDB.h"
+#include "data/PlayerKeys.h"
+#include "data/Schema.h"
+#include "data/Statements.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace mesarion::navigation {
+
+namespace rows = data::schema::rewards_user;
+namespace log = engine::log;
+
+namespace {
+
+// numeroActividades counts up to 3; 4 marks the third-answer badge as given.
+constexpr int kTerceraEvaluacion = 3;
+constexpr int kInsigniaTerceraDada = 4;
+
+}  // namespace
+
+void RewardController::awake() { instance = this; }
+
+void RewardController::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+int RewardController::ComandoWhere(int id, int posicion) {
+  int resultado = 0;
+  data::ComandoDB::current().select(data::sql::badgeById(id), data::RowErrors::FormatOnly,
+                                    [&](const data::Row& row) {
+                                      descripcionBadges = row.getString(rows::kPosDescripcion);
+                                      numInsignia = row.getInt32(rows::kPosImagen);
+                                      resultado = row.getInt32(posicion);
+                                    });
+  return resultado;
+}
+
+float RewardController::FuncCOUNT(const std::string& consulta) {
+  return data::ComandoDB::current().levelPercentage(consulta);
+}
+
+void RewardController::UPDATE(int id) {
+  log::info(std::to_string(id));
+  data::ComandoDB::current().update(data::sql::grantBadge(id));
+}
+
+void RewardController::MostrarBadges() {
+  if (panelBadges != nullptr) panelBadges->setActive(true);
+  if (textoBadges != nullptr) textoBadges->setText(descripcionBadges);
+  if (numInsignia < 0 || static_cast<std::size_t>(numInsignia) >= rewardsSprite.size()) {
+    log::error("Número de insignia fuera de rango: " + std::to_string(numInsignia));
+  } else if (imageBadges != nullptr) {
+    imageBadges->picture = rewardsSprite[static_cast<std::size_t>(numInsignia)];
+  }
+  log::info("Dar medalla al usuario");
+}
+
+void RewardController::otorgar(int id) {
+  UPDATE(id);
+  MostrarBadges();
+}
+
+void RewardController::nivelDeInsignias(int primera, int segunda, float umbral) {
+  const std::string estrellas = data::sql::countStarredLevels();
+  const std::string perfectos = data::sql::countPerfectLevels();
+  if (leer(primera) == 0 && FuncCOUNT(estrellas) >= umbral) {
+    otorgar(primera);
+    return;
+  }
+  if (leer(segunda) == 0 && FuncCOUNT(perfectos) >= umbral && FuncCOUNT(estrellas) >= umbral) {
+    otorgar(segunda);
+  }
+}
+
+void RewardController::RewardControl() {
+  auto& settings = engine().settings();
+  if (leer(1) == 0) {
+    otorgar(1);
+  } else if (settings.get(data::keys::numeroActividades) == kTerceraEvaluacion) {
+    leer(2);
+    UPDATE(2);
+    settings.set(data::keys::numeroActividades, kInsigniaTerceraDada);
+    MostrarBadges();
+  }
+  nivelDeInsignias(4, 5, 25.0F);
+  nivelDeInsignias(6, 7, 75.0F);
+  // The full tier tests the starred share before the perfect one.
+  const std::string estrellas = data::sql::countStarredLevels();
+  const std::string perfectos = data::sql::countPerfectLevels();
+  if (leer(8) == 0 && FuncCOUNT(estrellas) >= 100.0F) {
+    otorgar(8);
+  } else if (leer(9) == 0 && FuncCOUNT(estrellas) >= 100.0F && FuncCOUNT(perfectos) >= 100.0F) {
+    otorgar(9);
+  }
+}
+
+MESARION_SCRIPT(RewardController, field("panelBadges", &RewardController::panelBadges),
+                field("imageBadges", &RewardController::imageBadges),
+                field("textoBadges", &RewardController::textoBadges),
+                field("rewardsSprite", &RewardController::rewardsSprite));
+
+}  // namespace mesarion::navigation

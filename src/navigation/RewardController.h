@@ -1,0 +1,50 @@
+// The badge rules, applied after every evaluated answer: they mark earned badges
+// in the database and show the badge panel. One per exercise scene; main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/ScriptRegistry.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::navigation {
+
+class RewardController : public engine::Script {
+ public:
+  static inline RewardController* instance = nullptr;
+
+  engine::GameObject* panelBadges = nullptr;
+  engine::Image* imageBadges = nullptr;
+  engine::Text* textoBadges = nullptr;
+  // Element n is shown for picture number n.
+  std::vector<engine::Picture> rewardsSprite;
+
+  void awake() override;
+  void onDestroy() override;
+
+  void RewardControl();
+  // Reads badge rows; returns the value at `posicion` of the last row, 0 when none.
+  int ComandoWhere(int id, int posicion);
+  // The share of levels, in whole percent, that the count statement matches.
+  float FuncCOUNT(const std::string& consulta);
+  void UPDATE(int id);
+  void MostrarBadges();
+
+  const std::string& descripcion() const { return descripcionBadges; }
+  int insignia() const { return numInsignia; }
+
+ private:
+  MESARION_SCRIPT_ACCESS(RewardController);
+
+  // Estado of badge N, after loading its description and picture.
+  int leer(int id) { return ComandoWhere(id, 4); }
+  void otorgar(int id);
+  void nivelDeInsignias(int primera, int segunda, float umbral);
+
+  std::string descripcionBadges;
+  int numInsignia = 0;
+};
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,209 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ExerciseFixture.h"
+#include "engine/Log.h"
+
+namespace mesarion::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+engine::Picture picture(engine::GameObject& o) { return o.getComponent<engine::Image>()->picture; }
+
+TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
+  ExerciseFixture x;  // level 5: "¿Cuántos lados tiene un triángulo?", figure 3, badge picture 2
+  x.startExercise();
+  ASSERT_EQ(x.gc().Respuesta, 3);
+  EXPECT_EQ(x.object("Pregunta").getComponent<engine::Text>()->text(), "¿Cuántos lados tiene un triángulo?");
+  EXPECT_EQ(x.object("Puntos").getComponent<engine::Text>()->text(), "Score: 0");
+  x.speaker.clear();
+  x.answer("3");
+
+  EXPECT_EQ(x.gc().score(), 150);
+  EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 3);
+  EXPECT_EQ(x.query("SELECT Record FROM Niveles WHERE Nivel = 5"), 150);
+  EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 5"), 1);
+  EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 6"), 1);
+  EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 7"), 0);
+  EXPECT_EQ(x.setting("DineroUsuario"), 150);
+  for (const char* star : {"PanelFinal/E1", "PanelFinal/E2", "PanelFinal/E3"}) {
+    EXPECT_EQ(picture(x.object(star)).name, "estrella") << star;
+  }
+  EXPECT_EQ(picture(x.object("PanelFinal/Copa")).name, "copa-3");
+  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "Felicidades lo has logrado!!!");
+  EXPECT_TRUE(x.gc().siguiente());
+  EXPECT_FALSE(x.zone().estadoActivo);
+  EXPECT_EQ(x.object("Circulo").getComponent<engine::Image>()->color, (engine::Color{45, 87, 44, 255}));
+  // The question's own badge picture, then the reward rules (badge 1 on a fresh database).
+  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  EXPECT_EQ(x.query("SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
+  const auto requests = x.speaker.requests();
+  ASSERT_FALSE(requests.empty());
+  const auto& said = requests.front();
+  EXPECT_EQ(said.text, "Felicidades. Respuesta correcta");
+  EXPECT_TRUE(said.speakImmediately);
+  EXPECT_FLOAT_EQ(said.rate, 1.0F);
+  EXPECT_TRUE(said.forceSSML);
+  EXPECT_EQ(said.outputFile, "");
+}
+
+TEST(Exercise, AWinOnTheLastHeartScores50WithOneStarAndTheFirstCup) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.answer("1");
+  x.takeOut("1");
+  x.answer("2");
+  x.takeOut("2");
+  x.answer("3");
+  EXPECT_EQ(x.gc().score(), 50);
+  EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 1);
+  EXPECT_EQ(x.setting("DineroUsuario"), 50);
+  EXPECT_EQ(picture(x.object("PanelFinal/E1")).name, "estrella");
+  EXPECT_EQ(picture(x.object("PanelFinal/E2")).name, "vacia");
+  EXPECT_EQ(picture(x.object("PanelFinal/Copa")).name, "copa-1");
+}
+
+TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
+  ExerciseFixture x;
+  x.startExercise();
+  std::vector<std::string> hidden;
+  for (const char* wrong : {"1", "2", "4"}) {
+    x.answer(wrong);
+    for (const char* heart : {"C1", "C2", "C3"}) {
+      if (!x.object(heart).activeSelf() &&
+          std::find(hidden.begin(), hidden.end(), heart) == hidden.end()) {
+        hidden.emplace_back(heart);
+      }
+    }
+    x.takeOut(wrong);
+  }
+  EXPECT_THAT(hidden, ElementsAre("C3", "C2", "C1"));
+  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_FALSE(x.gc().siguiente());
+  EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
+  EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 6"), 0);
+  EXPECT_EQ(x.setting("DineroUsuario"), 0);
+  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "Sigue intentando!!!");
+  // Every evaluation counts; the counter stops rising at 3 and the rules set it to 4 with badge 2.
+  EXPECT_EQ(x.setting("numeroActividades"), 4);
+  // The next-level action does nothing after a loss.
+  x.gc().SiguienteNivel();
+  x.f.frames(1);
+  EXPECT_EQ(x.setting("nivelActividad"), 5);
+}
+
+TEST(Exercise, TheBarFillsByTheFrameAndJudgesInTheHundredthFrameOfStaying) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.put("3", true);
+  x.f.frames(2, ExerciseFixture::kDt);  // enter, then the first stay report
+  x.f.frames(99, ExerciseFixture::kDt);
+  EXPECT_GE(x.zone().currentAmount, 100.0F);
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  x.f.frames(1, ExerciseFixture::kDt);
+  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+}
+
+TEST(Exercise, WithTwoFiguresInsideTheLastToEnterIsJudgedAndALeaveEmptiesTheBar) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.put("3", true);
+  x.f.frames(20, ExerciseFixture::kDt);
+  x.put("1", true);
+  x.f.frames(20, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().FiguraEntrante, 1);
+  x.put("1", false);
+  x.f.frames(1, ExerciseFixture::kDt);
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0.0F);
+  // The figure still inside fills the bar again from 0; the answer is still figure 1.
+  x.f.frames(2 + 99 + 1, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 2);
+}
+
+TEST(Exercise, AFigureLeftInPlaceIsNotJudgedTwice) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.answer("1");
+  EXPECT_EQ(x.gc().guardarIntentos, 2);
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 2);
+  EXPECT_FALSE(x.zone().habilitarProgressbar);
+  x.takeOut("1");
+  EXPECT_TRUE(x.zone().habilitarProgressbar);
+  EXPECT_EQ(x.object("Circulo").getComponent<engine::Image>()->color, (engine::Color{255, 255, 255, 255}));
+  x.answer("1");
+  EXPECT_EQ(x.gc().guardarIntentos, 1);
+}
+
+TEST(Exercise, AnObjectThatIsNoFigureFillsTheBarAndTheLastFigureIsJudged) {
+  ExerciseFixture x;
+  x.startExercise();
+  engine::log::Capture log;
+  x.put("3", true);
+  x.f.frames(1, ExerciseFixture::kDt);
+  x.put("3", false);
+  x.f.frames(1, ExerciseFixture::kDt);
+  x.answer("gato");
+  EXPECT_TRUE(log.contains(engine::LogLevel::Error, "gato"));
+  EXPECT_TRUE(x.gc().siguiente());  // figure 3 entered last and is right
+}
+
+TEST(Exercise, TheFirstRunSpeaksTheInstructionAndBeginsAtTheEstimatePlusAMargin) {
+  ExerciseFixture x;
+  x.start();
+  EXPECT_EQ(x.setting("PrimerIngreso"), 1);
+  ASSERT_EQ(x.speaker.spokenTexts().size(), 1U);
+  EXPECT_EQ(x.speaker.spokenTexts()[0], "Escucha la pregunta y arrastra tu respuesta dentro del círculo.");
+  // 2.0 s estimate + 0.2 s = frame 110.
+  x.f.frames(109, ExerciseFixture::kDt);
+  EXPECT_EQ(x.speaker.spokenTexts().size(), 1U);
+  EXPECT_TRUE(x.object("Instruccion").activeSelf());
+  x.f.frames(1, ExerciseFixture::kDt);
+  ASSERT_EQ(x.speaker.spokenTexts().size(), 2U);
+  EXPECT_EQ(x.speaker.spokenTexts()[1], "¿Cuántos lados tiene un triángulo?");
+  EXPECT_FALSE(x.object("Instruccion").activeSelf());
+  // The figures appear one second after the estimated end of the question.
+  x.f.frames(149, ExerciseFixture::kDt);
+  EXPECT_FALSE(x.object("Caja").activeSelf());
+  x.f.frames(1, ExerciseFixture::kDt);
+  EXPECT_TRUE(x.object("Caja").activeSelf());
+}
+
+TEST(Exercise, LaterRunsHideTheInstructionAtOnceAndBeginAfterTheMargin) {
+  ExerciseFixture x;
+  x.f.engine->settings().set("PrimerIngreso", 1);
+  x.start();
+  EXPECT_FALSE(x.object("Instruccion").activeSelf());
+  EXPECT_TRUE(x.speaker.spokenTexts().empty());
+  x.f.frames(9, ExerciseFixture::kDt);
+  EXPECT_TRUE(x.speaker.spokenTexts().empty());
+  x.f.frames(1, ExerciseFixture::kDt);
+  EXPECT_EQ(x.speaker.spokenTexts().size(), 1U);
+}
+
+TEST(Exercise, ReplayAndNextLevel) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.answer("3");
+  x.gc().JuegoNuevo();
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.zone().estadoActivo);
+  EXPECT_EQ(x.gc().guardarIntentos, 3);
+  EXPECT_TRUE(x.gc().siguiente());  // the replay keeps the won level's next step
+  x.gc().SiguienteNivel();
+  EXPECT_EQ(x.setting("nivelActividad"), 6);
+}
+
+TEST(Exercise, AMissingTableEndsTheStartWithOneErrorAndTheSceneGoesOn) {
+  ExerciseFixture x("DROP TABLE TablaActividades;");
+  engine::log::Capture log;
+  x.startExercise();
+  EXPECT_TRUE(log.contains(engine::LogLevel::Error, "TablaActividades"));
+  EXPECT_EQ(x.object("Puntos").getComponent<engine::Text>()->text(), "");
+  x.f.frames(10);
+}
+
+}  // namespace
+}  // namespace mesarion::testing
