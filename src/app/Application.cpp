@@ -7,12 +7,17 @@
 #include <iostream>
 #include <thread>
 
+#include "data/PlayerKeys.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/SdlMixerAudioOutput.h"
 #include "engine/Settings.h"
+#include "speech/EspeakSpeaker.h"
+#include "speech/SayLine.h"
+#include "tracking/TuioManager.h"
 
 namespace mesarion::app {
 
@@ -23,8 +28,11 @@ Application::Application(Options options, std::string executable)
     : options_(std::move(options)), executable_(std::move(executable)) {}
 
 Application::~Application() {
-  // The scene goes before the sound and the window it uses.
+  // The scene goes before the sound and the window it uses; the input thread stops
+  // before the log it writes to.
   engine_.reset();
+  CorvelleLibrary::TuioManager::DestroyInstance();
+  speaker_.reset();
   layers_.clear();
   window_.reset();
   offscreen_.reset();
@@ -56,8 +64,16 @@ bool Application::setUp() {
   }
 
   const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
-  audio_ = std::make_unique<engine::SilentAudioOutput>();
+  audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || offscreenOnly);
+  speaker_ = std::make_unique<speech::EspeakSpeaker>();
+  if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, data), std::move(settings), *audio_);
+  engine_->services().provide<speech::Speaker>(speaker_.get());
+
+  // The table's port, set before the first scene's figures connect.
+  auto& tuio = CorvelleLibrary::TuioManager::Instance();
+  tuio.TuioPort(options_.tuioPort);
+  tuio.ListenAddress(options_.tuioListen);
 
   try {
     if (!offscreenOnly) {
@@ -86,6 +102,11 @@ bool Application::setUp() {
 }
 
 int Application::run() {
+  if (options_.say) {
+    log::init(options_.dataDir.empty() ? log::defaultFolder() : fs::path(options_.dataDir), options_.logLevel);
+    audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || options_.headless || !options_.wav.empty());
+    return speech::sayLine(*options_.say, options_.wav, *audio_);
+  }
   if (!setUp()) return 1;
   loop();
   engine_->quit();

@@ -9,6 +9,10 @@
 #include "app/CommandLine.h"
 #include "app/Layer.h"
 
+namespace mesarion::speech {
+class Speaker;
+}
+
 namespace mesarion::engine {
 class AudioOutput;
 class Engine;
@@ -34,6 +38,7 @@ class Application {
   Options options_;
   std::string executable_;
   std::unique_ptr<engine::AudioOutput> audio_;
+  std::unique_ptr<speech::Speaker> speaker_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::Renderer> window_;
   std::unique_ptr<engine::Renderer> offscreen_;
