@@ -14,6 +14,8 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SdlMixerAudioOutput.h"
+#include "sim/DiagnosticsOverlay.h"
+#include "sim/VirtualTable.h"
 #include "engine/Settings.h"
 #include "speech/EspeakSpeaker.h"
 #include "speech/SayLine.h"
@@ -89,6 +91,13 @@ bool Application::setUp() {
     std::cerr << "mesarion: cannot open the window: " << e.what()
               << "\n(Without a display, use --headless or --screenshot.)\n";
     return false;
+  }
+
+  if (!options_.headless) {
+    auto* client = tuio.Client();
+    auto received = [client] { return client != nullptr ? client->getStatistics().packetsReceived : 0; };
+    layers_.push_back(std::make_unique<sim::VirtualTable>(options_.tuioPort, received, options_.virtualTable));
+    layers_.push_back(std::make_unique<sim::DiagnosticsOverlay>());
   }
 
   try {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Layer.h"
+#include "engine/Layer.h"
 
 namespace mesarion::speech {
 class Speaker;
@@ -42,7 +42,7 @@ class Application {
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::Renderer> window_;
   std::unique_ptr<engine::Renderer> offscreen_;
-  std::vector<std::unique_ptr<Layer>> layers_;
+  std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
 };
 

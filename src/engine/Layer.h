@@ -5,19 +5,16 @@
 union SDL_Event;
 
 namespace mesarion::engine {
-class Engine;
-class Renderer;
-}  // namespace mesarion::engine
 
-namespace mesarion::app {
+class Renderer;
 
 class Layer {
  public:
   virtual ~Layer() = default;
   // True when the layer used the event, so the scene does not see it.
-  virtual bool handleEvent(const SDL_Event& /*event*/, engine::Renderer& /*renderer*/) { return false; }
+  virtual bool handleEvent(const SDL_Event& /*event*/, Renderer& /*renderer*/) { return false; }
   virtual void update(float /*dt*/) {}
-  virtual void draw(engine::Renderer& /*renderer*/) {}
+  virtual void draw(Renderer& /*renderer*/) {}
 };
 
-}  // namespace mesarion::app
+}  // namespace mesarion::engine

@@ -1,0 +1,74 @@
+#include "sim/DiagnosticsOverlay.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/Renderer.h"
+#include "tracking/TuioManager.h"
+
+namespace mesarion::sim {
+
+namespace {
+constexpr float kAveragingSeconds = 1.0F;
+constexpr int kTextSize = 18;
+constexpr float kLine = 24.0F;
+}  // namespace
+
+bool DiagnosticsOverlay::handleEvent(const SDL_Event& event, engine::Renderer&) {
+  if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F3) {
+    visible_ = !visible_;
+    return true;
+  }
+  return false;
+}
+
+void DiagnosticsOverlay::update(float dt) {
+  // Real frame time would be better for fps, but the loop is paced: game time per frame is the frame rate.
+  window_ += dt;
+  ++frames_;
+  if (window_ < kAveragingSeconds) return;
+  auto* client = CorvelleLibrary::TuioManager::Instance().Client();
+  const std::uint64_t packets = client != nullptr ? client->getStatistics().packetsReceived : 0;
+  packetsPerSecond_ = static_cast<double>(packets - packetsAtWindow_) / window_;
+  framesPerSecond_ = frames_ / window_;
+  packetsAtWindow_ = packets;
+  frames_ = 0;
+  window_ = 0;
+}
+
+void DiagnosticsOverlay::draw(engine::Renderer& r) {
+  if (!visible_) return;
+  auto& manager = CorvelleLibrary::TuioManager::Instance();
+  auto* client = manager.Client();
+  const auto stats = client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{};
+  const auto markers = manager.GetMarkers();
+  const float height = kLine * (5.0F + static_cast<float>(markers.size())) + 12.0F;
+  r.fillRect({8, 8, 430, height}, {0, 0, 0, 180});
+  const engine::Color white{255, 255, 255, 255};
+  float y = 14;
+  char line[160];
+  auto write = [&](const std::string& text) {
+    r.drawText(text, 18, y, kTextSize, white);
+    y += kLine;
+  };
+  std::snprintf(line, sizeof line, "TUIO: puerto %d %s", stats.port, stats.connected ? "abierto" : "cerrado");
+  write(line);
+  std::snprintf(line, sizeof line, "Paquetes/s: %.0f  (descartados: %llu)", packetsPerSecond_,
+                static_cast<unsigned long long>(stats.packetsDropped));
+  write(line);
+  std::snprintf(line, sizeof line, "Ultimo frame: %d", stats.lastAcceptedFrame);
+  write(line);
+  std::snprintf(line, sizeof line, "Marcadores vivos: %zu", markers.size());
+  write(line);
+  for (const auto& m : markers) {
+    std::snprintf(line, sizeof line, "  id %d  x %.3f  y %.3f  angulo %.0f", m.getSymbolID(), m.getX(), m.getY(),
+                  m.getAngleDegrees());
+    write(line);
+  }
+  std::snprintf(line, sizeof line, "Frames/s: %.0f", framesPerSecond_);
+  write(line);
+}
+
+}  // namespace mesarion::sim

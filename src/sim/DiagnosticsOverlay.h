@@ -1,0 +1,33 @@
+// What a person setting up a table needs to see (F3): TUIO packets per second,
+// the live markers with id, position and angle, the last frame number, the port
+// and whether it is open, and the frames per second. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Layer.h"
+
+namespace mesarion::sim {
+
+class DiagnosticsOverlay final : public engine::Layer {
+ public:
+  explicit DiagnosticsOverlay(bool visible = false) : visible_(visible) {}
+
+  bool handleEvent(const SDL_Event& event, engine::Renderer& renderer) override;
+  void update(float dt) override;
+  void draw(engine::Renderer& renderer) override;
+
+  bool visible() const { return visible_; }
+  double packetsPerSecond() const { return packetsPerSecond_; }
+  double framesPerSecond() const { return framesPerSecond_; }
+
+ private:
+  bool visible_;
+  float window_ = 0;
+  int frames_ = 0;
+  std::uint64_t packetsAtWindow_ = 0;
+  double packetsPerSecond_ = 0;
+  double framesPerSecond_ = 0;
+};
+
+}  // namespace mesarion::sim

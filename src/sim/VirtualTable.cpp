@@ -1,0 +1,176 @@
+#include "sim/VirtualTable.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "osc/OSCSender.h"
+
+namespace mesarion::sim {
+
+namespace {
+
+constexpr float kW = engine::Engine::kCanvasWidth;
+constexpr float kH = engine::Engine::kCanvasHeight;
+constexpr float kFigureSize = 66.0F;
+constexpr float kDegToRad = 3.14159265F / 180.0F;
+constexpr float kTwoPi = 6.2831853F;
+
+}  // namespace
+
+VirtualTable::VirtualTable(std::int32_t port, std::function<std::uint64_t()> received, bool enabled)
+    : received_(std::move(received)), enabled_(enabled) {
+  try {
+    sender_ = std::make_unique<osc::OSCSender>("127.0.0.1", port);
+  } catch (const std::exception& e) {
+    engine::log::warning(std::string("The virtual table cannot send to the game: ") + e.what());
+  }
+}
+
+VirtualTable::~VirtualTable() = default;
+
+engine::Vec2 VirtualTable::slotCentre(int figure) {
+  const float top = kH - (kH - kSlotHeight * kFigures) * 0.5F;
+  return {kW - kTrayWidth * 0.5F, top - kSlotHeight * (static_cast<float>(figure) - 0.5F)};
+}
+
+bool VirtualTable::inTray(engine::Vec2 p) { return p.x >= kW - kTrayWidth; }
+
+engine::Vec2 VirtualTable::toTable(engine::Vec2 c) { return {c.x / kW, 1.0F - c.y / kH}; }
+
+engine::Vec2 VirtualTable::toCanvas(float x, float y) { return {x * kW, (1.0F - y) * kH}; }
+
+std::optional<int> VirtualTable::figureAt(engine::Vec2 p) const {
+  if (inTray(p)) {
+    for (int n = 1; n <= kFigures; ++n) {
+      const engine::Vec2 c = slotCentre(n);
+      if (!tracker_.isDown(n) && std::abs(p.y - c.y) <= kSlotHeight * 0.5F) return n;
+    }
+    return std::nullopt;
+  }
+  // The topmost is the one placed last.
+  std::optional<int> best;
+  std::int64_t newest = -1;
+  for (const auto& m : tracker_.markers()) {
+    const engine::Vec2 c = toCanvas(m.x, m.y);
+    if (std::hypot(p.x - c.x, p.y - c.y) <= kGrabRadius && m.session > newest) {
+      best = m.symbol;
+      newest = m.session;
+    }
+  }
+  return best;
+}
+
+bool VirtualTable::pointerDown(engine::Vec2 p) {
+  if (!enabled_) return false;
+  pointer_ = p;
+  dragging_ = figureAt(p);
+  return dragging_.has_value() || inTray(p);
+}
+
+bool VirtualTable::pointerMove(engine::Vec2 p) {
+  pointer_ = p;
+  if (!enabled_ || !dragging_) return false;
+  if (inTray(p)) {
+    tracker_.lift(*dragging_);
+  } else {
+    const engine::Vec2 t = toTable(p);
+    tracker_.move(*dragging_, t.x, t.y);
+  }
+  return true;
+}
+
+bool VirtualTable::pointerUp(engine::Vec2 p) {
+  if (!enabled_ || !dragging_) return false;
+  pointerMove(p);
+  // A figure dropped on the table stays where it was dropped.
+  dragging_.reset();
+  return true;
+}
+
+bool VirtualTable::wheel(engine::Vec2 p, int clicks) {
+  if (!enabled_) return false;
+  const std::optional<int> figure = dragging_ ? dragging_ : figureAt(p);
+  if (!figure || !tracker_.isDown(*figure)) return false;
+  float angle = tracker_.marker(*figure)->angle + static_cast<float>(clicks) * kTurnStepDegrees * kDegToRad;
+  angle = std::fmod(angle, kTwoPi);
+  if (angle < 0) angle += kTwoPi;
+  tracker_.turn(*figure, angle);
+  return true;
+}
+
+void VirtualTable::toggle() {
+  enabled_ = !enabled_;
+  if (!enabled_) {
+    dragging_.reset();
+    tracker_.liftAll();
+    send();  // one last frame, so the game sees the figures go
+  }
+}
+
+void VirtualTable::send() {
+  if (!sender_) return;
+  const auto frame = tracker_.nextFrame();
+  if (sender_->Send(frame)) ++sent_;
+}
+
+void VirtualTable::update(float dt) {
+  if (enabled_) send();
+  // Once a second, compare what the game received with what we sent.
+  sinceCheck_ += dt;
+  if (sinceCheck_ >= 1.0F && received_) {
+    const std::uint64_t received = received_();
+    const double foreign = static_cast<double>(received - receivedAtCheck_) -
+                           static_cast<double>(sent_ - sentAtCheck_);
+    const bool seen = foreign / static_cast<double>(sinceCheck_) > kForeignPacketsPerSecond;
+    if (seen && !realTracker_) engine::log::info("Se recibe TUIO de una mesa real");
+    realTracker_ = seen;
+    receivedAtCheck_ = received;
+    sentAtCheck_ = sent_;
+    sinceCheck_ = 0;
+  }
+}
+
+bool VirtualTable::handleEvent(const SDL_Event& event, engine::Renderer& renderer) {
+  if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F2) {
+    toggle();
+    return true;
+  }
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      return event.button.button == SDL_BUTTON_LEFT &&
+             pointerDown(renderer.windowToCanvas(event.button.x, event.button.y));
+    case SDL_MOUSEMOTION: return pointerMove(renderer.windowToCanvas(event.motion.x, event.motion.y));
+    case SDL_MOUSEBUTTONUP:
+      return event.button.button == SDL_BUTTON_LEFT &&
+             pointerUp(renderer.windowToCanvas(event.button.x, event.button.y));
+    case SDL_MOUSEWHEEL: return wheel(pointer_, event.wheel.y);
+    default: return false;
+  }
+}
+
+void VirtualTable::draw(engine::Renderer& r) {
+  if (!enabled_) return;
+  const float left = kW - kTrayWidth;
+  r.fillRect({left, 0, kTrayWidth, kH}, {40, 60, 90, 200});
+  for (int n = 1; n <= kFigures; ++n) {
+    if (tracker_.isDown(n) && !(dragging_ && *dragging_ == n && inTray(pointer_))) continue;
+    const engine::Vec2 c = slotCentre(n);
+    r.drawPicture({"figura-" + std::to_string(n)},
+                  {c.x - kFigureSize * 0.5F, kH - c.y - kFigureSize * 0.5F, kFigureSize, kFigureSize});
+  }
+  // A ring where each virtual marker rests, so a figure can be found and picked up again.
+  for (const auto& m : tracker_.markers()) {
+    const engine::Vec2 c = toCanvas(m.x, m.y);
+    r.fillRect({c.x - 4, kH - c.y - 4, 8, 8}, {40, 60, 90, 160});
+  }
+  if (realTracker_) {
+    r.fillRect({0, 0, left, 34}, {30, 120, 60, 220});
+    r.drawText("Mesa real conectada: F2 guarda las figuras virtuales", 12, 6, 20, {255, 255, 255, 255});
+  }
+}
+
+}  // namespace mesarion::sim
