@@ -1,0 +1,189 @@
+#include "speech/EspeakEngine.h"
+
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "speech/SpeechText.h"
+
+namespace mesarion::speech {
+
+namespace {
+
+// Samples come back in pieces of this many milliseconds: small enough that an abort
+// takes effect at once, large enough to cost nothing.
+constexpr int kChunkMilliseconds = 200;
+// A runaway text stops here rather than filling memory.
+constexpr int kMaxClipSeconds = 600;
+
+// The clip being made; set under the engine's lock for the length of one synthesis,
+// which runs its callbacks on the synthesising thread.
+struct Synthesis {
+  std::vector<std::int16_t> samples;
+  const std::atomic<bool>* abort = nullptr;
+  std::size_t maxSamples = 0;
+  bool truncated = false;
+};
+Synthesis* current = nullptr;
+
+int onSamples(short* wav, int count, espeak_EVENT* /*events*/) {
+  Synthesis* s = current;
+  if (s == nullptr || s->abort->load()) return 1;
+  if (wav != nullptr && count > 0) {
+    const auto n = static_cast<std::size_t>(count);
+    if (n > s->maxSamples - s->samples.size()) {
+      s->truncated = true;
+      return 1;
+    }
+    s->samples.insert(s->samples.end(), wav, wav + n);
+  }
+  return 0;
+}
+
+// espeak-ng's message for a status, with the detail of its error context (which
+// file was missing) when it gives one.
+std::string statusText(espeak_ng_STATUS status, espeak_ng_ERROR_CONTEXT context) {
+  std::array<char, 256> buffer{};
+  espeak_ng_GetStatusCodeMessage(status, buffer.data(), buffer.size());
+  std::string text(buffer.data());
+  if (context != nullptr) {
+    char* detail = nullptr;
+    std::size_t size = 0;
+    if (FILE* stream = open_memstream(&detail, &size); stream != nullptr) {
+      espeak_ng_PrintStatusCodeMessage(status, stream, context);
+      std::fclose(stream);
+      if (detail != nullptr && size > 0) {
+        text.assign(detail, size);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      }
+      std::free(detail);
+    }
+  }
+  return text;
+}
+
+std::vector<VoiceLanguage> languagesOf(const espeak_VOICE& voice) {
+  // espeak-ng packs them as (priority byte, NUL-terminated tag) pairs, ending in a 0 byte.
+  std::vector<VoiceLanguage> out;
+  const char* p = voice.languages;
+  if (p == nullptr) return out;
+  while (*p != '\0') {
+    const int priority = static_cast<unsigned char>(*p);
+    ++p;
+    const std::size_t length = std::strlen(p);
+    out.push_back({priority, std::string(p, length)});
+    p += length + 1;
+  }
+  return out;
+}
+
+VoiceCatalog listVoices() {
+  std::vector<CatalogVoice> voices;
+  const espeak_VOICE** list = espeak_ListVoices(nullptr);
+  for (std::size_t i = 0; list != nullptr && list[i] != nullptr; ++i) {
+    const espeak_VOICE& v = *list[i];
+    if (v.name == nullptr || v.identifier == nullptr) continue;
+    const std::string identifier = v.identifier;
+    // MBROLA voices need a program that is not part of espeak-ng; variants are not voices.
+    if (identifier.rfind("mb/", 0) == 0 || identifier.rfind("variant", 0) == 0) continue;
+    auto languages = languagesOf(v);
+    if (languages.empty()) continue;
+    voices.push_back({{v.name, identifier, languages.front().tag}, std::move(languages)});
+  }
+  return VoiceCatalog(std::move(voices));
+}
+
+}  // namespace
+
+EspeakEngine& EspeakEngine::instance() {
+  static EspeakEngine engine;
+  return engine;
+}
+
+std::optional<std::string> EspeakEngine::start(const std::string& dataPath) {
+  std::lock_guard lock(mutex_);
+  if (running_) {
+    if (dataPath == dataPath_) return std::nullopt;
+    return "espeak-ng already runs on the data in '" + (dataPath_.empty() ? "(installed)" : dataPath_) + "'";
+  }
+  // espeak-ng quietly falls back to the installed data when a folder is missing; a
+  // folder asked for by name must be there.
+  std::error_code ec;
+  if (!dataPath.empty() && !std::filesystem::is_directory(dataPath, ec)) {
+    return "no espeak-ng data folder at '" + dataPath + "'";
+  }
+  espeak_ng_InitializePath(dataPath.empty() ? nullptr : dataPath.c_str());
+  espeak_ng_ERROR_CONTEXT context = nullptr;
+  espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+  if (status != ENS_OK) {
+    std::string reason = "espeak-ng cannot start: " + statusText(status, context);
+    espeak_ng_ClearErrorContext(&context);
+    return reason;
+  }
+  status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, kChunkMilliseconds, nullptr);
+  if (status != ENS_OK) return "espeak-ng cannot start its output: " + statusText(status, nullptr);
+  espeak_SetSynthCallback(onSamples);
+  sampleRate_ = espeak_ng_GetSampleRate();
+  if (sampleRate_ <= 0) return "espeak-ng reports no sample rate";
+  voices_ = listVoices();
+  currentVoice_.clear();
+  dataPath_ = dataPath;
+  running_ = true;
+  return std::nullopt;
+}
+
+int EspeakEngine::sampleRate() const {
+  std::lock_guard lock(mutex_);
+  return sampleRate_;
+}
+
+VoiceCatalog EspeakEngine::voices() const {
+  std::lock_guard lock(mutex_);
+  return voices_;
+}
+
+std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
+                                                          const Prosody& prosody, bool ssml,
+                                                          const std::atomic<bool>& abort, std::string* error) {
+  auto fail = [error](std::string why) -> std::optional<engine::AudioClip> {
+    if (error != nullptr) *error = std::move(why);
+    return std::nullopt;
+  };
+  std::lock_guard lock(mutex_);
+  if (!running_) return fail("espeak-ng is not running");
+  if (voiceId != currentVoice_) {
+    currentVoice_.clear();
+    const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
+    if (status != ENS_OK) return fail("voice '" + voiceId + "': " + statusText(status, nullptr));
+    currentVoice_ = voiceId;
+  }
+  espeak_ng_SetParameter(espeakRATE, prosody.wordsPerMinute, 0);
+  espeak_ng_SetParameter(espeakPITCH, prosody.pitch, 0);
+  espeak_ng_SetParameter(espeakVOLUME, prosody.volume, 0);
+
+  const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
+  Synthesis synthesis;
+  synthesis.abort = &abort;
+  synthesis.maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
+  current = &synthesis;
+  const unsigned flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0U);
+  const espeak_ng_STATUS status =
+      espeak_ng_Synthesize(safe.c_str(), safe.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
+  current = nullptr;
+
+  if (abort.load()) return std::nullopt;
+  if (status != ENS_OK && !synthesis.truncated) return fail("synthesis failed: " + statusText(status, nullptr));
+  engine::AudioClip clip;
+  clip.sampleRate = sampleRate_;
+  clip.channels = 1;
+  clip.samples = std::move(synthesis.samples);
+  return clip;
+}
+
+}  // namespace mesarion::speech
