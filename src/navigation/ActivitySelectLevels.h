@@ -1,0 +1,26 @@
+// The target that chooses an activity: when full it stores the activity number
+// and opens its scene. Holds references to widgets of its scene. Main thread only.
+#pragma once
+
+#include "engine/ScriptRegistry.h"
+#include "navigation/DwellSelector.h"
+
+namespace mesarion::navigation {
+
+class ActivitySelectLevels : public DwellSelector {
+ public:
+  // Set in the scene: the activity this target selects and the scene it opens.
+  int Actividad = 0;
+  int id_scene = 0;
+
+  // Logs the choice, stores it under the key Actividad and opens `id_scene`.
+  void sceneChange();
+
+ protected:
+  void onComplete() override { sceneChange(); }
+
+ private:
+  MESARION_SCRIPT_ACCESS(ActivitySelectLevels);
+};
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,16 @@
+// A control's way to open another scene. Holds no references. Main thread only.
+#pragma once
+
+#include "engine/ScriptRegistry.h"
+
+namespace mesarion::navigation {
+
+class ChangeScene : public engine::Script {
+ public:
+  // Set in the scene.
+  int id_scene = 0;
+
+  void sceneChange();
+};
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,48 @@
+#include "navigation/DwellSelector.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/Log.h"
+
+namespace mesarion::navigation {
+
+int wholePercent(float amount) {
+  if (std::isnan(amount)) return 0;
+  constexpr double kMax = std::numeric_limits<int>::max();
+  constexpr double kMin = std::numeric_limits<int>::min();
+  const double value = std::trunc(static_cast<double>(amount));
+  if (value >= kMax) return std::numeric_limits<int>::max();
+  if (value <= kMin) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+void DwellSelector::showText(std::string text) {
+  if (TextIndicator != nullptr) TextIndicator->setText(std::move(text));
+}
+
+void DwellSelector::update(float dt) {
+  if (!cambio) return;
+  if (currentAmount < kFull) {
+    currentAmount = currentAmount + (speed + dt);
+    showText(std::to_string(wholePercent(currentAmount)) + "%");
+    onFillingFrame();
+  } else {
+    beforeDone();
+    showText(kDoneText);
+    onComplete();
+    engine::log::info(kDoneLog);
+  }
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
+}
+
+void DwellSelector::onTriggerEnter(engine::BoxCollider2D&) { cambio = true; }
+
+void DwellSelector::onTriggerExit(engine::BoxCollider2D&) {
+  currentAmount = 0;
+  cambio = false;
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+  onEmptied();
+}
+
+}  // namespace mesarion::navigation

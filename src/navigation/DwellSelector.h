@@ -1,0 +1,71 @@
+// The shared part of every target a figure is rested on: a trigger area, a bar
+// image that fills and a percentage text. While any collider is inside, each
+// frame adds `speed` plus the frame's duration to the amount; at 100 the target
+// completes; taking a figure away empties the bar. The members differ in what
+// completing does. Holds only references to widgets of its scene. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "engine/GameObject.h"
+#include "engine/Script.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::navigation {
+
+class DwellSelector : public engine::Script {
+ public:
+  // The amount at which a target completes, and the bar's full fill.
+  static constexpr float kFull = 100.0F;
+  static constexpr const char* kDoneText = "Done!";
+  static constexpr const char* kDoneLog = "Cambio scena";
+
+  // Set in the scene.
+  engine::Image* LoadingBar = nullptr;
+  engine::Text* TextIndicator = nullptr;
+  engine::GameObject* TextLoading = nullptr;
+
+  // The fill step.
+  void update(float dt) override;
+  // Any collider starts (or keeps) the filling; the amount is not reset.
+  void onTriggerEnter(engine::BoxCollider2D& other) override;
+  // Any collider leaving empties and stops the bar, even if another is still inside.
+  void onTriggerExit(engine::BoxCollider2D& other) override;
+
+  float amount() const { return currentAmount; }
+  bool filling() const { return cambio; }
+  // The extra percent per frame, as the scene set it.
+  float fillSpeed() const { return speed; }
+
+ protected:
+  // Every frame that adds to the amount, after the text is set.
+  virtual void onFillingFrame() {}
+  // In a frame with a full bar, before "Done!" is shown.
+  virtual void beforeDone() {}
+  // In a frame with a full bar, after "Done!" is shown.
+  virtual void onComplete() = 0;
+  virtual void onEmptied() {}
+
+  void stopFilling() { cambio = false; }
+
+  // Stored with the scene: the starting amount and the extra percent per frame.
+  float currentAmount = 0;
+  float speed = 0;
+
+ private:
+  void showText(std::string text);
+
+  bool cambio = false;
+};
+
+// The whole percent shown for an amount: truncated toward zero, kept within the
+// 32-bit range so a wild scene value cannot make the conversion undefined.
+int wholePercent(float amount);
+
+}  // namespace mesarion::navigation
+
+// The fields every target shares, for a member's registration (inside MESARION_SCRIPT).
+#define MESARION_DWELL_FIELDS(Type)                                                           \
+  field("LoadingBar", &Type::LoadingBar), field("TextIndicator", &Type::TextIndicator),       \
+      field("TextLoading", &Type::TextLoading), field("currentAmount", &Type::currentAmount), \
+      field("speed", &Type::speed)

@@ -1,0 +1,23 @@
+#include "navigation/GamePlay.h"
+
+#include "data/PlayerKeys.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace mesarion::navigation {
+
+void GamePlay::sceneChange() {
+  // A control bound to a locked button must not open a level either.
+  if (!enabled()) {
+    engine::log::warning("El nivel " + std::to_string(nivel) + " está bloqueado");
+    return;
+  }
+  engine::log::info("Nivel de la escena: " + std::to_string(id_scene));
+  engine().settings().set(data::keys::nivelActividad, nivel);
+  engine().loadScene(id_scene);
+}
+
+MESARION_SCRIPT(GamePlay, field("nivel", &GamePlay::nivel), MESARION_DWELL_FIELDS(GamePlay),
+                field("id_scene", &GamePlay::id_scene), operation("sceneChange", &GamePlay::sceneChange));
+
+}  // namespace mesarion::navigation

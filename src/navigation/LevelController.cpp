@@ -1,0 +1,81 @@
+#include "navigation/LevelController.h"
+
+#include "data/ComandoDB.h"
+#include "data/Schema.h"
+#include "data/Statements.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "navigation/GamePlay.h"
+#include "navigation/TemplateShape.h"
+
+namespace mesarion::navigation {
+
+namespace niveles = data::schema::niveles;
+
+namespace {
+
+constexpr int kBloqueado = 0;
+constexpr std::size_t kChildFondo = 0;
+constexpr std::size_t kChildNumero = 1;
+constexpr std::size_t kChildEstrellas = 2;
+
+}  // namespace
+
+void LevelController::start() {
+  TemplateShape::requireTemplate(*this, nivelHijo);
+  TemplateShape::requireParent(*this, nivelHijo, padreNivel);
+  ComandoWhere("*", niveles::kTable, niveles::kActividad, "=", data::schema::kActivity);
+}
+
+void LevelController::ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
+                                   std::string_view comparador, std::int32_t dato) {
+  data::ComandoDB::current().select(
+      data::sql::selectWhere(item, tabla, campo, comparador, dato), data::RowErrors::FormatOnly,
+      [this](const data::Row& row) {
+        const int estrellas = row.getInt32(niveles::kPosEstrellas);
+        const int numero = row.getInt32(niveles::kPosNivel);
+        engine::log::info(std::to_string(estrellas) + " - " + std::to_string(numero));
+        nivel = numero;
+        InstanceLevels(numero, estrellas, row.getInt32(niveles::kPosEstado));
+      });
+}
+
+void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado) {
+  TemplateShape::requireParent(*this, nivelHijo, padreNivel);
+  engine::GameObject& boton = scene().instantiate(nivelHijo, *padreNivel);
+  const TemplateShape shape(*this, nivelHijo, boton);
+  auto& widget = shape.on<engine::Button>(boton, "button widget");
+  auto& fondo = shape.on<engine::Image>(shape.child(kChildFondo), "image widget (the lock)");
+  auto& numero = shape.on<engine::Text>(shape.child(kChildNumero), "text widget (the level number)");
+  auto& estrellasImagen = shape.on<engine::Image>(shape.child(kChildEstrellas), "image widget (the stars)");
+  auto& selector = shape.within<GamePlay>(boton, "GamePlay selector");
+  // The number is written to the first text met from the root: it must be child 1's.
+  if (boton.getComponentInChildren<engine::Text>() != &numero) {
+    shape.fail("has a text widget before child 1's, where the level number goes");
+  }
+
+  if (estado != kBloqueado) {
+    numero.setText(std::to_string(nivelBoton));
+    if (estrellas < 0 || static_cast<std::size_t>(estrellas) >= Estrellas.size()) {
+      engine::log::error("El nivel " + std::to_string(nivelBoton) + " tiene " + std::to_string(estrellas) +
+                         " estrellas; no hay dibujo para ese número");
+    } else {
+      estrellasImagen.picture = Estrellas[static_cast<std::size_t>(estrellas)];
+    }
+    selector.nivel = nivelBoton;
+  } else {
+    widget.setEnabled(false);
+    numero.setEnabled(false);
+    estrellasImagen.setEnabled(false);
+    fondo.picture = candado;
+    // Resting a figure on a lock must not start a level.
+    selector.setEnabled(false);
+  }
+  boton.localScale = {1, 1, 1};
+}
+
+MESARION_SCRIPT(LevelController, field("nivelHijo", &LevelController::nivelHijo),
+                field("padreNivel", &LevelController::padreNivel), field("candado", &LevelController::candado),
+                field("Estrellas", &LevelController::Estrellas));
+
+}  // namespace mesarion::navigation

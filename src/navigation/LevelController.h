@@ -1,0 +1,41 @@
+// The level map: when its scene starts it reads the levels of activity 1 and
+// makes one button per level from a template under a container. A playable level
+// shows its number and stars and its selector carries the level; a locked one
+// shows the lock, and its button and selector are switched off. Holds references
+// to objects of its scene. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/ScriptRegistry.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::navigation {
+
+class LevelController : public engine::Script {
+ public:
+  // Set in the scene: the button template's name and the container of the buttons.
+  std::string nivelHijo;
+  engine::GameObject* padreNivel = nullptr;
+  // The level number of the row read last.
+  int nivel = 0;
+  // Set in the scene: the lock, and one picture per star count (0 to 3).
+  engine::Picture candado;
+  std::vector<engine::Picture> Estrellas;
+
+  // Lists the levels (ComandoDB has opened the database in the first start step).
+  void start() override;
+
+  // Runs "select <item> from <tabla> where <campo> <comparador> <dato>" and makes a
+  // button per row; a row whose values cannot be read is logged and gets none.
+  void ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
+                    std::string_view comparador, std::int32_t dato);
+  // Makes one level button. Throws engine::SceneError when the template lacks its shape.
+  void InstanceLevels(int nivelBoton, int estrellas, int estado);
+};
+
+}  // namespace mesarion::navigation

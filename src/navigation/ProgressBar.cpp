@@ -1,0 +1,47 @@
+#include "navigation/ProgressBar.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "speech/Speaker.h"
+
+namespace mesarion::navigation {
+
+namespace {
+
+// The fixed arguments of this explanation's request.
+constexpr const char* kCultura = "mx";
+constexpr int kVoiceIndex = 0;
+constexpr const char* kSinCulturaAlterna = "";
+constexpr bool kFuzzy = true;
+constexpr bool kSpeakImmediately = true;
+constexpr float kRate = 1.0F;
+constexpr float kPitch = 1.0F;
+constexpr float kVolume = 1.0F;
+constexpr const char* kSinArchivo = "";
+constexpr bool kForceMarkup = true;
+
+}  // namespace
+
+void ProgressBar::onFillingFrame() {
+  if (TextLoading != nullptr) TextLoading->setActive(true);
+}
+
+void ProgressBar::beforeDone() {
+  if (TextLoading != nullptr) TextLoading->setActive(false);
+}
+
+void ProgressBar::Informacion() {
+  if (auto* speaker = engine().services().get<speech::Speaker>()) {
+    const auto voice = speaker->getVoiceForCulture(kCultura, kVoiceIndex, kSinCulturaAlterna, kFuzzy);
+    speaker->speak(kExplicacionInterfaz, aud, voice, kSpeakImmediately, kRate, kPitch, kVolume, kSinArchivo,
+                   kForceMarkup);
+  } else {
+    engine::log::warning("No hay voz: no se puede explicar qué es una interfaz tangible");
+  }
+  stopFilling();
+}
+
+MESARION_SCRIPT(ProgressBar, MESARION_DWELL_FIELDS(ProgressBar), field("aud", &ProgressBar::aud),
+                operation("Informacion", &ProgressBar::Informacion));
+
+}  // namespace mesarion::navigation

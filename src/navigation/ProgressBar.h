@@ -1,0 +1,34 @@
+// The target that explains, in speech, what a tangible interface is: while it
+// fills it shows its loading text; when full it hides that text and speaks once,
+// then waits for the figure to be taken away and rested again. Holds references
+// to objects of its scene. Main thread only.
+#pragma once
+
+#include "engine/AudioSource.h"
+#include "engine/ScriptRegistry.h"
+#include "navigation/DwellSelector.h"
+
+namespace mesarion::navigation {
+
+inline constexpr const char* kExplicacionInterfaz =
+    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactua con información "
+    "digital a través de objetos físicos.";
+
+class ProgressBar : public DwellSelector {
+ public:
+  // Set in the scene: where the explanation plays.
+  engine::AudioSource* aud = nullptr;
+
+  // Speaks the explanation with the Latin-American voice, then stops the filling.
+  void Informacion();
+
+ protected:
+  void onFillingFrame() override;
+  void beforeDone() override;
+  void onComplete() override { Informacion(); }
+
+ private:
+  MESARION_SCRIPT_ACCESS(ProgressBar);
+};
+
+}  // namespace mesarion::navigation

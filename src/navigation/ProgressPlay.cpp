@@ -1,0 +1,27 @@
+#include "navigation/ProgressPlay.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace mesarion::navigation {
+
+void ProgressPlay::onComplete() {
+  if (ran_) return;
+  ran_ = true;
+  sceneChange();
+}
+
+void ProgressPlay::sceneChange() {
+  if (accion) {
+    engine::log::info("True");
+    engine().loadScene(id_scene);
+    return;
+  }
+  if (Pantalla != nullptr) Pantalla->setActive(!Pantalla->activeInHierarchy());
+}
+
+MESARION_SCRIPT(ProgressPlay, MESARION_DWELL_FIELDS(ProgressPlay), field("accion", &ProgressPlay::accion),
+                field("Pantalla", &ProgressPlay::Pantalla), field("id_scene", &ProgressPlay::id_scene),
+                operation("sceneChange", &ProgressPlay::sceneChange));
+
+}  // namespace mesarion::navigation

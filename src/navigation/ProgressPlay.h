@@ -1,0 +1,35 @@
+// A target whose full bar runs its own operation once per filling: open a scene
+// (`accion` true) or show and hide a panel (`accion` false). The operation is
+// public so that a control can run it too. Holds references to objects of its
+// scene. Main thread only.
+#pragma once
+
+#include "engine/ScriptRegistry.h"
+#include "navigation/DwellSelector.h"
+
+namespace mesarion::navigation {
+
+class ProgressPlay : public DwellSelector {
+ public:
+  // Set in the scene.
+  bool accion = true;
+  engine::GameObject* Pantalla = nullptr;
+  int id_scene = 0;
+
+  // accion true: logs "True" and opens `id_scene`; false: hides `Pantalla` when it is
+  // showing (it and all its parents active), shows it otherwise.
+  void sceneChange();
+
+ protected:
+  // The full bar stays full while the figure stays; the operation runs on the first
+  // full frame only, so a panel is toggled once, not every frame.
+  void onComplete() override;
+  void onEmptied() override { ran_ = false; }
+
+ private:
+  MESARION_SCRIPT_ACCESS(ProgressPlay);
+
+  bool ran_ = false;
+};
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,50 @@
+#include "navigation/TemplateShape.h"
+
+#include "engine/Scene.h"
+
+namespace mesarion::navigation {
+
+TemplateShape::TemplateShape(const engine::Script& owner, std::string_view templateName,
+                             engine::GameObject& instance)
+    : owner_(owner), templateName_(templateName), instance_(instance) {}
+
+std::string TemplateShape::prefix(const engine::Script& owner, std::string_view templateName) {
+  return owner.scene().file() + ": the template '" + std::string(templateName) + "'";
+}
+
+void TemplateShape::requireTemplate(const engine::Script& owner, std::string_view templateName) {
+  if (!owner.scene().hasTemplate(templateName)) {
+    throw engine::SceneError(prefix(owner, templateName) + " does not exist (script on '" +
+                             owner.gameObject().name() + "')");
+  }
+}
+
+void TemplateShape::requireParent(const engine::Script& owner, std::string_view templateName,
+                                  const engine::GameObject* parent) {
+  if (parent == nullptr) {
+    throw engine::SceneError(prefix(owner, templateName) + " has no container to be placed in (script on '" +
+                             owner.gameObject().name() + "')");
+  }
+}
+
+engine::GameObject& TemplateShape::child(std::size_t index) const {
+  engine::GameObject* found = instance_.child(index);
+  if (found == nullptr) fail("root has no child " + std::to_string(index));
+  return *found;
+}
+
+std::string TemplateShape::describe(const engine::GameObject& object) const {
+  if (&object == &instance_) return "root";
+  for (std::size_t i = 0; i < instance_.childCount(); ++i) {
+    if (instance_.child(i) == &object) return "child " + std::to_string(i);
+  }
+  return "'" + object.name() + "'";
+}
+
+void TemplateShape::fail(const std::string& what) const {
+  // The half-made object must not show as a broken button.
+  instance_.setActive(false);
+  throw engine::SceneError(prefix(owner_, templateName_) + ": " + what);
+}
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,130 @@
+#include "navigation/TiendaController.h"
+
+#include <cstdint>
+
+#include "data/ComandoDB.h"
+#include "data/PlayerKeys.h"
+#include "data/Schema.h"
+#include "data/Statements.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "navigation/Comprar.h"
+#include "navigation/TemplateShape.h"
+
+namespace mesarion::navigation {
+
+namespace productos = data::schema::productos_tienda;
+namespace log = engine::log;
+
+namespace {
+
+constexpr int kComprado = 1;
+constexpr std::size_t kChildComprar = 0;
+constexpr std::size_t kChildPrecio = 1;
+constexpr std::size_t kChildImagen = 2;
+
+void markBought(engine::GameObject& control) {
+  if (auto* label = control.getComponentInChildren<engine::Text>()) label->setText(TiendaController::kAplicar);
+  control.setName(TiendaController::kAplicar);
+}
+
+}  // namespace
+
+void TiendaController::awake() { instance = this; }
+
+void TiendaController::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void TiendaController::start() {
+  TemplateShape::requireTemplate(*this, nivelHijo);
+  TemplateShape::requireParent(*this, nivelHijo, padreNivel);
+  ComandoSelect("*", productos::kTable);
+  if (DineroUsuario != nullptr) {
+    DineroUsuario->setText(std::to_string(engine().settings().get(data::keys::DineroUsuario)));
+  }
+}
+
+void TiendaController::ComandoSelect(std::string_view item, std::string_view tabla) {
+  data::ComandoDB::current().select(
+      data::sql::selectFirstFive(item, tabla), data::RowErrors::FormatOnly, [this](const data::Row& row) {
+        try {
+          const int id = row.getInt32(productos::kPosId);
+          const std::string nombre = row.getString(productos::kPosNombre);
+          const int precio = row.getInt32(productos::kPosPrecio);
+          const int estado = row.getInt32(productos::kPosEstadoProducto);
+          log::info(std::to_string(id) + " - " + nombre + " - " + std::to_string(precio) + " - " +
+                    std::to_string(estado));
+          InstanceLevels(id, nombre, precio, estado);
+        } catch (const engine::SceneError&) {
+          // A card template without its shape would fail on every row alike.
+          throw;
+        } catch (const std::exception& e) {
+          log::info(e.what());
+        }
+      });
+}
+
+void TiendaController::InstanceLevels(int id, const std::string& /*nombre*/, int precio, int estado) {
+  if (id < 1 || static_cast<std::size_t>(id) > productoImagen.size()) {
+    log::error("El producto " + std::to_string(id) + " no tiene dibujo en la tienda (hay " +
+               std::to_string(productoImagen.size()) + "); no se muestra");
+    return;
+  }
+  TemplateShape::requireParent(*this, nivelHijo, padreNivel);
+  engine::GameObject& tarjeta = scene().instantiate(nivelHijo, *padreNivel);
+  const TemplateShape shape(*this, nivelHijo, tarjeta);
+  engine::GameObject& control = shape.child(kChildComprar);
+  auto& comprar = shape.on<Comprar>(control, "Comprar script (the buy control)");
+  shape.within<engine::Text>(control, "text widget (the buy control's label)");
+  auto& precioTexto = shape.within<engine::Text>(shape.child(kChildPrecio), "text widget (the price)");
+  auto& imagen = shape.on<engine::Image>(shape.child(kChildImagen), "image widget (the product picture)");
+
+  tarjeta.localScale = {1, 1, 1};
+  if (estado == kComprado) markBought(control);
+  precioTexto.setText(std::to_string(precio));
+  imagen.picture = productoImagen[static_cast<std::size_t>(id) - 1];
+  comprar.costo = precio;
+  comprar.id = id - 1;
+}
+
+void TiendaController::ComprarProducto(int costo, int id, engine::GameObject* producto) {
+  log::info("PRODUCTO ENTRO");
+  const engine::GameObject* usado = engine().selectedObject();
+  if (usado == nullptr) {
+    log::warning("Compra sin control seleccionado: no se cambia nada");
+    return;
+  }
+  if (id < 0 || static_cast<std::size_t>(id) >= productoImagen.size()) {
+    log::error("El avatar " + std::to_string(id) + " no existe en la tienda (hay " +
+               std::to_string(productoImagen.size()) + ")");
+    return;
+  }
+  if (costo < 0) {
+    log::error("El producto " + std::to_string(id + 1) + " tiene un precio negativo (" + std::to_string(costo) + ")");
+    return;
+  }
+  // Decided on the name before any change: one use buys, the next applies.
+  const bool aplicar = usado->name() == kAplicar;
+  auto& settings = engine().settings();
+  const std::int32_t dinero = settings.get(data::keys::DineroUsuario);
+  if (!aplicar && dinero >= 0 && dinero >= costo) {
+    const std::int32_t saldo = dinero - costo;
+    settings.set(data::keys::DineroUsuario, saldo);
+    if (DineroUsuario != nullptr) DineroUsuario->setText(std::to_string(saldo));
+    log::info("El id es: " + std::to_string(id));
+    UPDATE(id + 1);
+    if (producto != nullptr) markBought(*producto);
+    log::info("PRODUCTO COMPRADO");
+  }
+  if (aplicar) settings.set(data::keys::idAvatar, id);
+}
+
+void TiendaController::UPDATE(std::int32_t id) { data::ComandoDB::current().update(data::sql::buyProduct(id)); }
+
+MESARION_SCRIPT(TiendaController, field("productoImagen", &TiendaController::productoImagen),
+                field("DineroUsuario", &TiendaController::DineroUsuario),
+                field("nivelHijo", &TiendaController::nivelHijo), field("padreNivel", &TiendaController::padreNivel));
+
+}  // namespace mesarion::navigation

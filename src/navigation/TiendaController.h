@@ -1,0 +1,51 @@
+// The store: when its scene starts it lists up to five products as cards made
+// from a template under a container, and shows the money. A card's buy control
+// buys the product (charging its price, marking its row) or, once bought, applies
+// it as the avatar. Holds references to widgets of its scene. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/ScriptRegistry.h"
+#include "engine/Widgets.h"
+
+namespace mesarion::navigation {
+
+class TiendaController : public engine::Script {
+ public:
+  // The store of the loaded scene; nullptr when none.
+  static inline TiendaController* instance = nullptr;
+
+  // The name (and label) of a bought product's control.
+  static constexpr const char* kAplicar = "Aplicar";
+
+  // Set in the scene.
+  std::vector<engine::Picture> productoImagen;
+  engine::Text* DineroUsuario = nullptr;
+  std::string nivelHijo;
+  engine::GameObject* padreNivel = nullptr;
+
+  void awake() override;
+  // Lists the products and shows the money (ComandoDB opened the database in awake).
+  void start() override;
+  void onDestroy() override;
+
+  // Runs "select <item> from <tabla> LIMIT 5" and makes a card per row. A row that
+  // fails (a value that cannot be read, a product number without a picture) is
+  // logged and the next follows; a card template without its shape ends the list.
+  void ComandoSelect(std::string_view item, std::string_view tabla);
+  // Makes one product card.
+  void InstanceLevels(int id, const std::string& nombre, int precio, int estado);
+  // Buys the product when the control just used is not yet "Aplicar" and the money
+  // covers the price; applies it as the avatar when it is. Needs the control that
+  // was used: with none selected it warns and changes nothing.
+  void ComprarProducto(int costo, int id, engine::GameObject* producto);
+  // Marks product `id` bought in the database.
+  void UPDATE(std::int32_t id);
+};
+
+}  // namespace mesarion::navigation

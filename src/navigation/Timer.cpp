@@ -1,0 +1,24 @@
+#include "navigation/Timer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mesarion::navigation {
+
+std::string wholeNumber(float value) {
+  if (std::isnan(value)) return "0";
+  const double rounded = std::round(static_cast<double>(value));
+  constexpr double kMax = static_cast<double>(std::numeric_limits<long long>::max());
+  if (rounded >= kMax) return std::to_string(std::numeric_limits<long long>::max());
+  if (rounded <= -kMax) return std::to_string(-std::numeric_limits<long long>::max());
+  return std::to_string(static_cast<long long>(rounded));
+}
+
+void Timer::update(float dt) {
+  timer -= dt;
+  if (Tiempo != nullptr) Tiempo->setText(wholeNumber(timer));
+}
+
+MESARION_SCRIPT(Timer, field("Tiempo", &Timer::Tiempo), field("timer", &Timer::timer));
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,312 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/PlayerKeys.h"
+#include "engine/ScriptRegistry.h"
+#include "navigation/ChangeScene.h"
+#include "navigation/DwellSelector.h"
+#include "navigation/ProgressBar.h"
+#include "navigation/ProgressPlay.h"
+#include "NavigationFixture.h"
+
+namespace mesarion::testing {
+namespace {
+
+using ::testing::ElementsAre;
+namespace keys = data::keys;
+
+// Notes the choices stored when the scene it sits in starts.
+class KeyProbe : public engine::Script {
+ public:
+  static inline int actividad = -1;
+  static inline int nivel = -1;
+  void awake() override {
+    actividad = engine().settings().get(keys::Actividad);
+    nivel = engine().settings().get(keys::nivelActividad);
+  }
+};
+MESARION_SCRIPT(KeyProbe);
+
+constexpr const char* kDestination = R"({ "name": "destino", "objects": [
+  { "name": "Destino", "scripts": [ { "type": "KeyProbe" } ] } ] })";
+
+struct Member {
+  const char* name;
+  const char* type;
+  const char* fields;  // the member's own fields
+};
+
+const Member kActivity{"ActivitySelectLevels", "ActivitySelectLevels", R"("Actividad": 7, "id_scene": 1)"};
+const Member kLevel{"GamePlay", "GamePlay", R"("nivel": 4, "id_scene": 1)"};
+const Member kSpoken{"ProgressBar", "ProgressBar", R"("aud": "Voz")"};
+const Member kPanel{"ProgressPlay", "ProgressPlay", R"("accion": false, "Pantalla": "Panel")"};
+
+// One target at the centre, two figures off screen, a panel and an audio source.
+std::string targetScene(const Member& m, float speed) {
+  return std::string(R"({ "name": "objetivo", "objects": [
+    { "name": "Voz", "audio": {} },
+    { "name": "Panel" },
+    { "name": "Objetivo", "position": [640, 360], "size": [220, 220], "collider": { "size": [160, 160] },
+      "scripts": [ { "type": ")") +
+         m.type + R"(", "fields": { "LoadingBar": "Objetivo/Barra", "TextIndicator": "Objetivo/Porcentaje",
+          "TextLoading": "Objetivo/Cargando", "speed": )" +
+         std::to_string(speed) + ", " + m.fields + R"( } } ],
+      "children": [
+        { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } },
+        { "name": "Porcentaje", "text": { "text": "" } },
+        { "name": "Cargando", "active": false, "text": { "text": "Deja tu figura quieta" } } ] },
+    )" + figureJson("1") + ", " + figureJson("2") + " ] }";
+}
+
+class DwellTest : public NavigationTest {
+ protected:
+  void open(const Member& m, float speed) {
+    makeGame({targetScene(m, speed), kDestination});
+    load(0);
+  }
+  navigation::DwellSelector& selector() { return script<navigation::DwellSelector>("Objetivo"); }
+  const std::string& percent() { return object("Objetivo/Porcentaje").getComponent<engine::Text>()->text(); }
+  float bar() { return object("Objetivo/Barra").getComponent<engine::Image>()->fillAmount(); }
+  engine::GameObject& target() { return object("Objetivo"); }
+  std::size_t completions() const { return log.count(navigation::DwellSelector::kDoneLog); }
+};
+
+class FillRule : public DwellTest, public ::testing::WithParamInterface<Member> {};
+
+// Half-second frames with no extra speed: 0.5 percent a frame.
+constexpr float kHalfSecond = 0.5F;
+
+TEST_P(FillRule, SpeedZeroCompletesAfterOneHundredSecondsOfFrames) {
+  open(GetParam(), 0);
+  rest("1", target());
+  frames(1, kHalfSecond);  // the trigger pass reports the entry after the frame's updates
+  EXPECT_TRUE(selector().filling());
+  EXPECT_FLOAT_EQ(selector().amount(), 0);
+
+  frames(100, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 50);
+  EXPECT_FLOAT_EQ(bar(), 0.5F);
+  frames(99, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 99.5F);
+  EXPECT_EQ(percent(), "99%") << "whole numbers only";
+  frames(1, kHalfSecond);  // 100 s of frame time
+  EXPECT_FLOAT_EQ(selector().amount(), 100);
+  EXPECT_EQ(percent(), "100%");
+  EXPECT_FLOAT_EQ(bar(), 1);
+  EXPECT_EQ(completions(), 0U) << "the completion runs in the following frame";
+
+  frames(1, kHalfSecond);
+  EXPECT_EQ(completions(), 1U);
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "Cambio scena"));
+}
+
+TEST_P(FillRule, SpeedOneAtSixtyFramesPassesOneHundredInTheNinetyNinthFrame) {
+  open(GetParam(), 1);
+  rest("1", target());
+  frames(1);
+  frames(98);
+  EXPECT_LT(selector().amount(), 100);
+  frames(1);
+  EXPECT_GE(selector().amount(), 100);
+  EXPECT_EQ(completions(), 0U);
+  frames(1);
+  EXPECT_EQ(completions(), 1U);
+}
+
+TEST_P(FillRule, AnEnterWhileFillingDoesNotResetTheAmount) {
+  open(GetParam(), 0);
+  rest("1", target());
+  frames(1, kHalfSecond);
+  frames(10, kHalfSecond);
+  ASSERT_FLOAT_EQ(selector().amount(), 5);
+  rest("2", target());
+  frames(2, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 6);
+  EXPECT_TRUE(selector().filling());
+}
+
+TEST_P(FillRule, TheFirstFigureToLeaveEmptiesTheBarThoughAnotherStays) {
+  open(GetParam(), 0);
+  rest("1", target());
+  rest("2", target());
+  frames(1, kHalfSecond);
+  frames(20, kHalfSecond);
+  ASSERT_FLOAT_EQ(selector().amount(), 10);
+
+  takeAway("1");
+  frames(1, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 0);
+  EXPECT_FLOAT_EQ(bar(), 0);
+  EXPECT_FALSE(selector().filling());
+  frames(50, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 0) << "figure 2 is still inside but entered long ago";
+  EXPECT_EQ(percent(), "10%") << "leaving does not touch the text";
+
+  // Coming back is a new entry: the bar starts again from 0.
+  rest("1", target());
+  frames(1, kHalfSecond);
+  frames(2, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, FillRule, ::testing::Values(kActivity, kLevel, kSpoken, kPanel),
+                         CaseName());
+
+// Fast targets for the completion actions: full in the second frame.
+constexpr float kFast = 50;
+
+TEST_F(DwellTest, AnActivityTargetStoresItsActivityBeforeItsSceneLoads) {
+  open(kActivity, kFast);
+  KeyProbe::actividad = -1;
+  rest("1", target());
+  frames(4);
+  EXPECT_EQ(game->engine->sceneIndex(), 1);
+  EXPECT_EQ(KeyProbe::actividad, 7);
+  EXPECT_EQ(settings().get(keys::Actividad), 7);
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "La actividad es 7"));
+  EXPECT_FALSE(settings().has(keys::nivelActividad));
+}
+
+TEST_F(DwellTest, ALevelTargetStoresItsLevelAndLogsTheSceneIndex) {
+  open(kLevel, kFast);
+  KeyProbe::nivel = -1;
+  rest("1", target());
+  frames(4);
+  EXPECT_EQ(game->engine->sceneIndex(), 1);
+  EXPECT_EQ(KeyProbe::nivel, 4);
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "Nivel de la escena: 1")) << allLines();
+  EXPECT_FALSE(settings().has(keys::Actividad));
+}
+
+TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
+  open(kSpoken, kFast);
+  engine::GameObject& loading = object("Objetivo/Cargando");
+  rest("1", target());
+  frames(3);  // the entry, then two filling frames
+  EXPECT_TRUE(loading.activeSelf()) << "the loading text shows while the bar fills";
+  EXPECT_TRUE(speaker.requests().empty());
+
+  frames(1);
+  EXPECT_FALSE(loading.activeSelf());
+  EXPECT_EQ(percent(), "Done!");
+  ASSERT_EQ(speaker.requests().size(), 1U);
+  const speech::SpeakRequest r = speaker.requests()[0];
+  EXPECT_EQ(r.text, navigation::kExplicacionInterfaz);
+  EXPECT_EQ(r.source, object("Voz").getComponent<engine::AudioSource>());
+  EXPECT_TRUE(r.speakImmediately);
+  EXPECT_FLOAT_EQ(r.rate, 1);
+  EXPECT_FLOAT_EQ(r.pitch, 1);
+  EXPECT_FLOAT_EQ(r.volume, 1);
+  EXPECT_EQ(r.outputFile, "");
+  EXPECT_TRUE(r.forceSSML);
+  ASSERT_EQ(speaker.voiceQueries().size(), 1U);
+  const speech::VoiceQuery q = speaker.voiceQueries()[0];
+  EXPECT_EQ(q.kind, speech::VoiceQuery::Kind::Culture);
+  EXPECT_EQ(q.culture, "mx");
+  EXPECT_EQ(q.index, 0);
+  EXPECT_EQ(q.fallbackCulture, "");
+  EXPECT_TRUE(q.fuzzy);
+  EXPECT_EQ(r.voice, q.answer);
+
+  // The figure stays: the bar stays full, nothing more is said.
+  frames(100);
+  EXPECT_EQ(speaker.requests().size(), 1U);
+  EXPECT_FALSE(selector().filling());
+  EXPECT_GE(bar(), 1);
+  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(completions(), 1U);
+
+  // Taken away and rested again: heard again.
+  takeAway("1");
+  frames(1);
+  rest("1", target());
+  frames(4);
+  EXPECT_EQ(speaker.requests().size(), 2U);
+}
+
+TEST_F(DwellTest, WithoutAVoiceTheExplanationWarnsAndTheTargetStillStops) {
+  open(kSpoken, kFast);
+  game->engine->services().provide<speech::Speaker>(nullptr);
+  rest("1", target());
+  frames(4);
+  EXPECT_EQ(problems(), 1U) << allLines();
+  EXPECT_FALSE(selector().filling());
+}
+
+TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
+  open(kPanel, kFast);
+  engine::GameObject& panel = object("Panel");
+  rest("1", target());
+  frames(4);
+  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_EQ(percent(), "Done!");
+
+  // Staying keeps the bar full and logging, but the panel is not toggled every frame.
+  frames(10);
+  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_EQ(completions(), 11U);
+  EXPECT_TRUE(selector().filling());
+
+  takeAway("1");
+  frames(1);
+  rest("1", target());
+  frames(4);
+  EXPECT_TRUE(panel.activeSelf());
+}
+
+struct ToggleCase {
+  const char* name;
+  bool parentActive;
+  bool panelActive;
+  bool afterOne;  // the panel's own flag after one call
+};
+
+class PanelToggle : public DwellTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(PanelToggle, TwoCallsReturnThePanelToItsFirstState) {
+  makeGame({R"({ "objects": [
+    { "name": "Padre", "children": [ { "name": "Pantalla" } ] },
+    { "name": "Control", "scripts": [ { "type": "ProgressPlay", "fields": { "accion": false, "Pantalla": "Padre/Pantalla" } } ] } ] })"});
+  load(0);
+  object("Padre").setActive(GetParam().parentActive);
+  engine::GameObject& pantalla = object("Padre/Pantalla");
+  pantalla.setActive(GetParam().panelActive);
+  auto& control = script<navigation::ProgressPlay>("Control");
+  control.sceneChange();
+  EXPECT_EQ(pantalla.activeSelf(), GetParam().afterOne);
+  control.sceneChange();
+  EXPECT_EQ(pantalla.activeSelf(), GetParam().panelActive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanelToggle,
+                         ::testing::Values(ToggleCase{"ShownIsHidden", true, true, false},
+                                           ToggleCase{"HiddenIsShown", true, false, true},
+                                           // Not showing because a parent is hidden: it is shown (its own flag stays on).
+                                           ToggleCase{"UnderAHiddenParentIsShown", false, true, true}),
+                         CaseName());
+
+TEST_F(DwellTest, AScenePlayTargetLogsTrueAndOpensItsScene) {
+  open({"ProgressPlayScene", "ProgressPlay", R"("accion": true, "id_scene": 1)"}, kFast);
+  rest("1", target());
+  frames(4);
+  EXPECT_EQ(game->engine->sceneIndex(), 1);
+  EXPECT_EQ(log.count("True"), 1U);
+}
+
+TEST_F(DwellTest, AControlBoundToChangeSceneOpensItsScene) {
+  makeGame({R"({ "objects": [
+    { "name": "Menu", "position": [100, 100], "size": [80, 80],
+      "button": { "onClick": [ { "target": "Menu", "script": "ChangeScene", "method": "sceneChange" } ] },
+      "scripts": [ { "type": "ChangeScene", "fields": { "id_scene": 1 } } ] } ] })",
+            kDestination});
+  load(0);
+  ASSERT_TRUE(click(object("Menu")));
+  EXPECT_EQ(game->engine->sceneIndex(), 0) << "the load waits for the end of the frame";
+  frames(1);
+  EXPECT_EQ(game->engine->sceneIndex(), 1);
+}
+
+}  // namespace
+}  // namespace mesarion::testing
