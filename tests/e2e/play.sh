@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Plays a tracker script against the real game over UDP and checks the saved progress.
+# Usage: play.sh MESARION MESARION_TUIO SCRIPT EXPECTATIONS
+#   EXPECTATIONS: lines of "SQL|expected value" run on the database (settings.db rows
+#   are reached with "settings:KEY|value").
+set -euo pipefail
+game=$1 tracker=$2 script=$3 expectations=$4
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+
+# A port of our own, so parallel runs and a running game do not meet.
+port=$(( 20000 + (RANDOM % 20000) ))
+"$game" --headless --data-dir "$data" --tuio-port "$port" --seconds "${E2E_SECONDS:-22}" >"$data/game.log" 2>&1 &
+game_pid=$!
+sleep 0.5
+"$tracker" play "$script" --port "$port" --quiet
+wait "$game_pid" || { echo "the game failed:"; cat "$data/game.log"; exit 1; }
+
+failed=0
+while IFS='|' read -r query expected; do
+  [ -z "$query" ] && continue
+  if [[ $query == settings:* ]]; then
+    key=${query#settings:}
+    actual=$(sqlite3 "$data/settings.db" "SELECT value FROM settings WHERE key = '$key'")
+  else
+    actual=$(sqlite3 "$data/Mesarion.db" "$query")
+  fi
+  if [ "$actual" != "$expected" ]; then
+    echo "FAIL: $query -> '$actual', expected '$expected'"
+    failed=1
+  else
+    echo "ok: $query -> $actual"
+  fi
+done <"$expectations"
+if [ "$failed" -ne 0 ]; then
+  echo "--- game log"; cat "$data/game.log"
+fi
+exit "$failed"
