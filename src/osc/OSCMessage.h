@@ -1,0 +1,57 @@
+// An OSC message: an address, its type tags and its arguments. Owns its values.
+// One thread at a time builds, decodes or reads a message.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "osc/OSCPacket.h"
+
+namespace mesarion::osc {
+
+class OSCMessage : public OSCPacket {
+ public:
+  static constexpr char INTEGER = 'i';
+  static constexpr char FLOAT = 'f';
+  static constexpr char LONG = 'h';
+  static constexpr char DOUBLE = 'd';
+  static constexpr char STRING = 's';
+  static constexpr char SYMBOL = 'S';
+
+  explicit OSCMessage(std::string messageAddress);
+  OSCMessage(std::string messageAddress, Value value);
+
+ private:
+  // Only the decoder makes messages from a string field of a datagram.
+  struct DecodeKey {
+    explicit DecodeKey() = default;
+  };
+
+ public:
+  OSCMessage(DecodeKey /*key*/, const TextField& addressField, const TextField& tagField)
+      : OSCPacket(addressField), typeTag(tagField.first, tagField.first + tagField.copyLength) {
+    finishText(typeTag, tagField);
+  }
+
+  // Decodes one message at `start` and moves `start` past it. Reads past the end of
+  // the bytes throw std::out_of_range; an unknown tag writes "unknown tag: " and the
+  // tag to the console and consumes nothing.
+  static std::shared_ptr<OSCMessage> Unpack(ByteSpan bytes, std::size_t& start);
+
+  // An argument kind adds its tag; an empty value or a packet is kept with no tag
+  // and is never encoded.
+  void Append(Value value) override;
+  bool IsBundle() const override { return false; }
+  void pack() override;
+
+  // "," and one tag per typed argument appended so far.
+  const std::string& TypeTag() const noexcept { return typeTag; }
+
+ protected:
+  void AppendTag(char type) { typeTag.push_back(type); }
+
+  std::string typeTag = ",";
+};
+
+}  // namespace mesarion::osc

@@ -1,0 +1,119 @@
+#include "osc/OSCPacket.h"
+
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "osc/OSCBundle.h"
+#include "osc/OSCMessage.h"
+
+namespace mesarion::osc {
+
+namespace {
+
+template <std::size_t N>
+std::array<std::uint8_t, N> writeBigEndian(std::uint64_t value) {
+  std::array<std::uint8_t, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    out[N - 1 - i] = static_cast<std::uint8_t>(value >> (8U * i));
+  }
+  return out;
+}
+
+}  // namespace
+
+void OSCPacket::throwPastEnd(std::size_t size, std::size_t start, std::size_t count) {
+  throw std::out_of_range("OSC read of " + std::to_string(count) + " bytes at position " + std::to_string(start) +
+                          " runs past the end of a " + std::to_string(size) + "-byte packet");
+}
+
+PacketPtr OSCPacket::Unpack(ByteSpan bytes) {
+  std::size_t start = 0;
+  return Unpack(bytes, start, static_cast<std::int64_t>(bytes.size()));
+}
+
+PacketPtr OSCPacket::Unpack(ByteSpan bytes, std::size_t& start, std::int64_t end) {
+  requireBytes(bytes, start, 1);
+  if (bytes[start] == '#') {
+    return OSCBundle::Unpack(bytes, start, end);
+  }
+  return OSCMessage::Unpack(bytes, start);
+}
+
+const Bytes& OSCPacket::BinaryData() {
+  pack();
+  return *binaryData;
+}
+
+Bytes& OSCPacket::freshBinaryData() {
+  if (!binaryData) {
+    binaryData.emplace();
+  }
+  binaryData->clear();
+  return *binaryData;
+}
+
+void OSCPacket::addBytes(Bytes& data, ByteSpan bytes) { data.insert(data.end(), bytes.begin(), bytes.end()); }
+
+void OSCPacket::padNull(Bytes& data) { data.insert(data.end(), 4 - data.size() % 4, std::uint8_t{0}); }
+
+// The shifts write big-endian whatever the host order is, which is what the
+// reversal on a little-endian host amounts to.
+std::array<std::uint8_t, 4> OSCPacket::packInt(std::int32_t value) {
+  return writeBigEndian<4>(static_cast<std::uint32_t>(value));
+}
+
+std::array<std::uint8_t, 8> OSCPacket::packLong(std::int64_t value) {
+  return writeBigEndian<8>(static_cast<std::uint64_t>(value));
+}
+
+std::array<std::uint8_t, 4> OSCPacket::packFloat(float value) {
+  return writeBigEndian<4>(std::bit_cast<std::uint32_t>(value));
+}
+
+std::array<std::uint8_t, 8> OSCPacket::packDouble(double value) {
+  return writeBigEndian<8>(std::bit_cast<std::uint64_t>(value));
+}
+
+void OSCPacket::packString(Bytes& data, std::string_view value) {
+  const std::size_t first = data.size();
+  data.insert(data.end(), value.begin(), value.end());
+  bool ascii = true;
+  for (std::size_t i = first; i < data.size(); ++i) {
+    if (data[i] >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    return;
+  }
+  // Rare path: one '?' per UTF-8 sequence, its continuation bytes dropped.
+  data.resize(first);
+  bool inSequence = false;
+  for (const char c : value) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      data.push_back(byte);
+      inSequence = false;
+    } else if ((byte & 0xC0U) == 0x80U && inSequence) {
+      continue;
+    } else {
+      data.push_back('?');
+      inSequence = true;
+    }
+  }
+}
+
+void OSCPacket::throwStringPastEnd(std::size_t size, std::size_t start) {
+  throw std::out_of_range("OSC string at position " + std::to_string(start) + " starts past the end of a " +
+                          std::to_string(size) + "-byte packet");
+}
+
+void OSCPacket::throwStringWithoutZero(std::size_t size, std::size_t start) {
+  throw std::out_of_range("OSC string at position " + std::to_string(start) + " has no zero byte before the end of a " +
+                          std::to_string(size) + "-byte packet");
+}
+
+}  // namespace mesarion::osc

@@ -1,0 +1,358 @@
+// The OSC byte layouts, the departures from OSC 1.0 that the tracker relies on, and
+// datagrams that are short or hostile.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "osc/OSCBundle.h"
+#include "osc/OSCMessage.h"
+#include "osc/OSCPacket.h"
+
+namespace mesarion::osc {
+namespace {
+
+using namespace std::string_view_literals;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+Bytes bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+template <class... Parts>
+Bytes concat(const Parts&... parts) {
+  Bytes out;
+  (out.insert(out.end(), parts.begin(), parts.end()), ...);
+  return out;
+}
+
+Bytes sizeField(std::int32_t size) {
+  const auto u = static_cast<std::uint32_t>(size);
+  return {static_cast<std::uint8_t>(u >> 24U), static_cast<std::uint8_t>(u >> 16U), static_cast<std::uint8_t>(u >> 8U),
+          static_cast<std::uint8_t>(u)};
+}
+
+std::shared_ptr<OSCMessage> asMessage(const PacketPtr& packet) {
+  auto message = std::dynamic_pointer_cast<OSCMessage>(packet);
+  EXPECT_NE(message, nullptr);
+  return message;
+}
+
+std::shared_ptr<OSCBundle> asBundle(const PacketPtr& packet) {
+  auto bundle = std::dynamic_pointer_cast<OSCBundle>(packet);
+  EXPECT_NE(bundle, nullptr);
+  return bundle;
+}
+
+TEST(OSCMessageLayout, EmptyMessageIsEightBytesAndDecodesBack) {
+  OSCMessage message("");
+  EXPECT_THAT(message.BinaryData(), ElementsAre(0, 0, 0, 0, ',', 0, 0, 0));
+
+  const auto decoded = asMessage(OSCPacket::Unpack(message.BinaryData()));
+  EXPECT_EQ(decoded->Address(), "");
+  EXPECT_TRUE(decoded->Values().empty());
+  EXPECT_EQ(decoded->TypeTag(), ",");
+  // Decoding does not fill the encoding.
+  EXPECT_FALSE(decoded->lastBinaryData().has_value());
+}
+
+struct TextCase {
+  std::string text;
+  std::size_t fieldSize;
+};
+
+class OSCStringPadding : public ::testing::TestWithParam<TextCase> {};
+
+// The text argument starts on a multiple of four (after "/a" and ",s"), so its field
+// is the text and one to four zero bytes.
+TEST_P(OSCStringPadding, TextFieldEndsOnTheNextMultipleOfFourPastItsZero) {
+  OSCMessage message("/a", GetParam().text);
+  const Bytes& data = message.BinaryData();
+  ASSERT_EQ(data.size(), 8 + GetParam().fieldSize);
+  const Bytes field(data.begin() + 8, data.end());
+  Bytes expected = bytesOf(GetParam().text);
+  expected.resize(GetParam().fieldSize, 0);
+  EXPECT_EQ(field, expected);
+
+  const auto decoded = asMessage(OSCPacket::Unpack(data));
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(GetParam().text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, OSCStringPadding,
+                         ::testing::Values(TextCase{"", 4}, TextCase{"a", 4}, TextCase{"abc", 4}, TextCase{"abcd", 8},
+                                           TextCase{"abcde", 8}, TextCase{"abcdefgh", 12}));
+
+TEST(OSCMessageLayout, NumbersAreBigEndianTwosComplementAndIEEE) {
+  OSCMessage message("/n");
+  message.Append(std::int32_t{-2});
+  message.Append(std::int64_t{1});
+  message.Append(1.0F);
+  message.Append(-2.0);
+  EXPECT_EQ(message.TypeTag(), ",ihfd");
+  const Bytes& data = message.BinaryData();
+  const Bytes expected = concat(bytesOf("/n\0\0,ihfd\0\0\0"sv), Bytes{255, 255, 255, 254}, Bytes{0, 0, 0, 0, 0, 0, 0, 1},
+                                Bytes{0x3F, 0x80, 0, 0}, Bytes{0xC0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(data, expected);
+
+  const auto decoded = asMessage(OSCPacket::Unpack(data));
+  // The kinds stay as they were: no widening of the int32 or of the float.
+  EXPECT_THAT(decoded->Values(),
+              ElementsAre(Value(std::int32_t{-2}), Value(std::int64_t{1}), Value(1.0F), Value(-2.0)));
+}
+
+TEST(OSCMessageLayout, AddressFieldOfFourCharactersTakesEightBytes) {
+  EXPECT_EQ(OSCMessage("/abc").BinaryData().size(), 12U);
+  EXPECT_EQ(OSCMessage("abc").BinaryData().size(), 8U);
+}
+
+TEST(OSCMessageLayout, CommasInTypeTagsAreIgnoredWhereverTheyStand) {
+  const Bytes data = concat(bytesOf("/c\0\0,,i\0"sv), sizeField(7));
+  const auto decoded = asMessage(OSCPacket::Unpack(data));
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::int32_t{7})));
+  EXPECT_EQ(decoded->TypeTag(), ",i");
+}
+
+TEST(OSCMessageLayout, SymbolDecodesAsTextAndIsEncodedAgainAsS) {
+  const Bytes data = bytesOf("/s\0\0,S\0\0sym\0"sv);
+  const auto decoded = asMessage(OSCPacket::Unpack(data));
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::string("sym"))));
+  EXPECT_EQ(decoded->TypeTag(), ",s");
+  EXPECT_EQ(decoded->BinaryData(), bytesOf("/s\0\0,s\0\0sym\0"sv));
+}
+
+TEST(OSCMessageLayout, TextOutsideAsciiIsWrittenAndReadAsQuestionMarks) {
+  OSCMessage message("/ñ", std::string("año"));
+  EXPECT_EQ(message.BinaryData(), bytesOf("/?\0\0,s\0\0a?o\0"sv));
+
+  const auto decoded = asMessage(OSCPacket::Unpack(bytesOf("/\xF1\0\0,s\0\0a\xFFo\0"sv)));
+  EXPECT_EQ(decoded->Address(), "/?");
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::string("a?o"))));
+}
+
+TEST(OSCMessageLayout, EmptyValuesAndPacketsAreKeptWithNoTagAndNeverEncoded) {
+  OSCMessage message("/m");
+  message.Append(std::monostate{});
+  message.Append(std::make_shared<OSCMessage>("/inner"));
+  message.Append(std::int32_t{3});
+  EXPECT_EQ(message.TypeTag(), ",i");
+  EXPECT_EQ(message.Values().size(), 3U);
+  EXPECT_EQ(message.BinaryData(), concat(bytesOf("/m\0\0,i\0\0"sv), sizeField(3)));
+}
+
+TEST(OSCMessageLayout, UnknownTagsAreReportedAndConsumeNoBytes) {
+  // "T" (true) carries no data, so the int after it still decodes; a blob tag would
+  // shift every later argument, and that is what OSC 1.0 data without our tags gives.
+  const Bytes data = concat(bytesOf("/u\0\0,iTbi\0\0\0"sv), sizeField(1), sizeField(2));
+  ::testing::internal::CaptureStdout();
+  const auto decoded = asMessage(OSCPacket::Unpack(data));
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console, "unknown tag: T\nunknown tag: b\n");
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::int32_t{1}), Value(std::int32_t{2})));
+  EXPECT_EQ(decoded->TypeTag(), ",ii");
+}
+
+TEST(OSCMessageLayout, LastTextWithItsZeroButWithoutPaddingStillDecodes) {
+  const auto decoded = asMessage(OSCPacket::Unpack(bytesOf("/a\0\0,s\0\0ab\0"sv)));
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::string("ab"))));
+}
+
+TEST(OSCMessageLayout, AddressNeedNotStartWithASlash) {
+  const auto decoded = asMessage(OSCPacket::Unpack(OSCMessage("tuio", std::int32_t{1}).BinaryData()));
+  EXPECT_EQ(decoded->Address(), "tuio");
+}
+
+TEST(OSCPacketValues, ValuesIsACopyEveryTime) {
+  OSCMessage message("/v", std::int32_t{1});
+  auto first = message.Values();
+  first.emplace_back(std::int32_t{2});
+  const auto second = message.Values();
+  EXPECT_EQ(second.size(), 1U);
+  EXPECT_NE(first.data(), second.data());
+  EXPECT_EQ(message.TypeTag(), ",i");
+}
+
+TEST(OSCBundleLayout, EmptyBundleIsSixteenBytesWithAnyTimeTag) {
+  const Bytes data = concat(bytesOf("#bundle\0"sv), Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE});
+  const auto bundle = asBundle(OSCPacket::Unpack(data));
+  EXPECT_TRUE(bundle->IsBundle());
+  EXPECT_EQ(bundle->getTimeStamp(), -2);
+  EXPECT_EQ(bundle->Address(), "#bundle");
+  EXPECT_TRUE(bundle->Values().empty());
+  EXPECT_EQ(OSCBundle(-2).BinaryData().size(), 16U);
+}
+
+TEST(OSCBundleLayout, TimeTagIsWrittenAsZerosWhateverTheTimestamp) {
+  OSCBundle bundle(12345);
+  auto message = std::make_shared<OSCMessage>("/m", std::int32_t{9});
+  bundle.Append(message);
+  const Bytes& data = bundle.BinaryData();
+  const Bytes messageBytes = concat(bytesOf("/m\0\0,i\0\0"sv), sizeField(9));
+  EXPECT_EQ(data, concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(12), messageBytes));
+  EXPECT_EQ(bundle.getTimeStamp(), 12345);
+  // The element was encoded afresh on the way.
+  ASSERT_TRUE(message->lastBinaryData().has_value());
+  EXPECT_EQ(*message->lastBinaryData(), messageBytes);
+}
+
+TEST(OSCBundleLayout, AppendKeepsPacketsOnly) {
+  OSCBundle bundle;
+  bundle.Append(std::int32_t{1});
+  bundle.Append(std::string("text"));
+  bundle.Append(std::monostate{});
+  bundle.Append(PacketPtr{});
+  bundle.Append(std::make_shared<OSCBundle>());
+  EXPECT_EQ(bundle.Values().size(), 1U);
+}
+
+TEST(OSCBundleLayout, NestedBundleDecodesUpToItsDeclaredEnd) {
+  auto inner = std::make_shared<OSCBundle>();
+  inner->Append(std::make_shared<OSCMessage>("/inner", std::int32_t{1}));
+  OSCBundle outer;
+  outer.Append(inner);
+  outer.Append(std::make_shared<OSCMessage>("/after", 2.5F));
+
+  const auto decoded = asBundle(OSCPacket::Unpack(outer.BinaryData()));
+  ASSERT_EQ(decoded->Values().size(), 2U);
+  const auto decodedInner = asBundle(std::get<PacketPtr>(decoded->Values()[0]));
+  ASSERT_EQ(decodedInner->Values().size(), 1U);
+  EXPECT_EQ(std::get<PacketPtr>(decodedInner->Values()[0])->Address(), "/inner");
+  const auto after = asMessage(std::get<PacketPtr>(decoded->Values()[1]));
+  EXPECT_EQ(after->Address(), "/after");
+  EXPECT_THAT(after->Values(), ElementsAre(Value(2.5F)));
+  EXPECT_EQ(decoded->BinaryData(), outer.BinaryData());
+}
+
+TEST(OSCBundleLayout, ElementThatIsNotABundleIsDroppedAndDecodingGoesOnAfterItsFirstString) {
+  const Bytes message = OSCMessage("/ok", std::int32_t{5}).BinaryData();
+  const Bytes data = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(8), bytesOf("#xyz\0\0\0\0"sv),
+                            sizeField(static_cast<std::int32_t>(message.size())), message);
+  const auto bundle = asBundle(OSCPacket::Unpack(data));
+  ASSERT_EQ(bundle->Values().size(), 1U);
+  EXPECT_EQ(std::get<PacketPtr>(bundle->Values()[0])->Address(), "/ok");
+}
+
+TEST(OSCBundleLayout, WrongElementSizesOnlyMoveWhereANestedBundleStops) {
+  const Bytes message = OSCMessage("/m", std::int32_t{1}).BinaryData();
+  // A message ignores its size entirely, even a negative one.
+  const Bytes sized = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(-1000), message);
+  EXPECT_EQ(asBundle(OSCPacket::Unpack(sized))->Values().size(), 1U);
+  // A nested bundle declared empty stops at once; the message after its header is
+  // then the outer bundle's next element, read from where the inner one stopped.
+  const Bytes nested = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(0), bytesOf("#bundle\0"sv), Bytes(8, 0),
+                              sizeField(static_cast<std::int32_t>(message.size())), message);
+  const auto outer = asBundle(OSCPacket::Unpack(nested));
+  ASSERT_EQ(outer->Values().size(), 2U);
+  EXPECT_TRUE(asBundle(std::get<PacketPtr>(outer->Values()[0]))->Values().empty());
+  EXPECT_EQ(std::get<PacketPtr>(outer->Values()[1])->Address(), "/m");
+}
+
+TEST(OSCBundleLayout, FirstStringOtherThanBundleMarkerGivesNoPacket) {
+  EXPECT_EQ(OSCPacket::Unpack(bytesOf("#bundlX\0\0\0\0\0\0\0\0\0"sv)), nullptr);
+  EXPECT_EQ(OSCPacket::Unpack(bytesOf("#\0\0\0"sv)), nullptr);
+}
+
+TEST(OSCBundleLayout, DeeplyNestedBundlesWithinOneDatagramDecode) {
+  // The most a 65,535-byte datagram can nest: every level checked, none overflows.
+  constexpr int kDepth = 3000;
+  Bytes data;
+  for (int level = 0; level < kDepth; ++level) {
+    const Bytes header = concat(bytesOf("#bundle\0"sv), Bytes(8, 0));
+    data.insert(data.end(), header.begin(), header.end());
+    if (level + 1 < kDepth) {
+      const Bytes size = sizeField((kDepth - level - 1) * 20 - 4);
+      data.insert(data.end(), size.begin(), size.end());
+    }
+  }
+  PacketPtr packet = OSCPacket::Unpack(data);
+  int depth = 1;
+  while (!packet->Values().empty()) {
+    packet = std::get<PacketPtr>(packet->Values()[0]);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kDepth);
+}
+
+struct HostileCase {
+  std::string name;
+  Bytes data;
+};
+
+class OSCHostileDatagram : public ::testing::TestWithParam<HostileCase> {};
+
+// Every one is a read past the end: an out-of-range error and no partial packet.
+TEST_P(OSCHostileDatagram, FailsWithOutOfRangeAndReadsNothingBeyond) {
+  // A copy of exactly the datagram's size, so that the sanitizers see any read past it.
+  const Bytes exact = GetParam().data;
+  EXPECT_THROW(OSCPacket::Unpack(exact), std::out_of_range);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Truncated, OSCHostileDatagram,
+    ::testing::Values(
+        HostileCase{"Empty", {}}, HostileCase{"AddressWithoutZero", bytesOf("/abc")},
+        HostileCase{"EndsAfterAddress", bytesOf("/a\0\0"sv)},
+        HostileCase{"TypeTagsWithoutZero", bytesOf("/a\0\0,iii"sv)},
+        HostileCase{"IntCutShort", concat(bytesOf("/a\0\0,i\0\0"sv), Bytes{0, 1})},
+        HostileCase{"LongCutShort", concat(bytesOf("/a\0\0,h\0\0"sv), Bytes(7, 1))},
+        HostileCase{"FloatMissing", bytesOf("/a\0\0,f\0\0"sv)},
+        HostileCase{"DoubleCutShort", concat(bytesOf("/a\0\0,d\0\0"sv), Bytes(4, 1))},
+        HostileCase{"TextWithoutZero", bytesOf("/a\0\0,s\0\0abcd"sv)},
+        HostileCase{"SecondTextPastPadding", bytesOf("/a\0\0,ss\0ab\0"sv)},
+        HostileCase{"BundleMarkerWithoutZero", bytesOf("#bundle")},
+        HostileCase{"BundleTimeTagCutShort", concat(bytesOf("#bundle\0"sv), Bytes(4, 0))},
+        HostileCase{"BundleTrailingBytesTooFewForSize", concat(bytesOf("#bundle\0"sv), Bytes(8, 0), Bytes{0, 0})},
+        HostileCase{"BundleElementCutShort",
+                    concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(12), bytesOf("/m\0\0,i\0\0"sv))},
+        HostileCase{"BundleElementSizeHuge",
+                    concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(std::numeric_limits<std::int32_t>::max()),
+                           bytesOf("#bundle\0"sv), Bytes(8, 0))},
+        HostileCase{"NestedBundleDeclaredPastTheEnd",
+                    concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(64), bytesOf("#bundle\0"sv), Bytes(8, 0),
+                           sizeField(8), bytesOf("/m\0\0,\0\0\0"sv))}),
+    [](const ::testing::TestParamInfo<HostileCase>& param) { return param.param.name; });
+
+TEST(OSCHostileDatagram, ErrorNamesWhereTheReadFailed) {
+  try {
+    OSCPacket::Unpack(concat(bytesOf("/a\0\0,i\0\0"sv), Bytes{0, 1}));
+    FAIL() << "no error";
+  } catch (const std::out_of_range& error) {
+    EXPECT_THAT(error.what(), HasSubstr("position 8"));
+  }
+}
+
+TEST(OSCRoundTrip, EveryArgumentKindSurvivesEncodingAndDecoding) {
+  OSCMessage message("/tuio/2Dobj");
+  const std::vector<Value> arguments = {Value(std::string("set")),
+                                        Value(std::int32_t{std::numeric_limits<std::int32_t>::min()}),
+                                        Value(std::int64_t{std::numeric_limits<std::int64_t>::max()}),
+                                        Value(-0.0F),
+                                        Value(std::numeric_limits<double>::infinity()),
+                                        Value(std::string("")),
+                                        Value(std::numeric_limits<float>::denorm_min())};
+  for (const Value& argument : arguments) {
+    message.Append(argument);
+  }
+  const auto decoded = asMessage(OSCPacket::Unpack(message.BinaryData()));
+  EXPECT_THAT(decoded->Values(), ElementsAreArray(arguments));
+  EXPECT_EQ(decoded->TypeTag(), ",sihfdsf");
+  EXPECT_TRUE(std::signbit(std::get<float>(decoded->Values()[3])));
+}
+
+TEST(OSCRoundTrip, UnpackAtAPositionAdvancesPastThePacket) {
+  const Bytes first = OSCMessage("/one", std::int32_t{1}).BinaryData();
+  const Bytes second = OSCMessage("/two", std::string("x")).BinaryData();
+  const Bytes data = concat(first, second);
+  std::size_t position = 0;
+  EXPECT_EQ(OSCPacket::Unpack(data, position, static_cast<std::int64_t>(data.size()))->Address(), "/one");
+  EXPECT_EQ(position, first.size());
+  EXPECT_EQ(OSCPacket::Unpack(data, position, static_cast<std::int64_t>(data.size()))->Address(), "/two");
+  EXPECT_EQ(position, data.size());
+}
+
+}  // namespace
+}  // namespace mesarion::osc
