@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Renders a picture of every screen into docs/, off-screen, from a fresh data folder.
+#   scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+game=$build/src/app/mesarion
+[ -x "$game" ] || { echo "build the game first (make build)" >&2; exit 1; }
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+mkdir -p docs
+names=(menu mapa avatar ejercicio tienda reinicio)
+for scene in 0 1 2 3 4 5; do
+  # The exercise is shown once its question has been asked and the figures are out.
+  at=1
+  [ "$scene" = 3 ] && at=7
+  "$game" --scene "$scene" --level 1 --data-dir "$data" --log-level error \
+    --screenshot "docs/${names[$scene]}.png" --screenshot-at "$at" >/dev/null
+  echo "docs/${names[$scene]}.png"
+done
