@@ -59,6 +59,6 @@ INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES
   (2, 'Perro pirata',     150, 0),
   (3, 'Búho sabio',       250, 0),
   (4, 'Robot saltarín',   300, 0),
-  (5, 'Dragón amigable',  450, 0);
+  (5, 'León valiente',  450, 0);
 
 COMMIT;

@@ -109,19 +109,41 @@ void Engine::quit() {
   }
 }
 
+namespace {
+
+bool contains(const GameObject& o, Vec2 p) {
+  const Vec3 c = o.worldPosition();
+  const Vec3 s = o.worldScale();
+  const float hw = std::abs(o.size.x * s.x) * 0.5F;
+  const float hh = std::abs(o.size.y * s.y) * 0.5F;
+  return p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh;
+}
+
+// Whatever is drawn catches a click, as on a real screen: a picture, a text or a button.
+bool catchesClicks(const GameObject& o) {
+  const auto* image = o.getComponent<Image>();
+  const auto* text = o.getComponent<Text>();
+  const auto* button = o.getComponent<Button>();
+  return (image != nullptr && image->enabled() && (!image->picture.empty() || image->solid)) ||
+         (text != nullptr && text->enabled() && !text->text().empty()) ||
+         (button != nullptr && button->enabled());
+}
+
+}  // namespace
+
 bool Engine::click(Vec2 p) {
   if (!scene_) return false;
-  // Later objects draw over earlier ones, so the last hit is the topmost.
-  Button* hit = nullptr;
+  // Later objects draw over earlier ones, so the last hit is the topmost; a panel
+  // over a button keeps the click from reaching it.
+  GameObject* top = nullptr;
   scene_->forEachObject([&](GameObject& o) {
-    auto* b = o.getComponent<Button>();
-    if (b == nullptr || !b->enabled() || !b->interactable || !o.activeInHierarchy()) return;
-    const Vec3 c = o.worldPosition();
-    const Vec3 s = o.worldScale();
-    const float hw = std::abs(o.size.x * s.x) * 0.5F;
-    const float hh = std::abs(o.size.y * s.y) * 0.5F;
-    if (p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh) hit = b;
+    if (o.activeInHierarchy() && catchesClicks(o) && contains(o, p)) top = &o;
   });
+  Button* hit = nullptr;
+  for (GameObject* o = top; o != nullptr && hit == nullptr; o = o->parent()) {
+    auto* b = o->getComponent<Button>();
+    if (b != nullptr && b->enabled() && b->interactable) hit = b;
+  }
   if (hit == nullptr) return false;
   selected_ = &hit->gameObject();
   try {

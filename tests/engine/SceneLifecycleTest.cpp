@@ -146,6 +146,22 @@ TEST(SceneTree, ButtonsRunTheirBoundOperationAndBecomeSelected) {
   EXPECT_EQ(f.engine->selectedObject(), f.scene().find("Boton"));
 }
 
+TEST(SceneTree, APanelOverAButtonCatchesTheClickButTheButtonsOwnLabelDoesNot) {
+  EngineFixture f({R"({ "objects": [
+      { "name": "Boton", "position": [100, 100], "size": [80, 80],
+        "button": { "onClick": [ { "target": "Boton", "script": "Probe", "method": "Pulsar" } ] },
+        "scripts": [ { "type": "Probe" } ],
+        "children": [ { "name": "Etiqueta", "size": [60, 30], "text": { "text": "Ir" } } ] },
+      { "name": "Panel", "active": false, "position": [130, 130], "size": [60, 60], "image": { "color": [0, 0, 0, 255] } } ] })"});
+  f.engine->loadSceneNow(0);
+  journal().clear();
+  EXPECT_TRUE(f.engine->click({100, 100}));  // on the label, inside the button
+  f.scene().find("Panel")->setActive(true);
+  EXPECT_FALSE(f.engine->click({135, 135}));  // the panel lies over this corner
+  EXPECT_TRUE(f.engine->click({70, 70}));
+  EXPECT_THAT(journal(), ElementsAre("Boton.click", "Boton.click"));
+}
+
 TEST(Camera, ScreenPointsMapOntoTheWorldAroundTheCamera) {
   EngineFixture f({R"({ "objects": [ { "name": "Cam", "tag": "MainCamera", "position": [640, 360, -10],
                                        "camera": {} } ] })"});
