@@ -38,6 +38,8 @@ struct BadLine {
   const char* message;
 };
 
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
+
 class TrackerScriptErrors : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(TrackerScriptErrors, NameTheLineAndWhatIsWrong) {
