@@ -3,7 +3,14 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +28,8 @@ namespace {
 constexpr int kChunkMilliseconds = 200;
 // A runaway text stops here rather than filling memory.
 constexpr int kMaxClipSeconds = 600;
+// Plain text goes to espeak-ng in pieces no longer than this.
+constexpr std::size_t kMaxPieceBytes = 400;
 
 // The clip being made; set under the engine's lock for the length of one synthesis,
 // which runs its callbacks on the synthesising thread.
@@ -132,7 +141,6 @@ std::optional<std::string> EspeakEngine::start(const std::string& dataPath) {
   sampleRate_ = espeak_ng_GetSampleRate();
   if (sampleRate_ <= 0) return "espeak-ng reports no sample rate";
   voices_ = listVoices();
-  currentVoice_.clear();
   dataPath_ = dataPath;
   running_ = true;
   return std::nullopt;
@@ -148,6 +156,57 @@ VoiceCatalog EspeakEngine::voices() const {
   return voices_;
 }
 
+namespace {
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The child's answer: a status byte, then either an error text or the samples.
+void answer(int fd, const std::optional<engine::AudioClip>& clip, const std::string& error) {
+  const std::uint8_t ok = clip ? 1 : 0;
+  const std::uint64_t size = clip ? clip->samples.size() * sizeof(std::int16_t) : error.size();
+  if (!writeAll(fd, &ok, 1) || !writeAll(fd, &size, sizeof size)) return;
+  if (clip) {
+    writeAll(fd, clip->samples.data(), size);
+  } else {
+    writeAll(fd, error.data(), size);
+  }
+}
+
+// Reads what a child sent until it closes its end, giving up when `abort` turns true.
+bool readAnswer(int fd, const std::atomic<bool>& abort, std::string& bytes) {
+  constexpr int kPollMilliseconds = 20;
+  std::array<char, 64 * 1024> buffer{};
+  while (true) {
+    if (abort.load()) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, kPollMilliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    if (ready == 0) continue;
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+// espeak-ng 1.51 reads uninitialised memory while it translates a long clause and, after
+// enough sentences, crashes the process that runs it. So each synthesis runs in a child
+// forked from this process, with espeak-ng's clean, started state: a crash there costs one
+// line of speech, never the game.
 std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
                                                           const Prosody& prosody, bool ssml,
                                                           const std::atomic<bool>& abort, std::string* error) {
@@ -157,11 +216,61 @@ std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& tex
   };
   std::lock_guard lock(mutex_);
   if (!running_) return fail("espeak-ng is not running");
-  if (voiceId != currentVoice_) {
-    currentVoice_.clear();
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    return fail(std::string("socketpair: ") + std::strerror(errno));
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    close(pair[0]);
+    close(pair[1]);
+    return fail(std::string("fork: ") + std::strerror(errno));
+  }
+  if (child == 0) {
+    // Nothing of the game's files or sockets stays open in the child.
+    dup2(pair[1], 3);
+    close_range(4, ~0U, 0);
+    std::string why;
+    std::atomic<bool> never{false};
+    const auto clip = synthesizeHere(text, voiceId, prosody, ssml, never, &why);
+    answer(3, clip, why);
+    _exit(0);
+  }
+  close(pair[1]);
+  std::string bytes;
+  const bool complete = readAnswer(pair[0], abort, bytes);
+  close(pair[0]);
+  if (!complete) kill(child, SIGKILL);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (abort.load()) return std::nullopt;
+  constexpr std::size_t kHeader = 1 + sizeof(std::uint64_t);
+  std::uint64_t size = 0;
+  if (bytes.size() >= kHeader) std::memcpy(&size, bytes.data() + 1, sizeof size);
+  if (!complete || bytes.size() < kHeader || bytes.size() - kHeader != size) {
+    return fail(WIFSIGNALED(status) ? "espeak-ng crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                    : std::string("espeak-ng gave no answer"));
+  }
+  if (bytes[0] == 0) return fail(bytes.substr(kHeader));
+  engine::AudioClip clip;
+  clip.sampleRate = sampleRate_;
+  clip.channels = 1;
+  clip.samples.resize(size / sizeof(std::int16_t));
+  std::memcpy(clip.samples.data(), bytes.data() + kHeader, clip.samples.size() * sizeof(std::int16_t));
+  return clip;
+}
+
+std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string& text, const std::string& voiceId,
+                                                              const Prosody& prosody, bool ssml,
+                                                              const std::atomic<bool>& abort, std::string* error) {
+  auto fail = [error](std::string why) -> std::optional<engine::AudioClip> {
+    if (error != nullptr) *error = std::move(why);
+    return std::nullopt;
+  };
+  {
     const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
     if (status != ENS_OK) return fail("voice '" + voiceId + "': " + statusText(status, nullptr));
-    currentVoice_ = voiceId;
   }
   espeak_ng_SetParameter(espeakRATE, prosody.wordsPerMinute, 0);
   espeak_ng_SetParameter(espeakPITCH, prosody.pitch, 0);
@@ -173,8 +282,14 @@ std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& tex
   synthesis.maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
   current = &synthesis;
   const unsigned flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0U);
-  const espeak_ng_STATUS status =
-      espeak_ng_Synthesize(safe.c_str(), safe.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
+  // Markup is not cut (a cut could fall inside a tag); the game's markup is short.
+  const std::vector<std::string> pieces =
+      ssml ? std::vector<std::string>{safe} : splitForSynthesis(safe, kMaxPieceBytes);
+  espeak_ng_STATUS status = ENS_OK;
+  for (const std::string& piece : pieces) {
+    status = espeak_ng_Synthesize(piece.c_str(), piece.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
+    if (status != ENS_OK || abort.load() || synthesis.truncated) break;
+  }
   current = nullptr;
 
   if (abort.load()) return std::nullopt;

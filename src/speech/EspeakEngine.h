@@ -36,8 +36,8 @@ class EspeakEngine {
   int sampleRate() const;
   VoiceCatalog voices() const;
 
-  // Speaks `text` into a clip on the calling thread, with the voice of this
-  // identifier. Stops early and returns nothing when `abort` becomes true; returns
+  // Speaks `text` into a clip, waiting on the calling thread, with the voice of this
+  // identifier; the synthesis itself runs in a child process. Stops early and returns nothing when `abort` becomes true; returns
   // nothing with `error` set when espeak-ng fails.
   std::optional<engine::AudioClip> synthesize(const std::string& text, const std::string& voiceId,
                                               const Prosody& prosody, bool ssml,
@@ -45,13 +45,16 @@ class EspeakEngine {
 
  private:
   EspeakEngine() = default;
+  // The synthesis itself, in the process that calls it.
+  std::optional<engine::AudioClip> synthesizeHere(const std::string& text, const std::string& voiceId,
+                                                  const Prosody& prosody, bool ssml,
+                                                  const std::atomic<bool>& abort, std::string* error);
 
   mutable std::mutex mutex_;
   bool running_ = false;
   std::string dataPath_;
   int sampleRate_ = 0;
   VoiceCatalog voices_;
-  std::string currentVoice_;
 };
 
 }  // namespace mesarion::speech

@@ -305,4 +305,31 @@ std::string sanitizeUtf8(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> splitForSynthesis(std::string_view text, std::size_t maxBytes) {
+  std::vector<std::string> pieces;
+  const std::size_t limit = std::max<std::size_t>(maxBytes, 16);
+  while (text.size() > limit) {
+    std::size_t cut = std::string_view::npos;
+    // The last sentence end in the second half of the window, else the last space.
+    for (std::size_t i = limit; i > limit / 2; --i) {
+      const char c = text[i - 1];
+      if ((c == '.' || c == '?' || c == '!' || c == ';') && text[i] == ' ') {
+        cut = i;
+        break;
+      }
+    }
+    if (cut == std::string_view::npos) {
+      const std::size_t space = text.rfind(' ', limit);
+      cut = space != std::string_view::npos && space > 0 ? space : limit;
+      // A piece with no space at all is cut before a UTF-8 continuation byte, never inside.
+      while (cut > 1 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) --cut;
+    }
+    pieces.emplace_back(text.substr(0, cut));
+    text.remove_prefix(cut);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  if (!text.empty()) pieces.emplace_back(text);
+  return pieces;
+}
+
 }  // namespace mesarion::speech

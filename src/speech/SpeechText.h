@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mesarion::speech {
 
@@ -58,5 +59,10 @@ std::string safeSsml(std::string_view markup);
 // The text with every malformed UTF-8 sequence replaced by U+FFFD, so the
 // synthesiser never reads a truncated character past the end of its buffer.
 std::string sanitizeUtf8(std::string_view text);
+
+// Plain text cut into pieces of at most `maxBytes`, after a sentence's end where one
+// falls near the limit, else at a space, so no word and no UTF-8 character is split.
+// espeak-ng 1.51 reads past its buffers on long inputs; short pieces keep it safe.
+std::vector<std::string> splitForSynthesis(std::string_view text, std::size_t maxBytes);
 
 }  // namespace mesarion::speech

@@ -210,6 +210,17 @@ TEST_F(EspeakSpeakerTest, SourceGoneDuringSynthesisIsSafe) {
   EXPECT_TRUE(out.waitForRelease(channel, kArrival));
 }
 
+// espeak-ng 1.51 crashes a process that says this sentence often enough; every
+// synthesis runs in a fresh child, so the game goes on speaking.
+TEST_F(EspeakSpeakerTest, ManyLongSentencesNeverTakeTheGameDown) {
+  int spoken = 0;
+  for (int i = 0; i < 60; ++i) {
+    auto clip = speaker->synthesize(kDescription, std::nullopt, 1.0F, 1.0F, 1.0F, true);
+    spoken += clip && !clip->samples.empty() ? 1 : 0;
+  }
+  EXPECT_EQ(spoken, 60);
+}
+
 TEST_F(EspeakSpeakerTest, NotImmediateWaitsForTheSourceToFallQuiet) {
   auto source = makeSource();
   const int channel = source->channel()->id();

@@ -160,3 +160,36 @@ TEST(SanitizeUtf8, KeepsValidTextAndReplacesEachBrokenSequence) {
 
 }  // namespace
 }  // namespace mesarion::speech
+
+namespace mesarion::speech {
+namespace {
+
+TEST(SplitForSynthesis, CutsLongTextAtSentenceEndsAndSpacesOnly) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "Una interfaz tangible usa objetos físicos. ";
+  text.pop_back();
+  const auto pieces = splitForSynthesis(text, 100);
+  ASSERT_GT(pieces.size(), 5U);
+  std::string joined;
+  for (const auto& p : pieces) {
+    EXPECT_LE(p.size(), 100U);
+    EXPECT_EQ(p.back(), '.') << p;  // each piece ends a sentence
+    joined += (joined.empty() ? "" : " ") + p;
+  }
+  EXPECT_EQ(joined, text);
+}
+
+TEST(SplitForSynthesis, NeverSplitsACharacterOrAWord) {
+  const std::string word = "ññññññññññ";  // 20 bytes, no spaces
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += word;
+  for (const auto& p : splitForSynthesis(text, 33)) {
+    EXPECT_LE(p.size(), 33U);
+    EXPECT_EQ(p.size() % 2, 0U) << "a two-byte character was cut";
+  }
+  EXPECT_EQ(splitForSynthesis("corto", 100), (std::vector<std::string>{"corto"}));
+  EXPECT_TRUE(splitForSynthesis("", 100).empty());
+}
+
+}  // namespace
+}  // namespace mesarion::speech
