@@ -118,16 +118,15 @@ TEST_F(TuioManagerTest, AReconnectedManagerHearsTheTableAgain) {
 // The receive thread applies frames while the main thread asks; run under
 // ThreadSanitizer this shows the copies are taken under the lock.
 TEST_F(TuioManagerTest, QueriesDuringFramesSeeWholeCopies) {
-  std::atomic<bool> done{false};
+  std::atomic<bool> stop{false};
   std::thread feeder([&] {
-    for (std::int32_t n = 1; n <= 3000; ++n) {
+    for (std::int32_t n = 1; !stop; ++n) {
       const float x = static_cast<float>(n % 100) / 100.0F;
       frame({{10, 4, x, x, x}}, n);
     }
-    done = true;
   });
   int seen = 0;
-  while (!done) {
+  while (seen < 2000) {
     if (auto m = manager.GetMarker(4)) {
       EXPECT_FLOAT_EQ(m->getX(), m->getY());
       EXPECT_FLOAT_EQ(m->getX(), m->getAngle());
@@ -135,8 +134,8 @@ TEST_F(TuioManagerTest, QueriesDuringFramesSeeWholeCopies) {
     }
     manager.GetObjectCount();
   }
+  stop = true;
   feeder.join();
-  EXPECT_GT(seen, 0);
 }
 
 }  // namespace
