@@ -310,3 +310,51 @@ TEST_F(DwellTest, AControlBoundToChangeSceneOpensItsScene) {
 
 }  // namespace
 }  // namespace mesarion::testing
+
+namespace mesarion::testing {
+namespace {
+
+class ClickCounter : public engine::Script {
+ public:
+  int clicks = 0;
+  void Contar() { ++clicks; }
+};
+MESARION_SCRIPT(ClickCounter, operation("Contar", &ClickCounter::Contar));
+
+class RestToClick : public NavigationTest {
+ protected:
+  void SetUp() override {
+    makeGame({std::string(R"({ "name": "boton", "objects": [
+      { "name": "Control", "position": [640, 360], "size": [90, 90], "collider": { "size": [90, 90] },
+        "button": { "onClick": [ { "target": "Control", "script": "ClickCounter", "method": "Contar" } ] },
+        "scripts": [ { "type": "ClickCounter" },
+                     { "type": "PulsarAlReposar", "fields": { "LoadingBar": "Control/Barra", "speed": 24 } } ],
+        "children": [ { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } } ] },
+      )") + figureJson("1") + " ] }"});
+    load(0);
+  }
+  int clicks() { return script<ClickCounter>("Control").clicks; }
+};
+
+TEST_F(RestToClick, ARestingFigureUsesTheControlOncePerResting) {
+  rest("1", object("Control"));
+  frames(8);
+  EXPECT_EQ(clicks(), 1);
+  frames(20);
+  EXPECT_EQ(clicks(), 1) << "a figure that stays must not click again";
+  takeAway("1");
+  frames(1);
+  rest("1", object("Control"));
+  frames(8);
+  EXPECT_EQ(clicks(), 2);
+}
+
+TEST_F(RestToClick, ADisabledControlIsNotUsed) {
+  object("Control").getComponent<engine::Button>()->setEnabled(false);
+  rest("1", object("Control"));
+  frames(8);
+  EXPECT_EQ(clicks(), 0);
+}
+
+}  // namespace
+}  // namespace mesarion::testing

@@ -1,0 +1,27 @@
+// Makes a control a target too: a figure resting on it fills its bar, and the
+// full bar uses the control once, as a click would. At a table without a touch
+// screen this is how the end panel's controls are reached. Holds references to
+// widgets of its scene. Main thread only.
+#pragma once
+
+#include "engine/ScriptRegistry.h"
+#include "navigation/DwellSelector.h"
+
+namespace mesarion::navigation {
+
+class PulsarAlReposar : public DwellSelector {
+ public:
+  // Set in the scene: the control to use; none means the control on this object.
+  engine::Button* boton = nullptr;
+
+ protected:
+  void onComplete() override;
+  void onEmptied() override { used_ = false; }
+
+ private:
+  MESARION_SCRIPT_ACCESS(PulsarAlReposar);
+
+  bool used_ = false;
+};
+
+}  // namespace mesarion::navigation
