@@ -44,14 +44,15 @@ Application::~Application() {
 
 bool Application::setUp() {
   const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
-  log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
-
+  // The folder first: an unusable one is one start-up error, not also a log file that cannot be written.
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data, ec)) {
-    std::cerr << "mesarion: cannot use the data folder " << data.string() << ": " << ec.message() << "\n";
+    std::cerr << "mesarion: cannot use the data folder " << data.string() << ": "
+              << (ec ? ec.message() : std::string("it is not a folder")) << "\n";
     return false;
   }
+  log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
   const fs::path assets = options_.assetsDir.empty()
                               ? engine::Platform::findAssets(fs::absolute(executable_, ec), MESARION_BUILD_ASSETS,
                                                              MESARION_INSTALLED_ASSETS)

@@ -8,6 +8,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/PackagedCopy.h"
+#include "data/SchemaCheck.h"
 #include "data/Statements.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
@@ -35,6 +36,36 @@ class GameDatabase::Running {
 
 GameDatabase::~GameDatabase() { close(); }
 
+GameDatabase::Transaction::Transaction(GameDatabase& db) : db_(db) {
+  constexpr const char* kBegin = "BEGIN IMMEDIATE";
+  db_.requireOpen(kBegin);
+  try {
+    db_.connection_.exec(kBegin);
+  } catch (const sqlite::Error& e) {
+    db_.statementFailed(kBegin, e);
+  }
+}
+
+GameDatabase::Transaction::~Transaction() {
+  if (!open_ || !db_.connection_.isOpen()) return;
+  try {
+    db_.connection_.exec("ROLLBACK");
+  } catch (const sqlite::Error& e) {
+    log::error("Database " + db_.file_.string() + ": the rollback failed: " + e.what());
+  }
+}
+
+void GameDatabase::Transaction::commit() {
+  constexpr const char* kCommit = "COMMIT";
+  db_.requireOpen(kCommit);
+  try {
+    db_.connection_.exec(kCommit);
+  } catch (const sqlite::Error& e) {
+    db_.statementFailed(kCommit, e);
+  }
+  open_ = false;
+}
+
 fs::path GameDatabase::locate(const engine::Platform& platform, std::string_view fileName) {
   if (usesWritableCopy(platform.kind())) return platform.persistentDataPath() / fileName;
   return platform.dataPath() / schema::kPackagedFolder / fileName;
@@ -50,6 +81,30 @@ bool GameDatabase::usesWritableCopy(engine::PlatformKind kind) {
   return true;
 }
 
+namespace {
+
+// Only a definite answer counts: a file that cannot be read just now (locked by
+// another program) is not replaced; its statements report the failure instead.
+std::string schemaProblemOf(sqlite::Connection& connection) {
+  try {
+    return findSchemaProblem(connection);
+  } catch (const sqlite::Error&) {
+    return {};
+  }
+}
+
+bool packagedHasSchema(const engine::Platform& platform, std::string_view fileName) {
+  const fs::path packaged = platform.dataPath() / schema::kPackagedFolder / fileName;
+  try {
+    sqlite::Connection shipped(packaged, sqlite::OpenMode::ReadOnly);
+    return findSchemaProblem(shipped).empty();
+  } catch (const sqlite::Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void GameDatabase::open(const engine::Platform& platform, std::string_view fileName) {
   refuseWhileRunning();
   close();
@@ -64,25 +119,41 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
   // A copy that was interrupted is never used; it is simply made again.
   const fs::path leftover = temporaryCopyPath(file_);
   if (fs::is_regular_file(fs::symlink_status(leftover, ec))) fs::remove(leftover, ec);
-  if (!fs::exists(fs::symlink_status(file_, ec))) copyPackagedDatabase(platform, fileName, file_);
+  if (!fs::exists(fs::symlink_status(file_, ec))) {
+    copyPackagedDatabase(platform, fileName, file_);
+    log::info("The database " + file_.string() + " was copied from the packaged database");
+  }
 
   try {
     connect();
   } catch (const DatabaseError& e) {
     if (!(e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)) throw;
-    connection_.close();
-    const fs::path aside = engine::setAsideDamagedFile(file_);
-    std::string line = "The database " + file_.string() + " is damaged (" + e.what() + "); it was moved to " +
-                       aside.string() + " and the packaged database was copied again";
-    try {
-      copyPackagedDatabase(platform, fileName, file_);
-      connect();
-    } catch (const std::exception& again) {
-      connection_.close();
-      throw DatabaseError(line + ", which failed: " + again.what());
-    }
-    log::error(line);
+    replaceCopy(platform, fileName, std::string("is damaged (") + e.what() + ")");
+    return;
   }
+  // A sound file without the game's tables (another program's, or from an older
+  // layout) cannot be played on. The shipped file takes its place, unless it
+  // lacks them too: then there is nothing better, and the statements say what is missing.
+  const std::string problem = schemaProblemOf(connection_);
+  if (!problem.empty() && packagedHasSchema(platform, fileName)) {
+    replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
+  }
+}
+
+void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_view fileName,
+                               const std::string& fault) {
+  connection_.close();
+  const fs::path aside = engine::setAsideDamagedFile(file_);
+  std::string line = "The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
+                     " and the packaged database was copied again";
+  try {
+    copyPackagedDatabase(platform, fileName, file_);
+    connect();
+  } catch (const std::exception& again) {
+    connection_.close();
+    throw DatabaseError(line + ", which failed: " + again.what());
+  }
+  log::error(line);
 }
 
 void GameDatabase::openFile(const fs::path& file) {

@@ -30,6 +30,24 @@ class GameDatabase {
  public:
   using RowHandler = std::function<void(const Row&)>;
 
+  // Makes the statements run while it lives one transaction, so that a crash or a
+  // power cut leaves all of them in the file or none: commit() ends it, leaving
+  // without commit() rolls it back. One at a time per database.
+  class Transaction {
+   public:
+    // Throws DatabaseError when the transaction cannot begin.
+    explicit Transaction(GameDatabase& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // Throws DatabaseError; the statements are then rolled back.
+    void commit();
+
+   private:
+    GameDatabase& db_;
+    bool open_ = true;
+  };
+
   GameDatabase() = default;
   ~GameDatabase();
   GameDatabase(const GameDatabase&) = delete;
@@ -41,9 +59,11 @@ class GameDatabase {
   static bool usesWritableCopy(engine::PlatformKind kind);
 
   // Finds or prepares the file and opens it. A writable copy is made from the
-  // packaged file while none exists; a copy that SQLite reports as damaged (or
-  // an empty file) is moved aside with a time stamp, copied again and one error
-  // line says so. Throws DatabaseError when the file cannot be prepared or opened.
+  // packaged file while none exists (an information line says so); a copy that
+  // SQLite reports as damaged (or an empty file), or one without the game's
+  // tables while the packaged file has them, is moved aside with a time stamp,
+  // copied again and one error line says so. Throws DatabaseError when the file
+  // cannot be prepared or opened.
   void open(const engine::Platform& platform, std::string_view fileName = schema::kDatabaseFileName);
   // Opens an existing file as it is: no copy, no repair. Throws DatabaseError.
   void openFile(const std::filesystem::path& file);
@@ -76,6 +96,10 @@ class GameDatabase {
   class Running;
 
   void connect();
+  // Sets the copy aside, copies the packaged file again and opens it; one error
+  // line says why (`fault`, after the file's name). Throws DatabaseError when the
+  // new copy cannot be made or opened.
+  void replaceCopy(const engine::Platform& platform, std::string_view fileName, const std::string& fault);
   void refuseWhileRunning() const;
   void requireOpen(std::string_view sql) const;
   engine::sqlite::Statement prepare(const std::string& sql);

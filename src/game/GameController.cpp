@@ -92,8 +92,13 @@ void GameController::EvaluarResultado() {
     if (scorePanel != nullptr) scorePanel->setText("Felicidades lo has logrado!!!");
     if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
     const int nivel = settings.get(keys::nivelActividad);
-    UPDATE(guardarIntentos, guardarScore, nivel);
-    UPDATE2(nivel + 1);
+    {
+      // The level's stars and the next level's unlock are saved together or not at all.
+      data::GameDatabase::Transaction saved(data::ComandoDB::current());
+      UPDATE(guardarIntentos, guardarScore, nivel);
+      UPDATE2(nivel + 1);
+      saved.commit();
+    }
     reproducirVoz("Felicidades. Respuesta correcta");
     settings.set(keys::DineroUsuario, settings.get(keys::DineroUsuario) + guardarScore);
     TerminarJuego(true);
