@@ -88,19 +88,13 @@ void BM_DecodeOurs(benchmark::State& state) {
       const OSCPacket& message = **std::get_if<PacketPtr>(&element);
       sum.text += message.Address().size();
       for (const Value& value : message.ValuesView()) {
-        // By kind, as the other readers go by type tag.
-        switch (value.index()) {
-          case 1:
-            sum.ints += *std::get_if<std::int32_t>(&value);
-            break;
-          case 3:
-            sum.floats += *std::get_if<float>(&value);
-            break;
-          case 5:
-            sum.text += std::get_if<std::string>(&value)->size();
-            break;
-          default:
-            break;
+        // By kind, the commonest first.
+        if (const auto* f = std::get_if<float>(&value)) {
+          sum.floats += *f;
+        } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
+          sum.ints += *i;
+        } else if (const auto* s = std::get_if<std::string>(&value)) {
+          sum.text += s->size();
         }
       }
     }
@@ -162,16 +156,23 @@ void BM_DecodeLiblo(benchmark::State& state) {
       }
       const char* types = lo_message_get_types(message);
       lo_arg** argv = lo_message_get_argv(message);
+      // liblo's argument pointers need not be aligned for their type: copied out.
       for (int i = 0; types[i] != '\0'; ++i) {
         switch (types[i]) {
-          case LO_INT32:
-            sum.ints += argv[i]->i;
+          case LO_INT32: {
+            std::int32_t value = 0;
+            std::memcpy(&value, argv[i], sizeof value);
+            sum.ints += value;
             break;
-          case LO_FLOAT:
-            sum.floats += argv[i]->f;
+          }
+          case LO_FLOAT: {
+            float value = 0;
+            std::memcpy(&value, argv[i], sizeof value);
+            sum.floats += value;
             break;
+          }
           case LO_STRING:
-            sum.text += std::strlen(&argv[i]->s);
+            sum.text += std::strlen(reinterpret_cast<const char*>(argv[i]));
             break;
           default:
             break;

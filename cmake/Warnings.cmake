@@ -1,6 +1,6 @@
 # Warnings for the project's own targets; third-party headers come in as SYSTEM.
 function(mesarion_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
                                            -Wnon-virtual-dtor -Wold-style-cast)
 endfunction()
 

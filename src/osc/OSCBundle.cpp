@@ -1,6 +1,6 @@
 #include "osc/OSCBundle.h"
 
-#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -9,32 +9,6 @@
 
 namespace mesarion::osc {
 
-namespace {
-
-// The smallest element: a size field and an 8-byte message.
-constexpr std::size_t kSmallestElement = 12;
-
-}  // namespace
-
-// A guess at the number of elements from their size fields, only to reserve room: it
-// reads no byte outside the datagram, and a wrong size only makes a wrong guess.
-std::size_t OSCBundle::countElements(ByteSpan bytes, std::size_t start, std::int64_t end) {
-  const std::int64_t stop = std::min(end, static_cast<std::int64_t>(bytes.size()));
-  const std::size_t most = bytes.size() / kSmallestElement + 1;
-  std::size_t count = 0;
-  auto at = static_cast<std::int64_t>(start);
-  while (at + 4 <= stop && count < most) {
-    std::size_t position = static_cast<std::size_t>(at);
-    const std::int32_t size = unpackInt(bytes, position);
-    if (size < 0) {
-      break;
-    }
-    at = static_cast<std::int64_t>(position) + size;
-    ++count;
-  }
-  return count;
-}
-
 OSCBundle::OSCBundle(std::int64_t ts) : OSCPacket(BUNDLE), timestamp(ts) {}
 
 std::shared_ptr<OSCBundle> OSCBundle::Unpack(ByteSpan bytes, std::size_t& start, std::int64_t end) {
@@ -42,7 +16,6 @@ std::shared_ptr<OSCBundle> OSCBundle::Unpack(ByteSpan bytes, std::size_t& start,
     return nullptr;
   }
   auto bundle = std::allocate_shared<OSCBundle>(RecyclingAllocator<OSCBundle>{}, unpackLong(bytes, start));
-  bundle->values.reserve(countElements(bytes, start, end));
   while (static_cast<std::int64_t>(start) < end) {
     const std::int32_t size = unpackInt(bytes, start);
     // The size bounds only a nested bundle's loop; decoding goes on wherever the
@@ -64,18 +37,26 @@ void OSCBundle::Append(Value value) {
 }
 
 void OSCBundle::pack() {
-  Bytes& data = freshBinaryData();
-  packString(data, address);
-  padNull(data);
-  addBytes(data, packLong(0));
+  // Each element is encoded afresh first (its own bytes are kept), then the bundle
+  // is sized and written in one pass.
+  std::size_t size = fieldLength(asciiLength(address)) + 8;
   for (const Value& value : values) {
-    const auto& element = std::get<PacketPtr>(value);
-    const Bytes& elementBytes = element->BinaryData();
+    const Bytes& elementBytes = std::get<PacketPtr>(value)->BinaryData();
     if (elementBytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       throw std::length_error("OSC bundle element too large to encode");
     }
-    addBytes(data, packInt(static_cast<std::int32_t>(elementBytes.size())));
-    addBytes(data, elementBytes);
+    size += 4 + elementBytes.size();
+  }
+  Bytes& data = freshBinaryData();
+  data.resize(size);
+  std::uint8_t* out = data.data();
+  out += fieldLength(static_cast<std::size_t>(writeAscii(out, address) - out));
+  out += 8;  // the time tag, always zeros
+  for (const Value& value : values) {
+    const Bytes& elementBytes = *std::get<PacketPtr>(value)->lastBinaryData();
+    out = writeBig32(out, static_cast<std::uint32_t>(elementBytes.size()));
+    std::memcpy(out, elementBytes.data(), elementBytes.size());
+    out += elementBytes.size();
   }
 }
 

@@ -31,9 +31,6 @@ class OSCBundle : public OSCPacket {
 
  protected:
   std::int64_t timestamp = 0;
-
- private:
-  static std::size_t countElements(ByteSpan bytes, std::size_t start, std::int64_t end);
 };
 
 }  // namespace mesarion::osc

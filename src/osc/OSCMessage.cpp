@@ -1,6 +1,7 @@
 #include "osc/OSCMessage.h"
 
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,63 +25,81 @@ OSCMessage::OSCMessage(std::string messageAddress, Value value) : OSCPacket(std:
 }
 
 std::shared_ptr<OSCMessage> OSCMessage::Unpack(ByteSpan bytes, std::size_t& start) {
-  std::size_t position = start;
-  const TextField addressField = unpackTextField(bytes, position);
-  const TextField tagField = unpackTextField(bytes, position);
+  const TextField addressField = textFieldAt(bytes, start);
+  const TextField tagField = textFieldAt(bytes, addressField.next);
   // The type tags start as the tag string itself, which is what Append would have
-  // written unless it holds a symbol, an unknown tag or extra commas (fixed below).
-  auto message = std::allocate_shared<OSCMessage>(RecyclingAllocator<OSCMessage>{}, DecodeKey{}, addressField, tagField);
+  // written unless it holds a symbol, an unknown tag or extra commas.
+  auto message =
+      std::allocate_shared<OSCMessage>(RecyclingAllocator<OSCMessage>{}, DecodeKey{}, addressField, tagField);
+  bool symbols = false;
+  const std::size_t end = unpackArguments(bytes, tagField, message->values, symbols);
   const std::string_view tags(tagField.first, tagField.length);
-  auto& values = message->values;
-  values.reserve(tags.size());
-  for (const char tag : tags) {
-    // The tracker's floats and integers first, tested directly: cheaper than a jump
-    // through a table for every argument.
-    if (tag == FLOAT) {
-      values.emplace_back(std::in_place_type<float>, unpackFloat(bytes, position));
-      continue;
-    }
-    if (tag == INTEGER) {
-      values.emplace_back(std::in_place_type<std::int32_t>, unpackInt(bytes, position));
-      continue;
-    }
-    switch (tag) {
-      case ',':
-        break;
-      case LONG:
-        values.emplace_back(std::in_place_type<std::int64_t>, unpackLong(bytes, position));
-        break;
-      case DOUBLE:
-        values.emplace_back(std::in_place_type<double>, unpackDouble(bytes, position));
-        break;
-      case STRING:
-      case SYMBOL: {
-        // Built in place: moving a short string costs a library call to copy it.
-        const TextField field = unpackTextField(bytes, position);
-        finishText(std::get<std::string>(
-                       values.emplace_back(std::in_place_type<std::string>, field.first, field.first + field.copyLength)),
-                   field);
-        break;
-      }
-      default: {
-        const char shown = static_cast<unsigned char>(tag) > 127 ? '?' : tag;
-        writeConsoleLine(std::string("unknown tag: ") + shown);
-        break;
-      }
-    }
-  }
-  // Otherwise the tags of what was appended, as Append writes them: a symbol shows as
-  // "s", and unknown tags and extra commas do not show.
-  const std::size_t count = values.size();
-  if (tags.empty() || tags.front() != ',' || tags.size() != count + 1 || tags.find(SYMBOL) != std::string_view::npos) {
+  const ValueList& values = message->values;
+  if (tags.empty() || tags.front() != ',' || tags.size() != values.size() + 1 || symbols) {
+    // The tags of what was appended, as Append writes them: a symbol shows as "s",
+    // and unknown tags and extra commas do not show.
     std::string& typeTag = message->typeTag;
     typeTag.assign(1, ',');
     for (const Value& value : values) {
       typeTag.push_back(kTagOf[value.index()]);
     }
   }
-  start = position;
+  start = end;
   return message;
+}
+
+std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, ValueList& list, bool& symbols) {
+  // Each case does what Append does for its kind, less the kind test. The position
+  // stays a plain local, never passed by reference, so that it lives in a register.
+  std::size_t at = tags.next;
+  bool symbol = false;
+  ValueList::Filler values(list, tags.length);
+  const char* const tagsEnd = tags.first + tags.length;
+  for (const char* tag = tags.first; tag != tagsEnd; ++tag) {
+    // The tracker's floats and integers first, tested directly: cheaper than a jump
+    // through a table for every argument.
+    if (*tag == FLOAT) {
+      values.emplace(std::in_place_type<float>, std::bit_cast<float>(big32At(bytes, at)));
+      at += 4;
+      continue;
+    }
+    if (*tag == INTEGER) {
+      values.emplace(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(big32At(bytes, at)));
+      at += 4;
+      continue;
+    }
+    switch (*tag) {
+      case ',':
+        break;
+      case LONG:
+        values.emplace(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(big64At(bytes, at)));
+        at += 8;
+        break;
+      case DOUBLE:
+        values.emplace(std::in_place_type<double>, std::bit_cast<double>(big64At(bytes, at)));
+        at += 8;
+        break;
+      case SYMBOL:
+        symbol = true;
+        [[fallthrough]];
+      case STRING: {
+        // Built in place: moving a short string costs a library call to copy it.
+        const TextField field = textFieldAt(bytes, at);
+        finishText(std::get<std::string>(
+                       values.emplace(std::in_place_type<std::string>, field.first, field.first + field.copyLength)),
+                   field);
+        at = field.next;
+        break;
+      }
+      default: {
+        const char shown = static_cast<unsigned char>(*tag) > 127 ? '?' : *tag;
+        writeConsoleLine(std::string("unknown tag: ") + shown);
+        break;
+      }
+    }
+  }
+  symbols = symbol;
+  return at;
 }
 
 void OSCMessage::Append(Value value) {
@@ -99,23 +118,48 @@ void OSCMessage::Append(Value value) {
 }
 
 void OSCMessage::pack() {
-  Bytes& data = freshBinaryData();
-  packString(data, address);
-  padNull(data);
-  packString(data, typeTag);
-  padNull(data);
+  // Sized first, so that the bytes are written in one pass into zeros that already
+  // hold every padding byte.
+  std::size_t size = fieldLength(asciiLength(address)) + fieldLength(asciiLength(typeTag));
   for (const Value& value : values) {
-    if (const auto* i = std::get_if<std::int32_t>(&value)) {
-      addBytes(data, packInt(*i));
+    switch (value.index()) {
+      case 1:
+      case 3:
+        size += 4;
+        break;
+      case 2:
+      case 4:
+        size += 8;
+        break;
+      case 5:
+        size += fieldLength(asciiLength(*std::get_if<std::string>(&value)));
+        break;
+      default:
+        break;  // an empty value or a packet is never encoded
+    }
+  }
+  Bytes& data = freshBinaryData();
+  data.resize(size);
+  std::uint8_t* const begin = data.data();
+  std::uint8_t* out = begin;
+  const auto field = [&](std::string_view text) {
+    std::uint8_t* const start = out;
+    out = writeAscii(out, text);
+    out = start + fieldLength(static_cast<std::size_t>(out - start));
+  };
+  field(address);
+  field(typeTag);
+  for (const Value& value : values) {
+    if (const auto* f = std::get_if<float>(&value)) {
+      out = writeBig32(out, std::bit_cast<std::uint32_t>(*f));
+    } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
+      out = writeBig32(out, static_cast<std::uint32_t>(*i));
     } else if (const auto* h = std::get_if<std::int64_t>(&value)) {
-      addBytes(data, packLong(*h));
-    } else if (const auto* f = std::get_if<float>(&value)) {
-      addBytes(data, packFloat(*f));
+      out = writeBig64(out, static_cast<std::uint64_t>(*h));
     } else if (const auto* d = std::get_if<double>(&value)) {
-      addBytes(data, packDouble(*d));
+      out = writeBig64(out, std::bit_cast<std::uint64_t>(*d));
     } else if (const auto* s = std::get_if<std::string>(&value)) {
-      packString(data, *s);
-      padNull(data);
+      field(*s);
     }
   }
 }

@@ -11,6 +11,11 @@
 namespace mesarion::osc {
 
 class OSCMessage : public OSCPacket {
+  // Only the decoder makes messages straight from the fields of a datagram.
+  struct DecodeKey {
+    explicit DecodeKey() = default;
+  };
+
  public:
   static constexpr char INTEGER = 'i';
   static constexpr char FLOAT = 'f';
@@ -21,14 +26,7 @@ class OSCMessage : public OSCPacket {
 
   explicit OSCMessage(std::string messageAddress);
   OSCMessage(std::string messageAddress, Value value);
-
- private:
-  // Only the decoder makes messages from a string field of a datagram.
-  struct DecodeKey {
-    explicit DecodeKey() = default;
-  };
-
- public:
+  // The decoder's: address and type tags built in place from their string fields.
   OSCMessage(DecodeKey /*key*/, const TextField& addressField, const TextField& tagField)
       : OSCPacket(addressField), typeTag(tagField.first, tagField.first + tagField.copyLength) {
     finishText(typeTag, tagField);
@@ -52,6 +50,11 @@ class OSCMessage : public OSCPacket {
   void AppendTag(char type) { typeTag.push_back(type); }
 
   std::string typeTag = ",";
+
+ private:
+  // Decodes the arguments that the tags name, from just after the tag string;
+  // returns the position after the last one, and tells whether a symbol was read.
+  static std::size_t unpackArguments(ByteSpan bytes, const TextField& tags, ValueList& list, bool& symbols);
 };
 
 }  // namespace mesarion::osc

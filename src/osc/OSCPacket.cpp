@@ -78,32 +78,56 @@ std::array<std::uint8_t, 8> OSCPacket::packDouble(double value) {
 
 void OSCPacket::packString(Bytes& data, std::string_view value) {
   const std::size_t first = data.size();
-  data.insert(data.end(), value.begin(), value.end());
-  bool ascii = true;
-  for (std::size_t i = first; i < data.size(); ++i) {
-    if (data[i] >= 0x80) {
-      ascii = false;
-      break;
+  data.resize(first + asciiLength(value));
+  writeAscii(data.data() + first, value);
+}
+
+namespace {
+
+bool isAscii(std::string_view value) noexcept {
+  for (const char c : value) {
+    if (static_cast<std::uint8_t>(c) >= 0x80) {
+      return false;
     }
   }
-  if (ascii) {
-    return;
-  }
-  // Rare path: one '?' per UTF-8 sequence, its continuation bytes dropped.
-  data.resize(first);
+  return true;
+}
+
+// Calls `emit` with each byte written for a text that is not all ASCII: one '?' per
+// UTF-8 sequence, its continuation bytes dropped.
+template <class Emit>
+void forEachAsciiByte(std::string_view value, Emit emit) {
   bool inSequence = false;
   for (const char c : value) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte < 0x80) {
-      data.push_back(byte);
+      emit(byte);
       inSequence = false;
-    } else if ((byte & 0xC0U) == 0x80U && inSequence) {
-      continue;
-    } else {
-      data.push_back('?');
+    } else if ((byte & 0xC0U) != 0x80U || !inSequence) {
+      emit(std::uint8_t{'?'});
       inSequence = true;
     }
   }
+}
+
+}  // namespace
+
+std::size_t OSCPacket::asciiLength(std::string_view value) noexcept {
+  if (isAscii(value)) {
+    return value.size();
+  }
+  std::size_t length = 0;
+  forEachAsciiByte(value, [&](std::uint8_t) { ++length; });
+  return length;
+}
+
+std::uint8_t* OSCPacket::writeAscii(std::uint8_t* out, std::string_view value) noexcept {
+  if (isAscii(value)) {
+    std::memcpy(out, value.data(), value.size());
+    return out + value.size();
+  }
+  forEachAsciiByte(value, [&](std::uint8_t byte) { *out++ = byte; });
+  return out;
 }
 
 void OSCPacket::throwStringPastEnd(std::size_t size, std::size_t start) {

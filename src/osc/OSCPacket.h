@@ -1,7 +1,8 @@
 // The base of the OSC packets: a message or a bundle with its address, its values
 // and the bytes of its latest encoding. It owns its values (nested packets are
-// shared with whoever else holds them). A packet is built, decoded and read by one
-// thread at a time; the static codec helpers touch only what they are given.
+// shared with whoever else holds them) and keeps them in place, so a packet is never
+// copied or moved: it lives behind a PacketPtr. A packet is built, decoded and read
+// by one thread at a time; the static codec helpers touch only what they are given.
 #pragma once
 
 #include <array>
@@ -10,8 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,17 +18,14 @@
 #include <variant>
 #include <vector>
 
+#include "osc/ValueList.h"
+
 namespace mesarion::osc {
 
 class OSCPacket;
 using PacketPtr = std::shared_ptr<OSCPacket>;
 using Bytes = std::vector<std::uint8_t>;
 using ByteSpan = std::span<const std::uint8_t>;
-
-// One value of a message or a bundle. The seven kinds stay distinct: an int32 is
-// never widened to an int64, nor a float to a double. std::monostate is the empty
-// value; a null PacketPtr counts as empty too.
-using Value = std::variant<std::monostate, std::int32_t, std::int64_t, float, double, std::string, PacketPtr>;
 
 class OSCPacket {
  public:
@@ -57,7 +53,7 @@ class OSCPacket {
   // A new list with the same values; changing it leaves the packet unchanged.
   std::vector<Value> Values() const { return {values.begin(), values.end()}; }
   // The values themselves, for readers that do not need a copy.
-  std::span<const Value> ValuesView() const noexcept { return values; }
+  std::span<const Value> ValuesView() const noexcept { return {values.data(), values.size()}; }
 
   virtual void pack() = 0;
   virtual void Append(Value value) = 0;
@@ -87,6 +83,25 @@ class OSCPacket {
   // ASCII (one UTF-8 sequence) becomes one '?'.
   static void packString(Bytes& data, std::string_view value);
 
+  // The encoders size the bytes first and then write them in one pass.
+  // The number of bytes packString writes for the text.
+  static std::size_t asciiLength(std::string_view value) noexcept;
+  // A string field's size: the text and one to four zero bytes, starting on a
+  // multiple of four as every field of a message does.
+  static std::size_t fieldLength(std::size_t textLength) noexcept { return 4 * (textLength / 4 + 1); }
+  // Writes packString's bytes at `out`; returns the end.
+  static std::uint8_t* writeAscii(std::uint8_t* out, std::string_view value) noexcept;
+  static std::uint8_t* writeBig32(std::uint8_t* out, std::uint32_t value) noexcept {
+    out[0] = static_cast<std::uint8_t>(value >> 24U);
+    out[1] = static_cast<std::uint8_t>(value >> 16U);
+    out[2] = static_cast<std::uint8_t>(value >> 8U);
+    out[3] = static_cast<std::uint8_t>(value);
+    return out + 4;
+  }
+  static std::uint8_t* writeBig64(std::uint8_t* out, std::uint64_t value) noexcept {
+    return writeBig32(writeBig32(out, static_cast<std::uint32_t>(value >> 32U)), static_cast<std::uint32_t>(value));
+  }
+
   // Inline: the decoder calls them once per argument.
   static std::int32_t unpackInt(ByteSpan bytes, std::size_t& start) {
     return static_cast<std::int32_t>(readBig32(bytes, start));
@@ -107,40 +122,61 @@ class OSCPacket {
     // length beats a library call to copy a few bytes.
     std::size_t copyLength;
     bool highBytes;  // a byte above 127, which reads as '?'
+    std::size_t next;  // the position past the zero and the padding
   };
 
   // Finds the string field at `start` and moves `start` to the next multiple of four
   // past its zero byte. The padding bytes are not examined and may lie up to three
   // bytes past the end.
   static TextField unpackTextField(ByteSpan bytes, std::size_t& start) {
+    const TextField field = textFieldAt(bytes, start);
+    start = field.next;
+    return field;
+  }
+  // The same without moving a position: the decoder keeps its position in a local
+  // of its own, which the compiler can then hold in a register.
+  static TextField textFieldAt(ByteSpan bytes, std::size_t start) {
     if (start >= bytes.size()) {
       throwStringPastEnd(bytes.size(), start);
     }
     const std::uint8_t* first = bytes.data() + start;
     const std::size_t available = bytes.size() - start;
-    // Four bytes at a time (a word with a zero byte stops the loop), then byte by
-    // byte, never past the end.
+    // Four bytes at a time while four remain; in the word that holds a zero byte, an
+    // exact per-byte test finds the first one. The last few bytes of a datagram go
+    // one at a time. Nothing past the end is read.
     std::size_t length = 0;
     std::uint32_t seen = 0;
-    while (available - length >= 4) {
-      std::uint32_t word = 0;
-      std::memcpy(&word, first + length, 4);
-      if (((word - 0x01010101U) & ~word & 0x80808080U) != 0) {
+    for (;;) {
+      if (available - length < 4) {
+        while (length < available && first[length] != 0) {
+          seen |= first[length];
+          ++length;
+        }
         break;
       }
-      seen |= word;
-      length += 4;
-    }
-    while (length < available && first[length] != 0) {
-      seen |= first[length];
-      ++length;
+      std::uint32_t word = 0;
+      std::memcpy(&word, first + length, 4);
+      const std::uint32_t zeros = (word - 0x01010101U) & ~word & 0x80808080U;
+      if (zeros == 0) {
+        seen |= word;
+        length += 4;
+        continue;
+      }
+      const std::uint32_t exact = ~(((word & 0x7F7F7F7FU) + 0x7F7F7F7FU) | word | 0x7F7F7F7FU);
+      const int zeroBit =
+          std::endian::native == std::endian::little ? std::countr_zero(exact) : std::countl_zero(exact);
+      const auto before = static_cast<std::size_t>(zeroBit / 8);
+      for (std::size_t i = 0; i < before; ++i) {
+        seen |= first[length + i];
+      }
+      length += before;
+      break;
     }
     if (length == available) {
       throwStringWithoutZero(bytes.size(), start);
     }
-    start = 4 * ((start + length + 4) / 4);
     return {reinterpret_cast<const char*>(first), length, length <= 15 && available >= 15 ? 15 : length,
-            (seen & 0x80808080U) != 0};
+            (seen & 0x80808080U) != 0, 4 * ((start + length + 4) / 4)};
   }
   // The raw bytes of a string field.
   static std::string_view unpackStringView(ByteSpan bytes, std::size_t& start) {
@@ -173,8 +209,25 @@ class OSCPacket {
     finishText(address, field);
   }
 
+  // Checked reads at a position that they leave alone.
+  static std::uint32_t big32At(ByteSpan bytes, std::size_t at) {
+    requireBytes(bytes, at, 4);
+    const std::uint8_t* p = bytes.data() + at;
+    return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
+  }
+  static std::uint64_t big64At(ByteSpan bytes, std::size_t at) {
+    requireBytes(bytes, at, 8);
+    const std::uint8_t* p = bytes.data() + at;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      value = (value << 8U) | p[i];
+    }
+    return value;
+  }
+
   std::optional<Bytes> binaryData;
   std::string address;
+  ValueList values;
 
  private:
   // Every read of outside bytes is checked first: a datagram is untrusted.
@@ -187,59 +240,15 @@ class OSCPacket {
   [[noreturn]] static void throwStringPastEnd(std::size_t size, std::size_t start);
   [[noreturn]] static void throwStringWithoutZero(std::size_t size, std::size_t start);
   static std::uint32_t readBig32(ByteSpan bytes, std::size_t& start) {
-    requireBytes(bytes, start, 4);
-    const std::uint8_t* p = bytes.data() + start;
+    const std::uint32_t value = big32At(bytes, start);
     start += 4;
-    return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
+    return value;
   }
   static std::uint64_t readBig64(ByteSpan bytes, std::size_t& start) {
-    requireBytes(bytes, start, 8);
-    std::size_t at = start;
-    const std::uint64_t high = readBig32(bytes, at);
-    const std::uint64_t low = readBig32(bytes, at);
-    start = at;
-    return (high << 32U) | low;
+    const std::uint64_t value = big64At(bytes, start);
+    start += 8;
+    return value;
   }
-
- protected:
-  // Values start in a buffer inside the packet, so that a message as a tracker sends
-  // it (up to eleven arguments) or a bundle of a dozen elements costs no allocation of
-  // its own; a longer list lives on the heap.
-  static constexpr std::size_t kInlineValues = 12;
-
- private:
-  // Hands out the inline buffer for the first list that fits, the heap otherwise.
-  class InlineFirstMemory : public std::pmr::memory_resource {
-   public:
-    InlineFirstMemory() = default;
-    InlineFirstMemory(const InlineFirstMemory&) = delete;
-    InlineFirstMemory& operator=(const InlineFirstMemory&) = delete;
-    ~InlineFirstMemory() override = default;
-
-   private:
-    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-      if (!inUse_ && bytes <= buffer_.size() && alignment <= alignof(Value)) {
-        inUse_ = true;
-        return buffer_.data();
-      }
-      return ::operator new(bytes, std::align_val_t(alignment));
-    }
-    void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override {
-      if (pointer == buffer_.data()) {
-        inUse_ = false;
-      } else {
-        ::operator delete(pointer, bytes, std::align_val_t(alignment));
-      }
-    }
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
-    alignas(Value) std::array<std::byte, kInlineValues * sizeof(Value)> buffer_;
-    bool inUse_ = false;
-  };
-  InlineFirstMemory valueMemory_;
-
- protected:
-  std::pmr::vector<Value> values{&valueMemory_};
 };
 
 }  // namespace mesarion::osc

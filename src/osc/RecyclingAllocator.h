@@ -8,6 +8,14 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MESARION_OSC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MESARION_OSC_ASAN 1
+#endif
+#endif
+
 namespace mesarion::osc {
 
 namespace detail {
@@ -49,8 +57,13 @@ template <class T>
 class RecyclingAllocator {
  public:
   using value_type = T;
-  // Enough for the largest datagram a table sends, with room for a burst.
-  static constexpr std::size_t kMaxFreeBlocks = 256;
+  // More than the packets of the largest frame a table sends. None under
+  // AddressSanitizer, so that it still sees every use of a freed packet.
+#ifdef MESARION_OSC_ASAN
+  static constexpr std::size_t kMaxFreeBlocks = 0;
+#else
+  static constexpr std::size_t kMaxFreeBlocks = 64;
+#endif
 
   RecyclingAllocator() = default;
   template <class U>

@@ -54,6 +54,12 @@ bool isEmptyValue(const Value& value) {
   return packet != nullptr && *packet == nullptr;
 }
 
+void addToAliveList(std::vector<std::int64_t>& ids, std::int64_t id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
+    ids.push_back(id);
+  }
+}
+
 void removeFirst(std::vector<std::int64_t>& ids, std::int64_t id) {
   if (const auto found = std::find(ids.begin(), ids.end(), id); found != ids.end()) {
     ids.erase(found);
@@ -467,6 +473,10 @@ void TuioClient::endObjectFrame() {
                                              entry.getAngle());
         objectList.emplace(id, added);
       }
+      // A set for an id that this frame's alive list does not name still adds the
+      // entity; it joins the list, so the next alive that leaves it out removes it.
+      // Otherwise every such stray set would stay registered for ever.
+      addToAliveList(newObjectList, id);
       forEachListener([&](TuioListener& listener) { listener.addTuioObject(*added); });
       continue;
     }
@@ -522,6 +532,10 @@ void TuioClient::endCursorFrame() {
         added = std::make_shared<TuioCursor>(currentTime, id, cursorID, entry.getX(), entry.getY());
         cursorList.emplace(id, added);
       }
+      // A set for an id that this frame's alive list does not name still adds the
+      // entity; it joins the list, so the next alive that leaves it out removes it.
+      // Otherwise every such stray set would stay registered for ever.
+      addToAliveList(newCursorList, id);
       forEachListener([&](TuioListener& listener) { listener.addTuioCursor(*added); });
       continue;
     }

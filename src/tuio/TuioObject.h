@@ -19,7 +19,8 @@ class TuioObject : public TuioContainer {
       : TuioContainer(ttime, si, xp, yp), symbol_id(sym), angle(a) {}
   TuioObject(std::int64_t si, std::int32_t sym, float xp, float yp, float a)
       : TuioContainer(si, xp, yp), symbol_id(sym), angle(a) {}
-  TuioObject(Fresh, const TuioObject& tobj) : TuioContainer(fresh, tobj), symbol_id(tobj.symbol_id), angle(tobj.angle) {}
+  TuioObject(Fresh, const TuioObject& tobj)
+      : TuioContainer(fresh, tobj), symbol_id(tobj.symbol_id), angle(tobj.angle) {}
 
   using TuioContainer::update;
   // Motion and rotation as given.

@@ -95,8 +95,8 @@ TEST(OSCMessageLayout, NumbersAreBigEndianTwosComplementAndIEEE) {
   message.Append(-2.0);
   EXPECT_EQ(message.TypeTag(), ",ihfd");
   const Bytes& data = message.BinaryData();
-  const Bytes expected = concat(bytesOf("/n\0\0,ihfd\0\0\0"sv), Bytes{255, 255, 255, 254}, Bytes{0, 0, 0, 0, 0, 0, 0, 1},
-                                Bytes{0x3F, 0x80, 0, 0}, Bytes{0xC0, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes expected = concat(bytesOf("/n\0\0,ihfd\0\0\0"sv), Bytes{255, 255, 255, 254},
+                                Bytes{0, 0, 0, 0, 0, 0, 0, 1}, Bytes{0x3F, 0x80, 0, 0}, Bytes{0xC0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(data, expected);
 
   const auto decoded = asMessage(OSCPacket::Unpack(data));
@@ -341,6 +341,73 @@ TEST(OSCRoundTrip, EveryArgumentKindSurvivesEncodingAndDecoding) {
   EXPECT_THAT(decoded->Values(), ElementsAreArray(arguments));
   EXPECT_EQ(decoded->TypeTag(), ",sihfdsf");
   EXPECT_TRUE(std::signbit(std::get<float>(decoded->Values()[3])));
+}
+
+TEST(OSCRoundTrip, ListsLongerThanADozenAndLongTextsSurvive) {
+  // Past the room kept inside a packet: values, elements and type tags all spill.
+  OSCMessage message("/an/address/longer/than/fifteen/characters");
+  std::vector<Value> arguments;
+  for (std::int32_t i = 0; i < 40; ++i) {
+    arguments.emplace_back(i * 1000);
+  }
+  for (const std::size_t length : {std::size_t{14}, std::size_t{15}, std::size_t{16}, std::size_t{300}}) {
+    arguments.emplace_back(std::string(length, 'x'));
+  }
+  arguments.emplace_back(std::string("\xC3\xB1" "and" "\xC3\xBA"));  // "ñandú" reads back as "?and?"
+  for (const Value& argument : arguments) {
+    message.Append(argument);
+  }
+  auto bundle = std::make_shared<OSCBundle>();
+  for (int i = 0; i < 30; ++i) {
+    bundle->Append(std::make_shared<OSCMessage>("/e", std::int32_t{i}));
+  }
+  bundle->Append(std::make_shared<OSCMessage>(message.Address(), std::string("inner")));
+
+  const auto decoded = asMessage(OSCPacket::Unpack(message.BinaryData()));
+  EXPECT_EQ(decoded->Address(), message.Address());
+  arguments.back() = Value(std::string("?and?"));
+  EXPECT_THAT(decoded->Values(), ElementsAreArray(arguments));
+  EXPECT_EQ(decoded->TypeTag(), message.TypeTag());
+  EXPECT_EQ(decoded->TypeTag().size(), 46U);
+
+  const auto decodedBundle = asBundle(OSCPacket::Unpack(bundle->BinaryData()));
+  ASSERT_EQ(decodedBundle->Values().size(), 31U);
+  EXPECT_THAT(std::get<PacketPtr>(decodedBundle->Values()[29])->Values(), ElementsAre(Value(std::int32_t{29})));
+  EXPECT_EQ(decodedBundle->BinaryData(), bundle->BinaryData());
+}
+
+TEST(OSCRoundTrip, ShortTextEndingTheDatagramIsReadWithoutReadingPastIt) {
+  // Fewer than fifteen bytes from the text to the end, in an exact-size buffer.
+  for (const std::string text : {"", "a", "abcdefghijk", "abcdefghijklmn"}) {
+    Bytes data = OSCMessage("/t", text).BinaryData();
+    data.resize(8 + text.size() + 1);  // "/t", ",s", the text and its own zero only
+    const auto decoded = asMessage(OSCPacket::Unpack(data));
+    EXPECT_THAT(decoded->Values(), ElementsAre(Value(text))) << "text of " << text.size();
+  }
+}
+
+TEST(OSCRoundTrip, TextOfEveryShortLengthWithAndWithoutHighBytes) {
+  // The string reader goes four bytes at a time: every length and every place of the
+  // zero byte within a word, with a byte above 127 anywhere or nowhere.
+  for (std::size_t length = 0; length <= 24; ++length) {
+    for (std::size_t high = 0; high <= length; ++high) {  // `length` means none
+      Bytes text(length, 'k');
+      std::string expected(length, 'k');
+      if (high < length) {
+        text[high] = 0xE9;
+        expected[high] = '?';
+      }
+      for (const bool padded : {true, false}) {
+        Bytes data = concat(bytesOf("/s\0\0,s\0\0"sv), text, Bytes{0});
+        if (padded) {
+          data.resize(8 + 4 * (length / 4 + 1), 0);
+        }
+        const auto decoded = asMessage(OSCPacket::Unpack(data));
+        ASSERT_THAT(decoded->Values(), ElementsAre(Value(expected)))
+            << "length " << length << ", high byte at " << high << (padded ? ", padded" : ", unpadded");
+      }
+    }
+  }
 }
 
 TEST(OSCRoundTrip, UnpackAtAPositionAdvancesPastThePacket) {

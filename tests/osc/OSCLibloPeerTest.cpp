@@ -56,6 +56,19 @@ LoMessage deserialise(const Bytes& data) {
   return message;
 }
 
+// liblo's argument pointers need not be aligned for their type, so each value is
+// copied out rather than read through the union.
+template <class T>
+T argument(lo_message message, int index) {
+  T value{};
+  std::memcpy(&value, lo_message_get_argv(message)[index], sizeof value);
+  return value;
+}
+
+std::string textArgument(lo_message message, int index) {
+  return reinterpret_cast<const char*>(lo_message_get_argv(message)[index]);
+}
+
 lo_message tuioSet(std::int32_t session, std::int32_t symbol, float x, float y, float angle) {
   lo_message m = lo_message_new();
   lo_message_add_string(m, "set");
@@ -140,13 +153,12 @@ TEST(OursToLiblo, MessageReadsBackWithTheSameTypesAndValues) {
   const LoMessage read = deserialise(message.BinaryData());
   ASSERT_NE(read, nullptr);
   EXPECT_STREQ(lo_message_get_types(read.get()), "sihfds");
-  lo_arg** argv = lo_message_get_argv(read.get());
-  EXPECT_STREQ(&argv[0]->s, "set");
-  EXPECT_EQ(argv[1]->i, -7);
-  EXPECT_EQ(argv[2]->h, std::int64_t{1} << 40);
-  EXPECT_EQ(argv[3]->f, 0.5F);
-  EXPECT_EQ(argv[4]->d, -0.125);
-  EXPECT_STREQ(&argv[5]->s, "abcd");
+  EXPECT_EQ(textArgument(read.get(), 0), "set");
+  EXPECT_EQ(argument<std::int32_t>(read.get(), 1), -7);
+  EXPECT_EQ(argument<std::int64_t>(read.get(), 2), std::int64_t{1} << 40);
+  EXPECT_EQ(argument<float>(read.get(), 3), 0.5F);
+  EXPECT_EQ(argument<double>(read.get(), 4), -0.125);
+  EXPECT_EQ(textArgument(read.get(), 5), "abcd");
 }
 
 TEST(OursToLiblo, EmptyMessageReadsBack) {
@@ -179,7 +191,7 @@ TEST(OursToLiblo, BundleElementsReadBackOneByOne) {
                                              data.begin() + static_cast<std::ptrdiff_t>(at + size)));
     ASSERT_NE(read, nullptr);
     EXPECT_STREQ(lo_message_get_types(read.get()), "si");
-    EXPECT_EQ(lo_message_get_argv(read.get())[1]->i, frame);
+    EXPECT_EQ(argument<std::int32_t>(read.get(), 1), frame);
     ++frame;
     at += size;
   }

@@ -214,6 +214,26 @@ TEST_F(TuioClientTest, TwoSetsForTheSameNewIdAddItOnce) {
   EXPECT_EQ(client.getTuioObject(6)->getX(), 0.1F);
 }
 
+// A set for an id its frame's alive list leaves out: the entity comes, and the next
+// alive that does not name it takes it away again, so stray sets from a faulty or
+// hostile sender cannot pile up in the registry.
+TEST_F(TuioClientTest, SetForAnIdTheAliveDoesNotNameLeavesWithTheNextAlive) {
+  feed(bundle({alive(kObj, {1}), set(ObjectSet{1, 1, 0.1F, 0.1F}), set(ObjectSet{7, 7, 0.5F, 0.5F}), fseq(kObj, 1)}));
+  feed(bundle({alive(kCur, {2}), set(CursorSet{2, 0.1F, 0.1F}), set(CursorSet{8, 0.5F, 0.5F}), fseq(kCur, 2)}));
+  EXPECT_EQ(client.getTuioObjects().size(), 2U);
+  EXPECT_EQ(client.getTuioCursors().size(), 2U);
+  listener.clear();
+  for (std::int32_t f = 3; f < 10; ++f) {
+    feed(bundle({alive(kObj, {1}), set(ObjectSet{1, 1, 0.1F, 0.1F}), fseq(kObj, f)}));
+    feed(bundle({alive(kCur, {2}), set(CursorSet{2, 0.1F, 0.1F}), fseq(kCur, f)}));
+  }
+  EXPECT_THAT(listener.events(), ::testing::Contains("remove obj 7"));
+  EXPECT_THAT(listener.events(), ::testing::Contains("remove cur 8"));
+  EXPECT_EQ(client.getTuioObjects().size(), 1U);
+  EXPECT_EQ(client.getTuioCursors().size(), 1U);
+  EXPECT_EQ(client.getMaxCursorID(), 0);
+}
+
 TEST_F(TuioClientTest, IgnoredCommandsAndAddresses) {
   auto source = command(kObj, "source");
   source->Append(std::string("tracker@host"));
@@ -263,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                       withArguments(kObj, {std::string("set"), std::int32_t{8}, std::int32_t{1}, 0.5, 0.5F, 0.0F,
                                            0.0F, 0.0F, 0.0F, 0.0F, 0.0F}),
                       "argument 3 is not a 32-bit float"},
-        MalformedCase{"SetCutShort", withArguments(kObj, {std::string("set"), std::int32_t{8}}), "argument 2 is missing"},
+        MalformedCase{"SetCutShort", withArguments(kObj, {std::string("set"), std::int32_t{8}}),
+                      "argument 2 is missing"},
         MalformedCase{"FrameNumberAsFloat", withArguments(kObj, {std::string("fseq"), 1.0F}),
                       "argument 1 is not a 32-bit integer"},
         MalformedCase{"CursorIdAsLong", withArguments(kCur, {std::string("alive"), std::int64_t{1}}),

@@ -1,0 +1,140 @@
+// The ordered values of one packet. Owns them; the first dozen live inside the list
+// itself, so that a message as a tracker sends it (up to eleven arguments) or a bundle
+// of a dozen elements needs no storage of its own. Neither copied nor moved: a packet
+// keeps it in place. One thread at a time, as its packet.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace mesarion::osc {
+
+class OSCPacket;
+
+// One value of a message or a bundle. The seven kinds stay distinct: an int32 is
+// never widened to an int64, nor a float to a double. std::monostate is the empty
+// value; a null packet pointer counts as empty too.
+using Value =
+    std::variant<std::monostate, std::int32_t, std::int64_t, float, double, std::string, std::shared_ptr<OSCPacket>>;
+
+class ValueList {
+ public:
+  static constexpr std::size_t kInlineCapacity = 12;
+
+  ValueList() noexcept : data_(inlineData()) {}
+  ~ValueList() {
+    destroyAll();
+    if (data_ != inlineData()) {
+      ::operator delete(data_);
+    }
+  }
+  ValueList(const ValueList&) = delete;
+  ValueList& operator=(const ValueList&) = delete;
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Value* data() const noexcept { return data_; }
+  const Value* begin() const noexcept { return data_; }
+  const Value* end() const noexcept { return data_ + size_; }
+  const Value& operator[](std::size_t index) const noexcept { return data_[index]; }
+
+  void reserve(std::size_t capacity) {
+    if (capacity > capacity_) {
+      moveTo(capacity);
+    }
+  }
+
+  template <class Kind, class... Args>
+  Value& emplace_back(std::in_place_type_t<Kind> kind, Args&&... args) {
+    if (size_ == capacity_) {
+      moveTo(2 * capacity_);
+    }
+    Value* added = std::construct_at(data_ + size_, kind, std::forward<Args>(args)...);
+    ++size_;
+    return *added;
+  }
+  void push_back(Value value) {
+    if (size_ == capacity_) {
+      moveTo(2 * capacity_);
+    }
+    std::construct_at(data_ + size_, std::move(value));
+    ++size_;
+  }
+
+  // Appends through a cursor of its own and writes the list's size once, when it goes
+  // (on an exception too). The decoder's loop can then keep the cursor in a register:
+  // every value's kind is stored as a byte, which the compiler must otherwise assume
+  // may have changed the list's own size.
+  class Filler {
+   public:
+    Filler(ValueList& list, std::size_t room) : list_(list) {
+      list.reserve(list.size_ + room);
+      cursor_ = list.data_ + list.size_;
+      limit_ = list.data_ + list.capacity_;
+    }
+    ~Filler() { list_.size_ = static_cast<std::size_t>(cursor_ - list_.data_); }
+    Filler(const Filler&) = delete;
+    Filler& operator=(const Filler&) = delete;
+
+    template <class Kind, class... Args>
+    Value& emplace(std::in_place_type_t<Kind> kind, Args&&... args) {
+      if (cursor_ == limit_) {
+        cursor_ = list_.grown(cursor_);
+        limit_ = list_.data_ + list_.capacity_;
+      }
+      Value* added = std::construct_at(cursor_, kind, std::forward<Args>(args)...);
+      ++cursor_;
+      return *added;
+    }
+
+   private:
+    ValueList& list_;
+    Value* cursor_;
+    Value* limit_;
+  };
+
+ private:
+  Value* inlineData() noexcept { return std::launder(reinterpret_cast<Value*>(inline_.data())); }
+
+  // Only texts and packets own anything; numbers and empty values end without a call
+  // through the variant's destructor, which would dispatch on the kind of each.
+  void destroyAll() noexcept {
+    for (Value* value = data_; value != data_ + size_; ++value) {
+      if (std::holds_alternative<std::string>(*value) || std::holds_alternative<std::shared_ptr<OSCPacket>>(*value)) {
+        std::destroy_at(value);
+      }
+    }
+  }
+
+  // Moves the values to new storage with room for `capacity` of them.
+  void moveTo(std::size_t capacity) {
+    auto* moved = static_cast<Value*>(::operator new(capacity * sizeof(Value)));
+    std::uninitialized_move(data_, data_ + size_, moved);
+    destroyAll();
+    if (data_ != inlineData()) {
+      ::operator delete(data_);
+    }
+    data_ = moved;
+    capacity_ = capacity;
+  }
+  // For a Filler that has reached the end of the room: counts what it wrote, grows,
+  // and gives it its new cursor.
+  Value* grown(Value* cursor) {
+    size_ = static_cast<std::size_t>(cursor - data_);
+    moveTo(2 * capacity_);
+    return data_ + size_;
+  }
+
+  alignas(Value) std::array<std::byte, kInlineCapacity * sizeof(Value)> inline_;
+  Value* data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = kInlineCapacity;
+};
+
+}  // namespace mesarion::osc
