@@ -77,7 +77,8 @@ void Engine::tick(float dt) {
   Scene& scene = *scene_;
   scene.advanceTime(dt);
   scene.startPendingScripts();
-  for (Script* s : scene.scripts()) {
+  scene.collectScripts(frameScripts_);
+  for (Script* s : frameScripts_) {
     if (!s->enabled() || !s->gameObject().activeInHierarchy()) continue;
     try {
       s->update(dt);

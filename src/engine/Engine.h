@@ -20,6 +20,7 @@ namespace mesarion::engine {
 class Scene;
 class GameObject;
 class Renderer;
+class Script;
 
 // A scene file or the scene list that cannot be used; names the file and what is wrong.
 class SceneError : public std::runtime_error {
@@ -82,6 +83,8 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
+  // The frame's snapshot of the scripts, its room kept from frame to frame.
+  std::vector<Script*> frameScripts_;
   GameObject* selected_ = nullptr;
   bool quitRequested_ = false;
   float deltaTime_ = 0;

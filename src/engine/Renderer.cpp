@@ -89,7 +89,9 @@ struct Renderer::Impl {
   SurfacePtr canvas;  // off-screen target
   RendererPtr renderer;
   std::map<std::pair<std::string, std::pair<int, int>>, TexturePtr> pictures;
-  std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, std::pair<TexturePtr, Vec2>> texts;
+  // Looked up by a key of references (std::less<>), so a frame that draws the same
+  // texts copies none of them.
+  std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, std::pair<TexturePtr, Vec2>, std::less<>> texts;
   std::map<std::pair<int, bool>, FontPtr> fonts;
   std::string regularFont;
   std::string boldFont;
@@ -144,8 +146,9 @@ struct Renderer::Impl {
   std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap) {
     const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
                                (std::uint32_t{c.b} << 8) | c.a;
-    auto key = std::make_tuple(s, size, bold, rgba, wrap);
-    if (auto it = texts.find(key); it != texts.end()) return {it->second.first.get(), it->second.second};
+    if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, wrap)); it != texts.end()) {
+      return {it->second.first.get(), it->second.second};
+    }
     if (texts.size() >= kMaxCachedTexts) texts.clear();
     TTF_Font* f = font(size, bold);
     if (f == nullptr || s.empty()) return {nullptr, {}};
@@ -156,7 +159,7 @@ struct Renderer::Impl {
     TexturePtr texture(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
     const Vec2 extent{static_cast<float>(surface->w), static_cast<float>(surface->h)};
     SDL_Texture* raw = texture.get();
-    texts.emplace(std::move(key), std::make_pair(std::move(texture), extent));
+    texts.emplace(std::make_tuple(s, size, bold, rgba, wrap), std::make_pair(std::move(texture), extent));
     return {raw, extent};
   }
 

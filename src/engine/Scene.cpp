@@ -87,7 +87,19 @@ Camera* Scene::mainCamera() const {
 }
 
 void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
-  std::vector<GameObject*> stack;
+  // The frame walks the tree several times; the outermost walk reuses one stack.
+  std::vector<GameObject*> own;
+  const bool outermost = !walking_;
+  std::vector<GameObject*>& stack = outermost ? walkStack_ : own;
+  stack.clear();
+  struct Walk {
+    bool& walking;
+    bool outermost;
+    ~Walk() {
+      if (outermost) walking = false;
+    }
+  } walk{walking_, outermost};
+  walking_ = true;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
     GameObject* o = stack.back();
@@ -100,12 +112,17 @@ void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
 
 std::vector<Script*> Scene::scripts() const {
   std::vector<Script*> out;
+  collectScripts(out);
+  return out;
+}
+
+void Scene::collectScripts(std::vector<Script*>& out) const {
+  out.clear();
   forEachObject([&](GameObject& o) {
     for (const auto& c : o.components()) {
       if (auto* s = dynamic_cast<Script*>(c.get())) out.push_back(s);
     }
   });
-  return out;
 }
 
 void Scene::startRoutine(float seconds, std::function<void()> fn) {

@@ -61,6 +61,9 @@ class Scene {
   void forEachObject(const std::function<void(GameObject&)>& fn) const;
   // Every script in tree order, taken as a snapshot so hooks may change the tree.
   std::vector<Script*> scripts() const;
+  // The same snapshot into `out` (cleared first), so a caller that takes one every
+  // frame can keep the vector's room.
+  void collectScripts(std::vector<Script*>& out) const;
 
   void startRoutine(float seconds, std::function<void()> fn);
   // Runs the routines whose time has come; routines started meanwhile wait for the next frame.
@@ -90,6 +93,10 @@ class Scene {
   std::vector<Routine> routines_;
   std::uint64_t routineOrder_ = 0;
   std::vector<Script*> unstarted_;
+  // The room of forEachObject's stack, kept between walks; a walk started inside
+  // another one uses a stack of its own.
+  mutable std::vector<GameObject*> walkStack_;
+  mutable bool walking_ = false;
   double time_ = 0;
   TriggerPass triggers_;
 };

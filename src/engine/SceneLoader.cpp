@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/AudioSource.h"
 #include "engine/BoxCollider2D.h"
@@ -25,6 +27,23 @@ const std::set<std::string, std::less<>> kObjectKeys = {
     "name",  "active", "tag",    "position", "rotation", "scale", "size",    "text",   "image",
     "slider", "button", "collider", "audio", "camera",   "scripts", "children", "comment", "layout"};
 const std::set<std::string, std::less<>> kDocumentKeys = {"name", "objects", "templates", "include", "comment"};
+
+// Real scenes nest about ten levels. Building objects and copying templates recurse
+// once a level, so a damaged file thousands of levels deep would overflow the stack.
+constexpr std::size_t kMaxNesting = 64;
+
+// Measured without recursion, for the same reason.
+bool nestedTooDeep(const nlohmann::json& document) {
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> stack{{&document, 1}};
+  while (!stack.empty()) {
+    const auto [j, depth] = stack.back();
+    stack.pop_back();
+    if (!j->is_structured()) continue;
+    if (depth > kMaxNesting) return true;
+    for (const auto& child : *j) stack.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -101,6 +120,7 @@ json SceneLoader::readJsonFile(const std::string& path) {
 
 void SceneLoader::loadDocument(const json& document) {
   if (!document.is_object()) fail("", "a scene file must hold a JSON object");
+  if (nestedTooDeep(document)) fail("", "nested more than " + std::to_string(kMaxNesting) + " levels deep");
   for (const auto& [key, v] : document.items()) {
     if (!kDocumentKeys.contains(key)) fail("/" + key, "unknown key");
   }
@@ -138,6 +158,9 @@ void SceneLoader::loadDocument(const json& document) {
       const json& part = parts.back();
       if (!part.is_object() || !part.contains("objects") || !part["objects"].is_array()) {
         throw SceneError(partFile + ": /objects: expected a list of objects");
+      }
+      if (nestedTooDeep(part)) {
+        throw SceneError(partFile + ": /: nested more than " + std::to_string(kMaxNesting) + " levels deep");
       }
       SceneLoader partLoader(scene_, partFile);
       for (std::size_t k = 0; k < part["objects"].size(); ++k) {
@@ -179,10 +202,11 @@ Color readColor(const json& j) {
   if (!j.is_array() || j.size() < 3 || j.size() > 4) throw FieldError("expected [r, g, b] or [r, g, b, a]");
   std::uint8_t c[4] = {255, 255, 255, 255};
   for (std::size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number_integer() || j[i].get<int>() < 0 || j[i].get<int>() > 255) {
+    // Non-negative JSON integers are unsigned; reading one as int would wrap 256 and more.
+    if (!j[i].is_number_unsigned() || j[i].get<std::uint64_t>() > 255) {
       throw FieldError("colour channels are whole numbers 0 to 255");
     }
-    c[i] = static_cast<std::uint8_t>(j[i].get<int>());
+    c[i] = static_cast<std::uint8_t>(j[i].get<std::uint64_t>());
   }
   return {c[0], c[1], c[2], c[3]};
 }
@@ -195,6 +219,12 @@ T value(const json& obj, const char* key, T fallback) {
     if (!it->is_boolean()) throw FieldError(std::string("'") + key + "' expects true or false");
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!it->is_string()) throw FieldError(std::string("'") + key + "' expects a text");
+  } else if constexpr (std::is_integral_v<T>) {
+    try {
+      return readWholeNumber<T>(*it);
+    } catch (const FieldError& e) {
+      throw FieldError(std::string("'") + key + "' " + e.what());
+    }
   } else {
     if (!it->is_number()) throw FieldError(std::string("'") + key + "' expects a number");
   }

@@ -3,6 +3,7 @@
 // static registrations (MESARION_SCRIPT) before main; read-only afterwards.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +59,23 @@ class ScriptRegistry {
   std::map<std::string, ScriptType, std::less<>> types_;
 };
 
+// A JSON whole number as T; FieldError when it is no whole number or does not fit.
+// Non-negative JSON integers are stored unsigned, negative ones signed: each is
+// compared as stored, since converting first would wrap the big ones into range.
+template <class T>
+T readWholeNumber(const nlohmann::json& j) {
+  if (!j.is_number()) throw FieldError("expected a number");
+  if (!j.is_number_integer()) throw FieldError("expected a whole number");
+  if (j.is_number_unsigned()) {
+    const auto v = j.get<std::uint64_t>();
+    if (!std::in_range<T>(v)) throw FieldError("number out of range");
+    return static_cast<T>(v);
+  }
+  const auto v = j.get<std::int64_t>();
+  if (!std::in_range<T>(v)) throw FieldError("number out of range");
+  return static_cast<T>(v);
+}
+
 // How a JSON value becomes a field of each supported type.
 template <class T, class = void>
 struct FieldTraits;
@@ -64,16 +83,10 @@ struct FieldTraits;
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
   static T read(const nlohmann::json& j, FieldContext&) {
-    if (!j.is_number()) throw FieldError("expected a number");
     if constexpr (std::is_integral_v<T>) {
-      if (!j.is_number_integer()) throw FieldError("expected a whole number");
-      const auto v = j.get<long long>();
-      if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
-          v > static_cast<long long>(std::numeric_limits<T>::max())) {
-        throw FieldError("number out of range");
-      }
-      return static_cast<T>(v);
+      return readWholeNumber<T>(j);
     } else {
+      if (!j.is_number()) throw FieldError("expected a number");
       return j.get<T>();
     }
   }

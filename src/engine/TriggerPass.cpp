@@ -1,5 +1,6 @@
 #include "engine/TriggerPass.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/BoxCollider2D.h"
@@ -11,11 +12,6 @@
 namespace mesarion::engine {
 
 namespace {
-
-struct LiveCollider {
-  BoxCollider2D* collider;
-  Rect bounds;
-};
 
 Rect worldBounds(const BoxCollider2D& c) {
   const GameObject& o = c.gameObject();
@@ -50,47 +46,57 @@ void deliver(Report report, BoxCollider2D& self, BoxCollider2D& other) {
 
 }  // namespace
 
+bool TriggerPass::contains(const std::vector<Contact>& sorted, const Key& key) {
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                   [](const Contact& c, const Key& k) { return c.key < k; });
+  return it != sorted.end() && it->key == key;
+}
+
 void TriggerPass::run(Scene& scene) {
-  std::vector<LiveCollider> live;
+  live_.clear();
   scene.forEachObject([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
       auto* c = dynamic_cast<BoxCollider2D*>(component.get());
-      if (c != nullptr && c->enabled()) live.push_back({c, worldBounds(*c)});
+      if (c != nullptr && c->enabled()) live_.push_back({c, worldBounds(*c)});
     }
   });
 
-  decltype(touching_) now;
-  for (std::size_t i = 0; i < live.size(); ++i) {
-    for (std::size_t j = i + 1; j < live.size(); ++j) {
-      BoxCollider2D* a = live[i].collider;
-      BoxCollider2D* b = live[j].collider;
+  now_.clear();
+  for (std::size_t i = 0; i < live_.size(); ++i) {
+    for (std::size_t j = i + 1; j < live_.size(); ++j) {
+      BoxCollider2D* a = live_[i].collider;
+      BoxCollider2D* b = live_[j].collider;
       if (!a->isTrigger && !b->isTrigger) continue;
       if (&a->gameObject() == &b->gameObject()) continue;
-      if (!live[i].bounds.overlaps(live[j].bounds)) continue;
+      if (!live_[i].bounds.overlaps(live_[j].bounds)) continue;
       if (a->id() > b->id()) std::swap(a, b);
-      now.emplace(std::make_pair(a->id(), b->id()), std::make_pair(a, b));
+      now_.push_back({{a->id(), b->id()}, a, b});
     }
   }
+  // Reports go out in key order, whatever the order of the tree.
+  std::sort(now_.begin(), now_.end(), [](const Contact& x, const Contact& y) { return x.key < y.key; });
 
   // Leaves first, so a target that loses one figure and gains another in the same
   // frame ends the frame filling.
-  std::vector<std::pair<BoxCollider2D*, BoxCollider2D*>> left;
-  for (const auto& [key, pair] : touching_) {
-    if (!now.contains(key)) left.push_back(pair);
+  left_.clear();
+  for (const Contact& c : touching_) {
+    if (!contains(now_, c.key)) left_.push_back(c);
   }
-  auto previous = std::move(touching_);
-  touching_ = now;
+  // Copies into the room the lists already have; the reports below read the
+  // working lists, so a report that clears the pass (its scene ending) is safe.
+  previous_ = touching_;
+  touching_ = now_;
   // A pair that stopped touching because a collider was switched off or hidden is
   // still alive in the scene: objects are only removed with their scene.
-  for (auto [a, b] : left) {
-    deliver(Report::Exit, *a, *b);
-    deliver(Report::Exit, *b, *a);
+  for (const Contact& c : left_) {
+    deliver(Report::Exit, *c.first, *c.second);
+    deliver(Report::Exit, *c.second, *c.first);
   }
-  for (const auto& [key, pair] : now) {
-    const Report r = previous.contains(key) ? Report::Stay : Report::Enter;
-    deliver(r, *pair.first, *pair.second);
-    deliver(r, *pair.second, *pair.first);
+  for (const Contact& c : now_) {
+    const Report r = contains(previous_, c.key) ? Report::Stay : Report::Enter;
+    deliver(r, *c.first, *c.second);
+    deliver(r, *c.second, *c.first);
   }
 }
 

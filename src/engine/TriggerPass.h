@@ -1,16 +1,18 @@
 // Finds which active colliders overlap, and tells the scripts of both objects
 // when a pair starts touching, keeps touching (once per frame) and stops.
-// A collider switched off, hidden or gone counts as having left. Main thread only.
+// A collider switched off, hidden or gone counts as having left. Main thread only;
+// run() is not called again from inside its own reports.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <utility>
+#include <vector>
+
+#include "engine/BoxCollider2D.h"
 
 namespace mesarion::engine {
 
 class Scene;
-class BoxCollider2D;
 
 class TriggerPass {
  public:
@@ -18,9 +20,28 @@ class TriggerPass {
   void clear() { touching_.clear(); }
 
  private:
+  using Key = std::pair<std::uint64_t, std::uint64_t>;
   // Keyed by the two collider ids, lower first; the pointers are only used while
   // both colliders are known to be alive in this frame.
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::pair<BoxCollider2D*, BoxCollider2D*>> touching_;
+  struct Contact {
+    Key key;
+    BoxCollider2D* first;
+    BoxCollider2D* second;
+  };
+  struct LiveCollider {
+    BoxCollider2D* collider;
+    Rect bounds;
+  };
+  static bool contains(const std::vector<Contact>& sorted, const Key& key);
+
+  // Sorted by key.
+  std::vector<Contact> touching_;
+  // Working lists of one run, kept so that a frame allocates nothing once they
+  // have grown to the scene's size.
+  std::vector<LiveCollider> live_;
+  std::vector<Contact> now_;
+  std::vector<Contact> previous_;
+  std::vector<Contact> left_;
 };
 
 }  // namespace mesarion::engine

@@ -64,29 +64,28 @@ void FiducialController::update(float) {
   const float o = doubleScreenXOverlay;
   const bool connected = m_TuioManager->IsConnected();
   bool found = false;
+  // Read in place: a copy of the marker would copy its path, every frame.
   if (MarkerID == -1) {
-    if (connected && m_TuioManager->GetCursorCount() > 0) {
-      if (auto c = m_TuioManager->GetCursor()) {
-        m_ScreenPosition = {o + c->getX() * (1 - o), c->getY()};
-        m_Acceleration = c->getMotionAccel();
-        m_Direction = {c->getXSpeed(), c->getYSpeed()};
-        found = true;
-      }
+    if (connected) {
+      found = m_TuioManager->ReadCursor([&](const CorvelleLibrary::TuioManager::TuioCursor& c) {
+        m_ScreenPosition = {o + c.getX() * (1 - o), c.getY()};
+        m_Acceleration = c.getMotionAccel();
+        m_Direction = {c.getXSpeed(), c.getYSpeed()};
+      });
     }
-  } else if (connected && m_TuioManager->IsMarkerAlive(MarkerID)) {
+  } else if (connected) {
+    found = m_TuioManager->ReadMarker(MarkerID, [&](const CorvelleLibrary::TuioManager::TuioObject& m) {
+      m_ScreenPosition = {o + m.getX() * (1 - o), m.getY()};
+      m_Angle = m.getAngle() * RotationMultiplier;
+      m_AngleDegrees = m.getAngleDegrees() * RotationMultiplier;
+      m_Speed = m.getMotionSpeed();
+      m_Acceleration = m.getMotionAccel();
+      m_RotationSpeed = m.getRotationSpeed() * RotationMultiplier;
+      m_RotationAcceleration = m.getRotationAccel();
+      m_Direction = {m.getXSpeed(), m.getYSpeed()};
+    });
     // Logged as the marker arrives; a line per frame would flood the log in seconds.
-    if (!m_WasFound) engine::log::info("Entro");
-    if (auto m = m_TuioManager->GetMarker(MarkerID)) {
-      m_ScreenPosition = {o + m->getX() * (1 - o), m->getY()};
-      m_Angle = m->getAngle() * RotationMultiplier;
-      m_AngleDegrees = m->getAngleDegrees() * RotationMultiplier;
-      m_Speed = m->getMotionSpeed();
-      m_Acceleration = m->getMotionAccel();
-      m_RotationSpeed = m->getRotationSpeed() * RotationMultiplier;
-      m_RotationAcceleration = m->getRotationAccel();
-      m_Direction = {m->getXSpeed(), m->getYSpeed()};
-      found = true;
-    }
+    if (found && !m_WasFound) engine::log::info("Entro");
   }
   m_WasFound = found;
   if (found) {

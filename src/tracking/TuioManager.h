@@ -45,6 +45,29 @@ class TuioManager final : public mesarion::tuio::TuioListener {
   // Copies of every live marker, for the diagnostics overlay.
   std::vector<TuioObject> GetMarkers() const;
 
+  // Calls read(marker) for the live marker with this id (read(cursor) for the
+  // oldest cursor) under the lock, without copying it; false when there is none.
+  // A copy brings the marker's whole path along, which figures read every frame
+  // do not need; read must be quick and must not call the manager.
+  template <class Read>
+  bool ReadMarker(std::int32_t in_MarkerID, Read&& read) const {
+    std::lock_guard lock(m_Sync);
+    for (const auto& o : m_TUIOObjects) {
+      if (o.getSymbolID() == in_MarkerID) {
+        read(o);
+        return true;
+      }
+    }
+    return false;
+  }
+  template <class Read>
+  bool ReadCursor(Read&& read) const {
+    std::lock_guard lock(m_Sync);
+    if (m_TUIOCursors.empty()) return false;
+    read(m_TUIOCursors.front());
+    return true;
+  }
+
   bool IsConnected() const;
   std::int32_t TuioPort() const;
   // Takes effect at the next Connect; only while not connected.

@@ -25,6 +25,21 @@ TEST(SceneLoading, FieldsOfEveryKindAreSetFromTheFile) {
   EXPECT_EQ(p->dibujo.name, "estrella");
 }
 
+std::string nestedLists(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string nestedChildren(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({ "children": [ )";
+  for (int i = 0; i < depth; ++i) text += "] }";
+  return text;
+}
+
+// Thousands of levels deep: copying the template or building the objects recursed
+// once a level and overflowed the stack.
+const std::string kDeepTemplate =
+    R"({ "objects": [], "templates": { "T": { "comment": )" + nestedLists(100000) + " } } }";
+const std::string kDeepChildren = R"({ "objects": [ )" + nestedChildren(50000) + " ] }";
+
 struct BadScene {
   const char* name;
   const char* scene;
@@ -69,6 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/image: no picture named 'nube'"},
         BadScene{"UnknownKey", R"({ "objects": [ { "nmae": "typo" } ] })", "/objects/0/nmae: unknown key"},
         BadScene{"BadColour", R"({ "objects": [ { "text": { "color": [300, 0, 0] } } ] })", "/objects/0/text"},
+        // Whole numbers too big for their field are refused, not wrapped into range
+        // (2^32 + 32 would be a font size of 32, 2^64 - 1 an entero of -1).
+        BadScene{"ColourPastTwoToThe32", R"({ "objects": [ { "text": { "color": [4294967296, 0, 0] } } ] })",
+                 "/objects/0/text: colour channels are whole numbers 0 to 255"},
+        BadScene{"TextSizePastTwoToThe32", R"({ "objects": [ { "text": { "size": 4294967328 } } ] })",
+                 "/objects/0/text: 'size' number out of range"},
+        BadScene{"HugeFractionalColumns", R"({ "objects": [ { "layout": { "columns": -1e30 } } ] })",
+                 "/objects/0/layout: 'columns' expected a whole number"},
+        BadScene{"DeepTemplate", kDeepTemplate.c_str(), "scene1.json: /: nested more than 64 levels deep"},
+        BadScene{"DeepChildren", kDeepChildren.c_str(), "scene1.json: /: nested more than 64 levels deep"},
+        BadScene{"IntegerFieldPastInt64", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 18446744073709551615 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/entero: number out of range"},
         BadScene{"UnknownOperation", R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
                  "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -90,6 +117,18 @@ TEST(SceneLoading, SharedPartsAreAddedAfterTheScenesOwnObjects) {
     FAIL();
   } catch (const engine::SceneError& e) {
     EXPECT_NE(std::string(e.what()).find("rota.json: /objects/0/nombre: unknown key"), std::string::npos) << e.what();
+  }
+}
+
+TEST(SceneLoading, ADeeplyNestedPartIsRefusedNamingThePart) {
+  EngineFixture f({R"({ "objects": [], "include": [ "parts/honda.json" ] })"});
+  f.assets.write("scenes/parts/honda.json", R"({ "objects": [ )" + nestedChildren(50000) + " ] }");
+  try {
+    f.engine->loadSceneNow(0);
+    FAIL() << "the scene was accepted";
+  } catch (const engine::SceneError& e) {
+    EXPECT_NE(std::string(e.what()).find("honda.json: /: nested more than 64 levels deep"), std::string::npos)
+        << e.what();
   }
 }
 

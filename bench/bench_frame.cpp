@@ -1,0 +1,231 @@
+// One game frame in the exercise scene with nine figures moving: every script's
+// update, the trigger pass, the delayed routines, and drawing off-screen at
+// 1280x720 with the renderer. Time per frame and heap allocations per frame in
+// steady state (the question asked, every figure on the table, no text changing),
+// counted on the main thread by the replaced operator new. The markers' bundles
+// are handled between frames, as the receive thread would, outside the timing
+// and the count.
+#include <benchmark/benchmark.h>
+
+#include <cxxabi.h>
+
+#include <map>
+#include <string>
+#include <typeinfo>
+
+#include "AllocationCounter.h"
+#include "BenchSupport.h"
+#include "engine/Renderer.h"
+#include "engine/Script.h"
+#include "engine/Widgets.h"
+#include "game/GameController.h"
+
+namespace mesarion::bench {
+namespace {
+
+// Past the spoken instruction and into the question, with every figure drawn
+// once at many places, so the caches of pictures and texts are filled.
+constexpr int kWarmUpFrames = 60 * 8;
+
+class FrameRig {
+ public:
+  FrameRig() : renderer_(MESARION_BUILD_ASSETS, engine::Renderer::Options{}) {
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+      input();
+      game_.tick();
+      renderer_.drawScene(*game_.engine().scene());
+    }
+  }
+
+  // The next frame's bundle, handled as the receive thread handles it.
+  void input() { game_.feed(markers_.frame(frame_++)); }
+  void tick() { game_.tick(); }
+  void draw() { renderer_.drawScene(*game_.engine().scene()); }
+
+  // Steady state: the question is up and every figure follows its marker.
+  std::string steadyStateProblem() {
+    auto* gc = game::GameController::instance;
+    if (gc == nullptr || gc->Pregunta.empty()) return "the question is not asked";
+    for (int n = 1; n <= kFigures; ++n) {
+      engine::GameObject& f = game_.figure(n);
+      const auto* image = f.getComponent<engine::Image>();
+      if (image == nullptr || !image->enabled()) return "figure " + std::to_string(n) + " is hidden";
+      const std::int64_t last = frame_ - 1;
+      if (!near(f.worldPosition(), expectedWorld(MovingMarkers::x(n, last), MovingMarkers::y(n, last)))) {
+        return "figure " + std::to_string(n) + " is not where its marker is";
+      }
+    }
+    return {};
+  }
+
+  Game& game() { return game_; }
+
+ private:
+  Game game_;
+  engine::Renderer renderer_;
+  MovingMarkers markers_;
+  std::int64_t frame_ = 0;
+};
+
+void BM_Frame(benchmark::State& state) {
+  FrameRig rig;
+  if (const auto problem = rig.steadyStateProblem(); !problem.empty()) {
+    state.SkipWithError(problem.c_str());
+    return;
+  }
+  AllocationCount total;
+  std::uint64_t framesWithAllocations = 0;
+  std::uint64_t frames = 0;
+  std::vector<double> times;
+  times.reserve(1 << 16);
+  for (auto _ : state) {
+    rig.input();
+    const auto start = Clock::now();
+    AllocationCount counted;
+    {
+      CountAllocations count;
+      rig.tick();
+      rig.draw();
+      counted = count.read();
+    }
+    const auto end = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    times.push_back(millisecondsBetween(start, end));
+    total.allocations += counted.allocations;
+    total.bytes += counted.bytes;
+    framesWithAllocations += counted.allocations > 0 ? 1 : 0;
+    ++frames;
+  }
+  const auto n = static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(total.allocations) / n;
+  state.counters["bytes_per_frame"] = static_cast<double>(total.bytes) / n;
+  state.counters["frames_allocating_%"] = 100.0 * static_cast<double>(framesWithAllocations) / n;
+  const Percentiles p = percentiles(times);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "Frame (updates, trigger pass, drawing at 1280x720), %llu frames back to back: mean %.3f ms, "
+                "p50 %.3f ms, p99 %.3f ms, max %.3f ms; %.4f allocations a frame, %llu frames allocated",
+                static_cast<unsigned long long>(frames), p.mean, p.p50, p.p99, p.max,
+                static_cast<double>(total.allocations) / n, static_cast<unsigned long long>(framesWithAllocations));
+  report(text);
+  if (const auto problem = rig.steadyStateProblem(); !problem.empty()) state.SkipWithError(problem.c_str());
+}
+BENCHMARK(BM_Frame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3000);
+
+// The same frame without drawing: what the headless game pays.
+void BM_TickOnly(benchmark::State& state) {
+  FrameRig rig;
+  AllocationCount total;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    rig.input();
+    const auto start = Clock::now();
+    {
+      CountAllocations count;
+      rig.tick();
+      const auto c = count.read();
+      total.allocations += c.allocations;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    ++frames;
+  }
+  state.counters["allocs_per_frame"] = static_cast<double>(total.allocations) / static_cast<double>(frames);
+}
+BENCHMARK(BM_TickOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+std::string typeName(const engine::Script& s) {
+  const char* mangled = typeid(s).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain != nullptr ? plain : mangled;
+  std::free(plain);  // NOLINT: __cxa_demangle hands back malloc'd text
+  if (const auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+  return name;
+}
+
+// Where a frame's allocations come from: the engine's own steps, each kind of
+// script's update, the trigger pass, drawing; and, for comparison, what the
+// input side allocates per bundle (on the receive thread in the game, so not in
+// the frame). Also how many frames changed a text.
+void BM_FrameAllocationSources(benchmark::State& state) {
+  FrameRig rig;
+  engine::Scene& scene = *rig.game().engine().scene();
+  std::map<std::string, AllocationCount> sources;
+  auto add = [&](const std::string& source, const AllocationCount& c) {
+    auto& s = sources[source];
+    s.allocations += c.allocations;
+    s.bytes += c.bytes;
+  };
+  // Names, made outside any count.
+  std::map<const engine::Script*, std::string> names;
+  for (engine::Script* s : scene.scripts()) names.emplace(s, typeName(*s));
+  auto texts = [&] {
+    std::string all;
+    scene.forEachObject([&](engine::GameObject& o) {
+      if (const auto* t = o.getComponent<engine::Text>()) all += t->text() + '\n';
+    });
+    return all;
+  };
+  std::string lastTexts = texts();
+  std::uint64_t frames = 0;
+  std::uint64_t textChanges = 0;
+  std::vector<engine::Script*> scripts;
+  for (auto _ : state) {
+    {
+      // The input side, as the receive thread would run it.
+      CountAllocations count;
+      rig.input();
+      add("input: decode + client + manager, per bundle (receive thread)", count.read());
+    }
+    // Engine::tick's steps, one by one, as it takes them.
+    {
+      CountAllocations count;
+      scene.advanceTime(kFrameSeconds);
+      scene.startPendingScripts();
+      scene.collectScripts(scripts);
+      add("engine: script snapshot", count.read());
+    }
+    for (engine::Script* s : scripts) {
+      if (!s->enabled() || !s->gameObject().activeInHierarchy()) continue;
+      CountAllocations count;
+      s->update(kFrameSeconds);
+      add("update: " + names[s], count.read());
+    }
+    {
+      CountAllocations count;
+      scene.runTriggerPass();
+      add("trigger pass", count.read());
+    }
+    {
+      CountAllocations count;
+      scene.runDueRoutines();
+      add("delayed routines", count.read());
+    }
+    {
+      CountAllocations count;
+      rig.draw();
+      add("renderer: drawScene", count.read());
+    }
+    const std::string now = texts();
+    if (now != lastTexts) ++textChanges;
+    lastTexts = now;
+    ++frames;
+  }
+  const auto n = static_cast<double>(frames);
+  report("Allocations per frame by source (" + std::to_string(frames) + " frames, " +
+         std::to_string(textChanges) + " with a text change):");
+  for (const auto& [source, c] : sources) {
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-66s %8.2f allocs %10.1f bytes", source.c_str(),
+                  static_cast<double>(c.allocations) / n, static_cast<double>(c.bytes) / n);
+    report(line);
+    state.counters[source.substr(0, source.find(' '))] += static_cast<double>(c.allocations) / n;
+  }
+  state.counters["text_changes"] = static_cast<double>(textChanges);
+}
+BENCHMARK(BM_FrameAllocationSources)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mesarion::bench
+
+BENCHMARK_MAIN();
