@@ -30,7 +30,8 @@ if ! (cd "$root" && cmake --preset fuzz -B "$build" && cmake --build "$build" --
   exit 1
 fi
 
-# fuzz_osc_packet reads fuzz/corpus/osc_packet, or else fuzz/corpus/osc.
+# fuzz_osc_packet reads fuzz/corpus/osc_packet, or else fuzz/corpus/osc; a dictionary
+# of the input's words, fuzz/<name>.dict, is used when there is one.
 name=${target#fuzz_}
 corpus=$root/fuzz/corpus/$name
 [ -d "$corpus" ] || corpus=$root/fuzz/corpus/${name%%_*}
@@ -39,17 +40,23 @@ if [ -d "$corpus" ]; then
   cp -R "$corpus"/. "$work/corpus"/
 fi
 
+dict=()
+[ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
+
 artifacts=$build/artifacts/$target
 mkdir -p "$artifacts"
 echo "run-fuzz: $target for ${seconds}s over $(ls "$work/corpus" | wc -l) seeds"
 # The target's own console lines (decoder and client reports) are closed off; the
-# fuzzer's report goes to standard error.
-"$build/fuzz/$target" \
+# fuzzer's report goes to standard error. Temporary files go to the work folder, so
+# they are gone even when a finding ends the target at once.
+mkdir -p "$work/tmp"
+TMPDIR="$work/tmp" "$build/fuzz/$target" \
   -max_total_time="$seconds" \
   -timeout=10 \
   -rss_limit_mb=2048 \
   -close_fd_mask=1 \
   -print_final_stats=1 \
   -artifact_prefix="$artifacts/" \
+  "${dict[@]}" \
   "$work/corpus" </dev/null
 echo "run-fuzz: $target ran ${seconds}s without a finding"
