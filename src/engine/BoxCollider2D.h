@@ -22,16 +22,4 @@ class BoxCollider2D : public Component {
  private:
   std::uint64_t id_;
 };
-
-struct Rect {
-  float left = 0;
-  float bottom = 0;
-  float right = 0;
-  float top = 0;
-  bool overlaps(const Rect& o) const {
-    return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
-  }
-  bool contains(Vec2 p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
-};
-
 }  // namespace mesarion::engine

@@ -112,14 +112,6 @@ void Engine::quit() {
 
 namespace {
 
-bool contains(const GameObject& o, Vec2 p) {
-  const Vec3 c = o.worldPosition();
-  const Vec3 s = o.worldScale();
-  const float hw = std::abs(o.size.x * s.x) * 0.5F;
-  const float hh = std::abs(o.size.y * s.y) * 0.5F;
-  return p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh;
-}
-
 // Whatever is drawn catches a click, as on a real screen: a picture, a text or a button.
 bool catchesClicks(const GameObject& o) {
   const auto* image = o.getComponent<Image>();
@@ -138,7 +130,7 @@ bool Engine::click(Vec2 p) {
   // over a button keeps the click from reaching it.
   GameObject* top = nullptr;
   scene_->forEachObject([&](GameObject& o) {
-    if (o.activeInHierarchy() && catchesClicks(o) && contains(o, p)) top = &o;
+    if (o.activeInHierarchy() && catchesClicks(o) && o.worldRect().contains(p)) top = &o;
   });
   Button* hit = nullptr;
   for (GameObject* o = top; o != nullptr && hit == nullptr; o = o->parent()) {

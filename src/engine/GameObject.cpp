@@ -47,6 +47,11 @@ Vec3 GameObject::worldScale() const {
   return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
 }
 
+Rect GameObject::worldRect() const {
+  const Vec3 s = worldScale();
+  return Rect::around(worldPosition().xy(), {size.x * s.x, size.y * s.y});
+}
+
 GameObject* GameObject::child(std::size_t index) const {
   return index < children_.size() ? children_[index].get() : nullptr;
 }

@@ -43,6 +43,8 @@ class GameObject {
   void setWorldPosition(Vec3 world);
   Quat worldRotation() const;
   Vec3 worldScale() const;
+  // The rectangle pictures, texts and clicks use, in world units.
+  Rect worldRect() const;
 
   GameObject* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }

@@ -63,6 +63,26 @@ struct Quat {
   }
 };
 
+// An axis-aligned rectangle in world units (y up).
+struct Rect {
+  float left = 0;
+  float bottom = 0;
+  float right = 0;
+  float top = 0;
+  // The rectangle of this size centred on a point; negative sizes count as positive.
+  static Rect around(Vec2 centre, Vec2 size) {
+    const float hw = std::abs(size.x) * 0.5F;
+    const float hh = std::abs(size.y) * 0.5F;
+    return {centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh};
+  }
+  float width() const { return right - left; }
+  float height() const { return top - bottom; }
+  bool overlaps(const Rect& o) const {
+    return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+  }
+  bool contains(Vec2 p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+};
+
 // 8-bit RGBA colour, as the widgets store it.
 struct Color {
   std::uint8_t r = 255;

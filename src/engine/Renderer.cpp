@@ -200,11 +200,11 @@ struct Renderer::Impl {
   }
 
   void drawObject(const GameObject& o) {
-    const Vec3 p = o.worldPosition();
-    const Vec3 s = o.worldScale();
-    const float w = std::abs(o.size.x * s.x);
-    const float h = std::abs(o.size.y * s.y);
-    const SDL_FRect r{p.x - w * 0.5F, static_cast<float>(kCanvasH) - (p.y + h * 0.5F), w, h};
+    // World y grows upwards, canvas rows downwards.
+    const Rect world = o.worldRect();
+    const float w = world.width();
+    const float h = world.height();
+    const SDL_FRect r{world.left, static_cast<float>(kCanvasH) - world.top, w, h};
     const double angle = -o.worldRotation().zDegrees();
 
     if (const auto* image = o.getComponent<Image>();

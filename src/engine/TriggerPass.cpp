@@ -17,11 +17,7 @@ Rect worldBounds(const BoxCollider2D& c) {
   const GameObject& o = c.gameObject();
   const Vec3 p = o.worldPosition();
   const Vec3 s = o.worldScale();
-  const float cx = p.x + c.offset.x * s.x;
-  const float cy = p.y + c.offset.y * s.y;
-  const float hw = std::abs(c.size.x * s.x) * 0.5F;
-  const float hh = std::abs(c.size.y * s.y) * 0.5F;
-  return {cx - hw, cy - hh, cx + hw, cy + hh};
+  return Rect::around({p.x + c.offset.x * s.x, p.y + c.offset.y * s.y}, {c.size.x * s.x, c.size.y * s.y});
 }
 
 enum class Report { Enter, Stay, Exit };
