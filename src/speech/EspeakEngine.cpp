@@ -23,8 +23,7 @@ namespace mesarion::speech {
 
 namespace {
 
-// Samples come back in pieces of this many milliseconds: small enough that an abort
-// takes effect at once, large enough to cost nothing.
+// espeak-ng hands samples back in pieces of this many milliseconds.
 constexpr int kChunkMilliseconds = 200;
 // A runaway text stops here rather than filling memory.
 constexpr int kMaxClipSeconds = 600;
@@ -35,7 +34,6 @@ constexpr std::size_t kMaxPieceBytes = 400;
 // which runs its callbacks on the synthesising thread.
 struct Synthesis {
   std::vector<std::int16_t> samples;
-  const std::atomic<bool>* abort = nullptr;
   std::size_t maxSamples = 0;
   bool truncated = false;
 };
@@ -43,7 +41,7 @@ Synthesis* current = nullptr;
 
 int onSamples(short* wav, int count, espeak_EVENT* /*events*/) {
   Synthesis* s = current;
-  if (s == nullptr || s->abort->load()) return 1;
+  if (s == nullptr) return 1;
   if (wav != nullptr && count > 0) {
     const auto n = static_cast<std::size_t>(count);
     if (n > s->maxSamples - s->samples.size()) {
@@ -158,6 +156,12 @@ VoiceCatalog EspeakEngine::voices() const {
 
 namespace {
 
+// Nothing to play, with the reason for whoever asked.
+std::optional<engine::AudioClip> failed(std::string* error, std::string why) {
+  if (error != nullptr) *error = std::move(why);
+  return std::nullopt;
+}
+
 bool writeAll(int fd, const void* data, std::size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -210,10 +214,7 @@ bool readAnswer(int fd, const std::atomic<bool>& abort, std::string& bytes) {
 std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
                                                           const Prosody& prosody, bool ssml,
                                                           const std::atomic<bool>& abort, std::string* error) {
-  auto fail = [error](std::string why) -> std::optional<engine::AudioClip> {
-    if (error != nullptr) *error = std::move(why);
-    return std::nullopt;
-  };
+  auto fail = [error](std::string why) { return failed(error, std::move(why)); };
   std::lock_guard lock(mutex_);
   if (!running_) return fail("espeak-ng is not running");
   int pair[2];
@@ -231,8 +232,7 @@ std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& tex
     dup2(pair[1], 3);
     close_range(4, ~0U, 0);
     std::string why;
-    std::atomic<bool> never{false};
-    const auto clip = synthesizeHere(text, voiceId, prosody, ssml, never, &why);
+    const auto clip = synthesizeHere(text, voiceId, prosody, ssml, &why);
     answer(3, clip, why);
     _exit(0);
   }
@@ -262,12 +262,8 @@ std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& tex
 }
 
 std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string& text, const std::string& voiceId,
-                                                              const Prosody& prosody, bool ssml,
-                                                              const std::atomic<bool>& abort, std::string* error) {
-  auto fail = [error](std::string why) -> std::optional<engine::AudioClip> {
-    if (error != nullptr) *error = std::move(why);
-    return std::nullopt;
-  };
+                                                              const Prosody& prosody, bool ssml, std::string* error) {
+  auto fail = [error](std::string why) { return failed(error, std::move(why)); };
   {
     const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
     if (status != ENS_OK) return fail("voice '" + voiceId + "': " + statusText(status, nullptr));
@@ -278,7 +274,6 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string&
 
   const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
   Synthesis synthesis;
-  synthesis.abort = &abort;
   synthesis.maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
   current = &synthesis;
   const unsigned flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0U);
@@ -288,11 +283,10 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string&
   espeak_ng_STATUS status = ENS_OK;
   for (const std::string& piece : pieces) {
     status = espeak_ng_Synthesize(piece.c_str(), piece.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
-    if (status != ENS_OK || abort.load() || synthesis.truncated) break;
+    if (status != ENS_OK || synthesis.truncated) break;
   }
   current = nullptr;
 
-  if (abort.load()) return std::nullopt;
   if (status != ENS_OK && !synthesis.truncated) return fail("synthesis failed: " + statusText(status, nullptr));
   engine::AudioClip clip;
   clip.sampleRate = sampleRate_;

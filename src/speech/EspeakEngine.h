@@ -45,10 +45,9 @@ class EspeakEngine {
 
  private:
   EspeakEngine() = default;
-  // The synthesis itself, in the process that calls it.
+  // The synthesis itself, in the process that calls it (the child).
   std::optional<engine::AudioClip> synthesizeHere(const std::string& text, const std::string& voiceId,
-                                                  const Prosody& prosody, bool ssml,
-                                                  const std::atomic<bool>& abort, std::string* error);
+                                                  const Prosody& prosody, bool ssml, std::string* error);
 
   mutable std::mutex mutex_;
   bool running_ = false;
