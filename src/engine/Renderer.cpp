@@ -104,17 +104,15 @@ struct Renderer::Impl {
     auto key = std::make_pair(name, std::make_pair(rw, rh));
     if (auto it = pictures.find(key); it != pictures.end()) return it->second.get();
     SurfacePtr surface;
-    const fs::path svg = assets / "art" / (name + ".svg");
-    const fs::path png = assets / "art" / (name + ".png");
-    std::error_code ec;
-    if (fs::exists(svg, ec)) {
-      SDL_RWops* rw_ops = SDL_RWFromFile(svg.c_str(), "rb");
+    const auto file = pictureFile(assets, name);
+    if (file && file->extension() == ".svg") {
+      SDL_RWops* rw_ops = SDL_RWFromFile(file->c_str(), "rb");
       if (rw_ops != nullptr) {
         surface.reset(IMG_LoadSizedSVG_RW(rw_ops, rw, rh));
         SDL_RWclose(rw_ops);
       }
-    } else if (fs::exists(png, ec)) {
-      surface.reset(IMG_Load(png.c_str()));
+    } else if (file) {
+      surface.reset(IMG_Load(file->c_str()));
     }
     TexturePtr texture;
     if (surface) {

@@ -95,11 +95,14 @@ class UnitContext final : public FieldContext {
 
 }  // namespace
 
-bool pictureFileExists(const std::filesystem::path& assets, const std::string& name) {
-  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return false;
+std::optional<std::filesystem::path> pictureFile(const std::filesystem::path& assets, const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return std::nullopt;
   std::error_code ec;
-  return std::filesystem::exists(assets / "art" / (name + ".svg"), ec) ||
-         std::filesystem::exists(assets / "art" / (name + ".png"), ec);
+  for (const char* extension : {".svg", ".png"}) {
+    auto file = assets / "art" / (name + extension);
+    if (std::filesystem::exists(file, ec)) return file;
+  }
+  return std::nullopt;
 }
 
 SceneLoader::SceneLoader(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}

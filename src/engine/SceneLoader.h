@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@ class GameObject;
 class Scene;
 class Script;
 
-// Whether assets/art holds a picture of that name (.svg or .png).
-bool pictureFileExists(const std::filesystem::path& assets, const std::string& name);
+// The file of a picture in assets/art: NAME.svg, else NAME.png; nothing when there is
+// none or the name would leave the folder.
+std::optional<std::filesystem::path> pictureFile(const std::filesystem::path& assets, const std::string& name);
+inline bool pictureFileExists(const std::filesystem::path& assets, const std::string& name) {
+  return pictureFile(assets, name).has_value();
+}
 
 class SceneLoader {
  public:
