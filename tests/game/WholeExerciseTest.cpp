@@ -46,9 +46,7 @@ TEST(WholeExercise, LevelOneIsWonOnTheShippedDatabase) {
   auto* client = TuioManager::Instance().Client();
   std::int32_t frame = 1;
   auto place = [&](float x, float y) {
-    client->processMessage(*t::alive(t::kObj, {1}));
-    client->processMessage(*t::set(t::ObjectSet{1, answer, x, y}));
-    client->processMessage(*t::fseq(t::kObj, frame++));
+    client->handlePacket(*t::objectFrame({{1, answer, x, y}}, frame++));
   };
   engine::GameObject* end = eng.scene()->find("PanelFinal");
   ASSERT_NE(end, nullptr);
@@ -57,8 +55,7 @@ TEST(WholeExercise, LevelOneIsWonOnTheShippedDatabase) {
     frames(1);
   }
   ASSERT_TRUE(end->activeSelf());
-  client->processMessage(*t::alive(t::kObj, {}));
-  client->processMessage(*t::fseq(t::kObj, frame++));
+  client->handlePacket(*t::objectFrame({}, frame++));
   frames(5);
 
   const auto db = data / "Mesarion.db";

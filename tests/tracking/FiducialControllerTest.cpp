@@ -36,15 +36,10 @@ class FiducialControllerTest : public ::testing::Test {
     controller = figure->getComponent<FiducialController>();
   }
   void marker(float x, float y, float angle, std::int32_t frame) {
-    auto* client = TuioManager::Instance().Client();
-    client->processMessage(*t::alive(t::kObj, {1}));
-    client->processMessage(*t::set(t::ObjectSet{1, 4, x, y, angle}));
-    client->processMessage(*t::fseq(t::kObj, frame));
+    TuioManager::Instance().Client()->handlePacket(*t::objectFrame({{1, 4, x, y, angle}}, frame));
   }
   void lift(std::int32_t frame) {
-    auto* client = TuioManager::Instance().Client();
-    client->processMessage(*t::alive(t::kObj, {}));
-    client->processMessage(*t::fseq(t::kObj, frame));
+    TuioManager::Instance().Client()->handlePacket(*t::objectFrame({}, frame));
   }
 
   std::unique_ptr<EngineFixture> f;
@@ -157,14 +152,10 @@ TEST_F(FiducialControllerTest, ATextFigureIsPlacedInNormalisedCoordinates) {
 TEST_F(FiducialControllerTest, CursorModeFollowsTheOldestCursor) {
   load(R"({ "MarkerID": -1, "IsPositionMapped": true, "doubleScreen": false })");
   auto* client = TuioManager::Instance().Client();
-  client->processMessage(*t::alive(t::kCur, {5, 6}));
-  client->processMessage(*t::set(t::CursorSet{5, 0.25F, 0.5F}));
-  client->processMessage(*t::set(t::CursorSet{6, 0.75F, 0.5F}));
-  client->processMessage(*t::fseq(t::kCur, 1));
+  client->handlePacket(*t::cursorFrame({{5, 0.25F, 0.5F}, {6, 0.75F, 0.5F}}, 1));
   f->frames(1);
   EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
-  client->processMessage(*t::alive(t::kCur, {6}));
-  client->processMessage(*t::fseq(t::kCur, 2));
+  client->handlePacket(*t::cursorFrame({{6, 0.75F, 0.5F}}, 2));
   f->frames(1);
   EXPECT_NEAR(figure->worldPosition().x, 960, 0.01);
 }

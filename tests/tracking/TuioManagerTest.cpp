@@ -20,18 +20,10 @@ class TuioManagerTest : public ::testing::Test {
 
   // A whole frame handed to the client, as the receive loop would.
   void frame(const std::vector<t::ObjectSet>& objects, std::int32_t number) {
-    std::vector<std::int32_t> ids;
-    for (const auto& o : objects) ids.push_back(o.session);
-    manager.Client()->processMessage(*t::alive(t::kObj, ids));
-    for (const auto& o : objects) manager.Client()->processMessage(*t::set(o));
-    manager.Client()->processMessage(*t::fseq(t::kObj, number));
+    manager.Client()->handlePacket(*t::objectFrame(objects, number));
   }
   void cursors(const std::vector<t::CursorSet>& list, std::int32_t number) {
-    std::vector<std::int32_t> ids;
-    for (const auto& c : list) ids.push_back(c.session);
-    manager.Client()->processMessage(*t::alive(t::kCur, ids));
-    for (const auto& c : list) manager.Client()->processMessage(*t::set(c));
-    manager.Client()->processMessage(*t::fseq(t::kCur, number));
+    manager.Client()->handlePacket(*t::cursorFrame(list, number));
   }
 
   TuioManager& manager;

@@ -89,32 +89,27 @@ inline std::shared_ptr<osc::OSCBundle> bundle(const std::vector<std::shared_ptr<
 }
 
 // The usual tracker frame: alive, one set per entity, fseq.
-inline std::shared_ptr<osc::OSCBundle> objectFrame(const std::vector<ObjectSet>& sets, std::int32_t frame) {
+template <class Set>
+std::shared_ptr<osc::OSCBundle> frameOf(const char* profile, const std::vector<Set>& sets, std::int32_t frame) {
   std::vector<std::int32_t> ids;
   std::vector<std::shared_ptr<osc::OSCMessage>> messages;
-  for (const ObjectSet& s : sets) {
+  for (const Set& s : sets) {
     ids.push_back(s.session);
   }
-  messages.push_back(alive(kObj, ids));
-  for (const ObjectSet& s : sets) {
+  messages.push_back(alive(profile, ids));
+  for (const Set& s : sets) {
     messages.push_back(set(s));
   }
-  messages.push_back(fseq(kObj, frame));
+  messages.push_back(fseq(profile, frame));
   return bundle(messages);
 }
 
+inline std::shared_ptr<osc::OSCBundle> objectFrame(const std::vector<ObjectSet>& sets, std::int32_t frame) {
+  return frameOf(kObj, sets, frame);
+}
+
 inline std::shared_ptr<osc::OSCBundle> cursorFrame(const std::vector<CursorSet>& sets, std::int32_t frame) {
-  std::vector<std::int32_t> ids;
-  std::vector<std::shared_ptr<osc::OSCMessage>> messages;
-  for (const CursorSet& s : sets) {
-    ids.push_back(s.session);
-  }
-  messages.push_back(alive(kCur, ids));
-  for (const CursorSet& s : sets) {
-    messages.push_back(set(s));
-  }
-  messages.push_back(fseq(kCur, frame));
-  return bundle(messages);
+  return frameOf(kCur, sets, frame);
 }
 
 // Keeps one line per call ("add obj 5", "remove cur 2", "refresh") and copies of the
