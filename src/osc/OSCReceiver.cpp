@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "osc/Console.h"
-#include "osc/UdpSocket.h"
 
 namespace mesarion::osc {
 
@@ -63,6 +62,40 @@ PacketPtr OSCReceiver::Receive() {
     writeConsoleLine(error.what());
     return nullptr;
   }
+}
+
+std::optional<std::size_t> OSCReceiver::WaitAny(std::span<OSCReceiver* const> receivers,
+                                                std::chrono::milliseconds timeout) {
+  constexpr std::size_t kMaxReceivers = 4;
+  if (receivers.size() > kMaxReceivers) {
+    throw std::invalid_argument("WaitAny takes at most four receivers");
+  }
+  // Held for the whole wait, so that a Close() meanwhile wakes it instead of closing
+  // a descriptor still being polled.
+  std::array<std::shared_ptr<UdpSocket>, kMaxReceivers> held;
+  std::array<UdpSocket*, kMaxReceivers> sockets{};
+  for (std::size_t i = 0; i < receivers.size(); ++i) {
+    held[i] = receivers[i]->currentSocket();
+    if (!held[i]) {
+      throw std::runtime_error("UDP socket is closed");
+    }
+    sockets[i] = held[i].get();
+  }
+  return UdpSocket::waitAny(std::span(sockets.data(), receivers.size()), timeout);
+}
+
+std::optional<OSCReceiver::Datagram> OSCReceiver::TakeDatagram(std::span<std::uint8_t> buffer) {
+  const std::shared_ptr<UdpSocket> socket = currentSocket();
+  if (!socket) {
+    throw std::runtime_error("UDP socket is closed");
+  }
+  Datagram datagram;
+  const std::optional<std::size_t> size = socket->tryReceive(buffer, datagram.from);
+  if (!size) {
+    return std::nullopt;
+  }
+  datagram.size = *size;
+  return datagram;
 }
 
 }  // namespace mesarion::osc

@@ -4,17 +4,19 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "osc/OSCPacket.h"
+#include "osc/UdpSocket.h"
 
 namespace mesarion::osc {
-
-class UdpSocket;
 
 class OSCReceiver {
  public:
@@ -39,6 +41,20 @@ class OSCReceiver {
   // Waits for one datagram and decodes it. Null for an empty datagram, and, with a
   // console line, for any socket or decoding error.
   PacketPtr Receive();
+
+  // A datagram taken by TakeDatagram: its bytes lie in the caller's buffer.
+  struct Datagram {
+    std::size_t size = 0;
+    Endpoint from;
+  };
+  // Waits until one of the receivers has a datagram waiting and returns its index,
+  // or none once `timeout` has passed. Throws std::runtime_error when one of them is
+  // closed or is closed while waiting, std::system_error on a socket error.
+  static std::optional<std::size_t> WaitAny(std::span<OSCReceiver* const> receivers,
+                                            std::chrono::milliseconds timeout);
+  // Takes the datagram waiting, without blocking; none when nothing is waiting.
+  // Throws as WaitAny does.
+  std::optional<Datagram> TakeDatagram(std::span<std::uint8_t> buffer);
 
   bool IsOpen() const;
   std::int32_t LocalPort() const noexcept { return localPort.load(); }

@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -115,6 +117,68 @@ std::size_t UdpSocket::receive(std::span<std::uint8_t> buffer) {
     }
     throwSocketError("recvfrom on UDP socket", "");
   }
+}
+
+std::optional<std::size_t> UdpSocket::tryReceive(std::span<std::uint8_t> buffer, Endpoint& from) {
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const ssize_t got =
+        ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (got >= 0) {
+      from = {ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)};
+      return static_cast<std::size_t>(got);
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return std::nullopt;
+    }
+    throwSocketError("recvfrom on UDP socket", "");
+  }
+}
+
+std::optional<std::size_t> UdpSocket::waitAny(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout) {
+  // Two descriptors a socket: the socket itself and its wake-up descriptor.
+  constexpr std::size_t kMaxSockets = 4;
+  if (sockets.size() > kMaxSockets) {
+    throw std::invalid_argument("waitAny takes at most " + std::to_string(kMaxSockets) + " sockets");
+  }
+  std::array<pollfd, 2 * kMaxSockets> fds{};
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    fds[2 * i] = {sockets[i]->fd_, POLLIN, 0};
+    fds[2 * i + 1] = {sockets[i]->wakeFd_, POLLIN, 0};
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const int ready = ::poll(fds.data(), 2 * sockets.size(), static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    if (ready < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throwSocketError("poll on UDP sockets", "");
+    }
+    if (ready == 0) {
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+      if ((fds[2 * i + 1].revents & POLLIN) != 0) {
+        throw std::runtime_error("UDP socket closed while receiving");
+      }
+    }
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+      if (fds[2 * i].revents != 0) {
+        return i;
+      }
+    }
+  }
+}
+
+std::string Endpoint::toString() const {
+  return std::to_string(address >> 24U) + "." + std::to_string((address >> 16U) & 0xFFU) + "." +
+         std::to_string((address >> 8U) & 0xFFU) + "." + std::to_string(address & 0xFFU) + ":" + std::to_string(port);
 }
 
 void UdpSocket::wake() noexcept {

@@ -4,12 +4,24 @@
 // any thread while another waits in receive().
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace mesarion::osc {
+
+// Where a datagram came from: an IPv4 address and port, in host order.
+struct Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+
+  bool operator==(const Endpoint&) const = default;
+  // "a.b.c.d:port".
+  std::string toString() const;
+};
 
 class UdpSocket {
  public:
@@ -27,8 +39,17 @@ class UdpSocket {
   // 0 for an empty datagram. Throws std::system_error on a socket error and
   // std::runtime_error once wake() has been called.
   std::size_t receive(std::span<std::uint8_t> buffer);
+  // Takes the datagram waiting, without blocking: its size (0 for an empty one) and
+  // its sender, or none when nothing is waiting. Throws std::system_error on a
+  // socket error.
+  std::optional<std::size_t> tryReceive(std::span<std::uint8_t> buffer, Endpoint& from);
   // Makes the current and every later receive() end at once.
   void wake() noexcept;
+
+  // Waits until one of the sockets has a datagram waiting and returns its index, or
+  // none once `timeout` has passed. Throws std::runtime_error once one of them has
+  // been woken, std::system_error on a wait error.
+  static std::optional<std::size_t> waitAny(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout);
 
   std::int32_t localPort() const;
   int get() const noexcept { return fd_; }

@@ -1,6 +1,8 @@
 #include "tuio/TuioClient.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -54,18 +56,6 @@ bool isEmptyValue(const Value& value) {
   return packet != nullptr && *packet == nullptr;
 }
 
-void addToAliveList(std::vector<std::int64_t>& ids, std::int64_t id) {
-  if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
-    ids.push_back(id);
-  }
-}
-
-void removeFirst(std::vector<std::int64_t>& ids, std::int64_t id) {
-  if (const auto found = std::find(ids.begin(), ids.end(), id); found != ids.end()) {
-    ids.erase(found);
-  }
-}
-
 template <class Registry>
 auto findRegistered(std::mutex& sync, const Registry& registry, std::int64_t id) {
   const std::lock_guard lock(sync);
@@ -73,16 +63,31 @@ auto findRegistered(std::mutex& sync, const Registry& registry, std::int64_t id)
   return found != registry.end() ? found->second : typename Registry::mapped_type{};
 }
 
+// The longest source name kept: enough for "name:instance@address".
+constexpr std::size_t kMaxSourceName = 64;
+
+// Where sender `base` puts a session id it sent. The first sender keeps its ids as
+// they came, widened with their sign; every later one gets a range of its own above
+// them, so that two trackers that both number from 1 never share an entity.
+std::int64_t clientID(std::int64_t base, std::int32_t sent) {
+  return base == 0 ? sent : base + static_cast<std::int64_t>(static_cast<std::uint32_t>(sent));
+}
+
+bool sameFloats(std::initializer_list<std::pair<float, float>> pairs) {
+  for (const auto& [sent, known] : pairs) {
+    if (!(sent == known)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 TuioClient::TuioClient(std::int32_t clientPort, std::string listenAddress)
     : port(clientPort), listenAddress_(std::move(listenAddress)) {
-  aliveObjectList.reserve(kInitialCapacity);
-  newObjectList.reserve(kInitialCapacity);
-  aliveCursorList.reserve(kInitialCapacity);
-  newCursorList.reserve(kInitialCapacity);
-  frameObjects.reserve(kInitialCapacity);
-  frameCursors.reserve(kInitialCapacity);
+  idScratch_.reserve(kInitialCapacity);
+  senders_.reserve(kMaxSenders);
 }
 
 TuioClient::~TuioClient() {
@@ -94,6 +99,11 @@ TuioClient::~TuioClient() {
 std::string TuioClient::getListenAddress() const { return listenAddress_; }
 
 void TuioClient::setListenAddress(std::string address) { listenAddress_ = std::move(address); }
+
+std::string TuioClient::getPortError() const {
+  const std::lock_guard lock(messageSync);
+  return portError_;
+}
 
 void TuioClient::requireNotReceiveThread(const char* operation) const {
   // From inside a listener call the packet lock is already held by this thread.
@@ -108,34 +118,64 @@ void TuioClient::connect() {
     const std::lock_guard lock(messageSync);
     TuioTime::initSession();
     currentTime.reset();
+    for (const auto& sender : senders_) {
+      sender->currentTime.reset();
+    }
   }
-  std::shared_ptr<osc::OSCReceiver> opened;
+  // Every scene that shows figures connects again: that starts a new session and
+  // leaves the running sockets and thread as they are.
+  if (thread.joinable()) {
+    return;
+  }
+  std::shared_ptr<osc::OSCReceiver> table;
+  std::shared_ptr<osc::OSCReceiver> local;
+  openPorts(table, local);
+  if (!table && !local) {
+    return;
+  }
+  connected.store(true);
+  std::thread started;
   try {
-    opened = std::make_shared<osc::OSCReceiver>(port.load(), listenAddress_);
-    // One socket and one receive thread at a time: a second port is not opened
-    // beside a running connection.
-    if (thread.joinable()) {
-      throw std::runtime_error("already connected on port " + std::to_string(receiver ? receiver->LocalPort() : 0));
-    }
-    const bool wasConnected = connected.exchange(true);
-    std::thread started;
-    try {
-      started = std::thread([this, opened] { listen(*opened); });
-    } catch (...) {
-      connected.store(wasConnected);
-      throw;
-    }
-    const std::lock_guard lock(messageSync);
-    port.store(opened->LocalPort());
-    receiver = std::move(opened);
-    thread = std::move(started);
+    started = std::thread([this, table, local] { listen(table, local); });
   } catch (const std::exception& error) {
-    if (opened) {
-      opened->Close();
+    connected.store(false);
+    for (const auto& opened : {table, local}) {
+      if (opened) {
+        opened->Close();
+      }
     }
+    osc::writeConsoleLine("failed to start the TUIO receive thread");
+    osc::writeConsoleLine(error.what());
+    return;
+  }
+  const std::lock_guard lock(messageSync);
+  if (table) {
+    port.store(table->LocalPort());
+  }
+  listening_.store(table != nullptr);
+  localPort_.store(local ? local->LocalPort() : 0);
+  receiver = std::move(table);
+  localReceiver_ = std::move(local);
+  thread = std::move(started);
+}
+
+void TuioClient::openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared_ptr<osc::OSCReceiver>& local) {
+  std::string tableError;
+  try {
+    table = std::make_shared<osc::OSCReceiver>(port.load(), listenAddress_);
+  } catch (const std::exception& error) {
+    tableError = error.what();
     osc::writeConsoleLine("failed to connect to port " + std::to_string(port.load()));
+    osc::writeConsoleLine(tableError);
+  }
+  try {
+    local = std::make_shared<osc::OSCReceiver>(0, kLocalAddress);
+  } catch (const std::exception& error) {
+    osc::writeConsoleLine("failed to open the local TUIO port");
     osc::writeConsoleLine(error.what());
   }
+  const std::lock_guard lock(messageSync);
+  portError_ = std::move(tableError);
 }
 
 void TuioClient::disconnect() {
@@ -143,17 +183,19 @@ void TuioClient::disconnect() {
   {
     const std::lock_guard lock(messageSync);
     connected.store(false);
-    if (receiver) {
-      receiver->Close();
+    for (auto* opened : {&receiver, &localReceiver_}) {
+      if (*opened) {
+        (*opened)->Close();
+      }
+      opened->reset();
     }
-    receiver.reset();
+    listening_.store(false);
+    localPort_.store(0);
   }
   if (thread.joinable()) {
     thread.join();
   }
   const std::lock_guard lock(messageSync);
-  aliveObjectList.clear();
-  aliveCursorList.clear();
   {
     const std::lock_guard objects(objectSync);
     objectList.clear();
@@ -163,26 +205,87 @@ void TuioClient::disconnect() {
     cursorList.clear();
     freeCursorList.clear();
   }
-  frameObjects.clear();
-  frameCursors.clear();
+  clearSenders();
 }
 
-void TuioClient::listen(osc::OSCReceiver& openReceiver) {
+// Under messageSync. The senders' frame numbers stay, as the frame number of a
+// single tracker always has: its late frames are still late after a reconnection.
+void TuioClient::clearSenders() {
+  for (const auto& sender : senders_) {
+    for (auto* profileIDs : {&sender->objects.registered, &sender->cursors.registered}) {
+      profileIDs->clear();
+    }
+    sender->objects.clearFrame();
+    sender->cursors.clearFrame();
+  }
+}
+
+void TuioClient::listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr<osc::OSCReceiver> local) {
   receiveThreadId_.store(std::this_thread::get_id());
+  std::array<osc::OSCReceiver*, 2> receivers{};
+  std::size_t count = 0;
+  for (const auto& opened : {table, local}) {
+    if (opened) {
+      receivers[count++] = opened.get();
+    }
+  }
+  const std::span<osc::OSCReceiver* const> open(receivers.data(), count);
+  // On this thread's stack: the decoded packet copies out everything it keeps.
+  std::array<std::uint8_t, osc::OSCReceiver::kMaxDatagramSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  auto lastSilenceCheck = Clock::now();
+  const auto lostPacket = [this](const std::exception& error) {
+    osc::writeConsoleLine(error.what());
+    packetsDropped_.fetch_add(1, std::memory_order_relaxed);
+    osc::writeConsoleLine("null packet");
+  };
   while (connected.load()) {
-    const PacketPtr packet = openReceiver.Receive();
-    if (!packet) {
+    std::optional<osc::OSCReceiver::Datagram> datagram;
+    std::size_t from = 0;
+    try {
+      // The wait ends now and then even when nothing comes, to notice silent senders.
+      if (const auto ready = osc::OSCReceiver::WaitAny(open, kSilenceCheckInterval)) {
+        from = *ready;
+        datagram = open[from]->TakeDatagram(buffer);
+      }
+    } catch (const std::exception& error) {
       // A disconnect wakes the wait with an error; that is the end, not a lost packet.
       if (!connected.load()) {
         break;
       }
-      packetsDropped_.fetch_add(1, std::memory_order_relaxed);
-      osc::writeConsoleLine("null packet");
+      lostPacket(error);
       continue;
     }
-    handlePacket(*packet);
+    const auto now = Clock::now();
+    if (now - lastSilenceCheck >= kSilenceCheckInterval) {
+      dropSilentSenders(now);
+      lastSilenceCheck = now;
+    }
+    if (!datagram) {
+      continue;
+    }
+    if (open[from] == table.get()) {
+      tablePackets_.fetch_add(1, std::memory_order_relaxed);
+    }
+    handleDatagram(osc::ByteSpan(buffer.data(), datagram->size), datagram->from, now);
   }
   receiveThreadId_.store(std::thread::id{});
+}
+
+void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt) {
+  PacketPtr packet;
+  if (!bytes.empty()) {
+    try {
+      packet = OSCPacket::Unpack(bytes);
+    } catch (const std::exception& error) {
+      osc::writeConsoleLine(error.what());
+    }
+  }
+  if (!packet) {
+    packetsDropped_.fetch_add(1, std::memory_order_relaxed);
+    osc::writeConsoleLine("null packet");
+    return;
+  }
+  handlePacket(*packet, from, receivedAt);
 }
 
 void TuioClient::addTuioListener(TuioListener* listener) {
@@ -253,36 +356,61 @@ std::vector<std::int32_t> TuioClient::getFreeCursorIDs() const {
 }
 
 TuioClient::Statistics TuioClient::getStatistics() const {
-  return {packetsReceived_.load(std::memory_order_relaxed), packetsDropped_.load(std::memory_order_relaxed),
-          lastAcceptedFrame_.load(std::memory_order_relaxed), port.load(), connected.load()};
+  Statistics stats;
+  stats.packetsReceived = packetsReceived_.load(std::memory_order_relaxed);
+  stats.tablePackets = tablePackets_.load(std::memory_order_relaxed);
+  stats.packetsDropped = packetsDropped_.load(std::memory_order_relaxed);
+  stats.entitiesDropped = entitiesDropped_.load(std::memory_order_relaxed);
+  stats.packetsRefused = packetsRefused_.load(std::memory_order_relaxed);
+  stats.lastAcceptedFrame = lastAcceptedFrame_.load(std::memory_order_relaxed);
+  stats.port = port.load();
+  stats.localPort = localPort_.load();
+  stats.senders = senderCount_.load(std::memory_order_relaxed);
+  stats.connected = connected.load();
+  stats.listening = listening_.load();
+  return stats;
 }
 
-void TuioClient::handlePacket(const OSCPacket& packet) {
+void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from, Clock::time_point receivedAt) {
   const std::lock_guard lock(messageSync);
   packetsReceived_.fetch_add(1, std::memory_order_relaxed);
+  PacketContext context{from, receivedAt};
   try {
-    if (!packet.IsBundle()) {
-      const auto* message = dynamic_cast<const OSCMessage*>(&packet);
-      if (message == nullptr) {
-        throw std::invalid_argument("TUIO packet is neither a message nor a bundle");
-      }
-      processMessage(*message);
-      return;
-    }
-    for (const Value& element : packet.ValuesView()) {
-      const auto* held = std::get_if<PacketPtr>(&element);
-      const auto* message = held != nullptr ? dynamic_cast<const OSCMessage*>(held->get()) : nullptr;
-      if (message == nullptr) {
-        throw std::invalid_argument("TUIO bundle element is not a message");
-      }
-      processMessage(*message);
-    }
+    handleElement(packet, context, 0);
   } catch (const std::exception& error) {
     osc::writeConsoleLine(error.what());
   }
+  senderCount_.store(senders_.size(), std::memory_order_relaxed);
 }
 
 void TuioClient::processMessage(const OSCMessage& message) {
+  directContext_.receivedAt = Clock::now();
+  handleMessage(message, directContext_);
+  senderCount_.store(senders_.size(), std::memory_order_relaxed);
+}
+
+void TuioClient::handleElement(const OSCPacket& packet, PacketContext& context, int depth) {
+  if (!packet.IsBundle()) {
+    const auto* message = dynamic_cast<const OSCMessage*>(&packet);
+    if (message == nullptr) {
+      throw std::invalid_argument("TUIO packet is neither a message nor a bundle");
+    }
+    handleMessage(*message, context);
+    return;
+  }
+  if (depth >= kMaxBundleDepth) {
+    throw std::invalid_argument("TUIO bundles nested more than " + std::to_string(kMaxBundleDepth) + " deep");
+  }
+  for (const Value& element : packet.ValuesView()) {
+    const auto* held = std::get_if<PacketPtr>(&element);
+    if (held == nullptr || *held == nullptr) {
+      throw std::invalid_argument("TUIO bundle element is not a packet");
+    }
+    handleElement(**held, context, depth + 1);
+  }
+}
+
+void TuioClient::handleMessage(const OSCMessage& message, PacketContext& context) {
   const std::span<const Value> args = message.ValuesView();
   // The command is read before the address is looked at.
   if (args.empty()) {
@@ -296,37 +424,133 @@ void TuioClient::processMessage(const OSCMessage& message) {
     throw std::invalid_argument(argumentName(message, 0) + " is not a text");
   }
   const std::string& address = message.Address();
-  if (address == kObjectProfile) {
-    if (*command == "set") {
-      setObject(message, args);
-    } else if (*command == "alive") {
-      aliveObjects(message, args);
-    } else if (*command == "fseq") {
-      if (acceptFrame(message, args)) {
-        endObjectFrame();
-        refreshListeners();
-        std::swap(aliveObjectList, newObjectList);
-      }
-      frameObjects.clear();
+  const bool objects = address == kObjectProfile;
+  if (!objects && address != kCursorProfile) {
+    return;
+  }
+  if (*command == "source") {
+    nameSender(message, args, context);
+    return;
+  }
+  if (*command != "set" && *command != "alive" && *command != "fseq") {
+    return;
+  }
+  Sender* sender = senderFor(context);
+  if (sender == nullptr) {
+    return;
+  }
+  if (*command == "set") {
+    objects ? setObject(*sender, message, args) : setCursor(*sender, message, args);
+  } else if (*command == "alive") {
+    objects ? readAlive(*sender, sender->objects, message, args) : readAlive(*sender, sender->cursors, message, args);
+  } else {
+    const bool accepted = acceptFrame(*sender, message, args);
+    if (accepted) {
+      objects ? endObjectFrame(*sender) : endCursorFrame(*sender);
+      refreshListeners(sender->currentTime);
     }
-  } else if (address == kCursorProfile) {
-    if (*command == "set") {
-      setCursor(message, args);
-    } else if (*command == "alive") {
-      aliveCursors(message, args);
-    } else if (*command == "fseq") {
-      if (acceptFrame(message, args)) {
-        endCursorFrame();
-        refreshListeners();
-        std::swap(aliveCursorList, newCursorList);
-      }
-      frameCursors.clear();
-    }
+    objects ? sender->objects.clearFrame() : sender->cursors.clearFrame();
+    currentFrame = sender->currentFrame;
+    currentTime = sender->currentTime;
   }
 }
 
-void TuioClient::setObject(const OSCMessage& message, std::span<const Value> args) {
-  const std::int64_t si = intArgument(message, args, 1);
+// Without a `source` message a packet belongs to the sender last heard from its
+// address, so a tracker that names itself only now and then stays one sender.
+TuioClient::Sender* TuioClient::senderFor(PacketContext& context) {
+  if (context.sender != nullptr || context.refused) {
+    return context.sender;
+  }
+  Sender* latest = nullptr;
+  for (const auto& sender : senders_) {
+    if (sender->peer == context.from && (latest == nullptr || sender->lastHeard > latest->lastHeard)) {
+      latest = sender.get();
+    }
+  }
+  context.sender = latest != nullptr ? latest : addSender(context.from, {});
+  if (context.sender == nullptr) {
+    context.refused = true;
+    packetsRefused_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  context.sender->lastHeard = context.receivedAt;
+  return context.sender;
+}
+
+TuioClient::Sender* TuioClient::findSender(const osc::Endpoint& peer, std::string_view source) {
+  for (const auto& sender : senders_) {
+    if (sender->peer == peer && sender->source == source) {
+      return sender.get();
+    }
+  }
+  return nullptr;
+}
+
+TuioClient::Sender* TuioClient::addSender(const osc::Endpoint& peer, std::string_view source) {
+  if (senders_.size() >= kMaxSenders) {
+    return nullptr;
+  }
+  auto sender = std::make_unique<Sender>();
+  sender->peer = peer;
+  sender->source = std::string(source);
+  // Numbers are never reused while the process runs; the wrap only keeps the
+  // arithmetic defined.
+  sender->idBase = nextSenderNumber_ << 32U;
+  nextSenderNumber_ = nextSenderNumber_ >= (std::int64_t{1} << 30) ? 1 : nextSenderNumber_ + 1;
+  sender->objects.registered.reserve(kInitialCapacity);
+  sender->objects.entries.reserve(kInitialCapacity);
+  sender->objects.alive.reserve(kInitialCapacity);
+  sender->cursors.registered.reserve(kInitialCapacity);
+  sender->cursors.entries.reserve(kInitialCapacity);
+  sender->cursors.alive.reserve(kInitialCapacity);
+  senders_.push_back(std::move(sender));
+  return senders_.back().get();
+}
+
+void TuioClient::nameSender(const OSCMessage& message, std::span<const Value> args, PacketContext& context) {
+  const auto* name = std::get_if<std::string>(&argument(message, args, 1));
+  if (name == nullptr) {
+    throw std::invalid_argument(argumentName(message, 1) + " is not a text");
+  }
+  const std::string_view source = std::string_view(*name).substr(0, kMaxSourceName);
+  Sender* sender = findSender(context.from, source);
+  if (sender == nullptr) {
+    sender = addSender(context.from, source);
+  }
+  context.sender = sender;
+  context.refused = sender == nullptr;
+  if (sender == nullptr) {
+    packetsRefused_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  sender->lastHeard = context.receivedAt;
+}
+
+void TuioClient::dropSilentSenders(Clock::time_point now) {
+  const std::lock_guard lock(messageSync);
+  for (std::size_t i = 0; i < senders_.size();) {
+    Sender& sender = *senders_[i];
+    if (now - sender.lastHeard < kSilentSenderTimeout) {
+      ++i;
+      continue;
+    }
+    if (!sender.objects.registered.empty() || !sender.cursors.registered.empty()) {
+      sender.currentTime = TuioTime::getSessionTime();
+      while (!sender.objects.registered.empty()) {
+        removeObject(sender, sender.objects.registered.front());
+      }
+      while (!sender.cursors.registered.empty()) {
+        removeCursor(sender, sender.cursors.registered.front());
+      }
+      refreshListeners(sender.currentTime);
+    }
+    senders_.erase(senders_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  senderCount_.store(senders_.size(), std::memory_order_relaxed);
+}
+
+void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<const Value> args) {
+  const std::int64_t si = clientID(sender.idBase, intArgument(message, args, 1));
   const std::int32_t sym = intArgument(message, args, 2);
   const float xp = floatArgument(message, args, 3);
   const float yp = floatArgument(message, args, 4);
@@ -342,9 +566,10 @@ void TuioClient::setObject(const OSCMessage& message, std::span<const Value> arg
     if (const auto found = objectList.find(si); found != objectList.end()) {
       const TuioObject& known = *found->second;
       // A tracker resends entities at rest every frame; those cost nothing.
-      if (xp == known.getX() && yp == known.getY() && a == known.getAngle() && xs == known.getXSpeed() &&
-          ys == known.getYSpeed() && rs == known.getRotationSpeed() && ma == known.getMotionAccel() &&
-          ra == known.getRotationAccel()) {
+      if (sym == known.getSymbolID() &&
+          sameFloats({{xp, known.getX()}, {yp, known.getY()}, {a, known.getAngle()}, {xs, known.getXSpeed()},
+                      {ys, known.getYSpeed()}, {rs, known.getRotationSpeed()}, {ma, known.getMotionAccel()},
+                      {ra, known.getRotationAccel()}})) {
         return;
       }
       registered = true;
@@ -354,11 +579,11 @@ void TuioClient::setObject(const OSCMessage& message, std::span<const Value> arg
   if (registered) {
     entry.update(xp, yp, a, xs, ys, rs, ma, ra);
   }
-  frameObjects.emplace_back(std::in_place_type<TuioObject>, std::move(entry));
+  sender.objects.entries.push_back(std::move(entry));
 }
 
-void TuioClient::setCursor(const OSCMessage& message, std::span<const Value> args) {
-  const std::int64_t si = intArgument(message, args, 1);
+void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<const Value> args) {
+  const std::int64_t si = clientID(sender.idBase, intArgument(message, args, 1));
   const float xp = floatArgument(message, args, 2);
   const float yp = floatArgument(message, args, 3);
   const float xs = floatArgument(message, args, 4);
@@ -369,8 +594,8 @@ void TuioClient::setCursor(const OSCMessage& message, std::span<const Value> arg
     const std::lock_guard lock(cursorSync);
     if (const auto found = cursorList.find(si); found != cursorList.end()) {
       const TuioCursor& known = *found->second;
-      if (xp == known.getX() && yp == known.getY() && xs == known.getXSpeed() && ys == known.getYSpeed() &&
-          ma == known.getMotionAccel()) {
+      if (sameFloats({{xp, known.getX()}, {yp, known.getY()}, {xs, known.getXSpeed()}, {ys, known.getYSpeed()},
+                      {ma, known.getMotionAccel()}})) {
         return;
       }
       registeredID = known.getCursorID();
@@ -380,181 +605,218 @@ void TuioClient::setCursor(const OSCMessage& message, std::span<const Value> arg
   if (registeredID) {
     entry.update(xp, yp, xs, ys, ma);
   }
-  frameCursors.emplace_back(std::in_place_type<TuioCursor>, std::move(entry));
+  sender.cursors.entries.push_back(std::move(entry));
 }
 
-void TuioClient::aliveObjects(const OSCMessage& message, std::span<const Value> args) {
-  newObjectList.clear();
+// The ids are all read before anything changes: an alive with a bad id is no alive.
+template <class Entity>
+void TuioClient::readAlive(Sender& sender, Profile<Entity>& profile, const OSCMessage& message,
+                           std::span<const Value> args) {
+  idScratch_.clear();
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::int64_t id = intArgument(message, args, i);
-    newObjectList.push_back(id);
-    removeFirst(aliveObjectList, id);
+    idScratch_.push_back(clientID(sender.idBase, intArgument(message, args, i)));
   }
-  // What is left was alive after the last accepted frame and is missing now.
-  const std::lock_guard lock(objectSync);
-  for (const std::int64_t id : aliveObjectList) {
-    if (const auto found = objectList.find(id); found != objectList.end()) {
-      found->second->remove(currentTime);
-      frameObjects.emplace_back(std::in_place_type<std::shared_ptr<TuioObject>>, found->second);
-    }
-  }
+  std::sort(idScratch_.begin(), idScratch_.end());
+  std::swap(profile.alive, idScratch_);
+  profile.aliveAt = profile.entries.size();
 }
 
-void TuioClient::aliveCursors(const OSCMessage& message, std::span<const Value> args) {
-  newCursorList.clear();
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::int64_t id = intArgument(message, args, i);
-    newCursorList.push_back(id);
-    removeFirst(aliveCursorList, id);
-  }
-  const std::lock_guard lock(cursorSync);
-  for (const std::int64_t id : aliveCursorList) {
-    if (const auto found = cursorList.find(id); found != cursorList.end()) {
-      found->second->remove(currentTime);
-      frameCursors.emplace_back(std::in_place_type<std::shared_ptr<TuioCursor>>, found->second);
-    }
-  }
-}
-
-bool TuioClient::acceptFrame(const OSCMessage& message, std::span<const Value> args) {
+bool TuioClient::acceptFrame(Sender& sender, const OSCMessage& message, std::span<const Value> args) {
   const std::int32_t f = intArgument(message, args, 1);
   if (f >= 1) {
-    if (f > currentFrame) {
-      currentTime = TuioTime::getSessionTime();
+    if (f > sender.currentFrame) {
+      sender.currentTime = TuioTime::getSessionTime();
     }
-    if (f < currentFrame && static_cast<std::int64_t>(currentFrame) - f <= kLateFrameWindow) {
+    if (f < sender.currentFrame && static_cast<std::int64_t>(sender.currentFrame) - f <= kLateFrameWindow) {
       return false;
     }
-    currentFrame = f;
+    sender.currentFrame = f;
   } else {
     // Unnumbered frames are never late; their time stamp is renewed now and then.
     const TuioTime now = TuioTime::getSessionTime();
-    if (now.getTotalMilliseconds() - currentTime.getTotalMilliseconds() > kFrameTimeRenewMilliseconds) {
-      currentTime = now;
+    if (now.getTotalMilliseconds() - sender.currentTime.getTotalMilliseconds() > kFrameTimeRenewMilliseconds) {
+      sender.currentTime = now;
     }
   }
   lastAcceptedFrame_.store(f, std::memory_order_relaxed);
   return true;
 }
 
-void TuioClient::refreshListeners() {
-  forEachListener([this](TuioListener& listener) { listener.refresh(TuioTime(currentTime)); });
+void TuioClient::refreshListeners(const TuioTime& frameTime) {
+  forEachListener([&](TuioListener& listener) { listener.refresh(TuioTime(frameTime)); });
 }
 
-void TuioClient::endObjectFrame() {
-  for (ObjectEntry& pending : frameObjects) {
-    if (auto* marked = std::get_if<std::shared_ptr<TuioObject>>(&pending)) {
-      const std::shared_ptr<TuioObject> removed = *marked;
-      const std::int64_t id = removed->getSessionID();
-      // An id named twice in the alive list queues the entity twice; it leaves once.
-      if (findRegistered(objectSync, objectList, id) != removed) {
-        continue;
-      }
-      {
-        const std::lock_guard lock(objectSync);
-        removed->remove(currentTime);
-      }
-      forEachListener([&](TuioListener& listener) { listener.removeTuioObject(*removed); });
-      const std::lock_guard lock(objectSync);
-      objectList.erase(id);
-      continue;
+// The frame's entries in order; where its `alive` came, the sender's entities that
+// it no longer names leave. A frame without `alive` removes nothing.
+void TuioClient::endObjectFrame(Sender& sender) {
+  const Profile<TuioObject>& profile = sender.objects;
+  for (std::size_t i = 0; i <= profile.entries.size(); ++i) {
+    if (profile.aliveAt == i) {
+      removeObjectsNotAlive(sender);
     }
-    const TuioObject& entry = std::get<TuioObject>(pending);
-    const std::int64_t id = entry.getSessionID();
-    if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
-      std::shared_ptr<TuioObject> added;
-      {
-        const std::lock_guard lock(objectSync);
-        if (objectList.contains(id)) {
-          continue;
-        }
-        // A new object starts at rest: the entry's motion is not carried over.
-        added = std::make_shared<TuioObject>(currentTime, id, entry.getSymbolID(), entry.getX(), entry.getY(),
-                                             entry.getAngle());
-        objectList.emplace(id, added);
-      }
-      // A set for an id that this frame's alive list does not name still adds the
-      // entity; it joins the list, so the next alive that leaves it out removes it.
-      // Otherwise every such stray set would stay registered for ever.
-      addToAliveList(newObjectList, id);
-      forEachListener([&](TuioListener& listener) { listener.addTuioObject(*added); });
-      continue;
+    if (i < profile.entries.size()) {
+      applyObjectEntry(sender, profile.entries[i]);
     }
-    const std::shared_ptr<TuioObject> known = findRegistered(objectSync, objectList, id);
-    if (!known) {
-      continue;
-    }
-    {
-      const std::lock_guard lock(objectSync);
-      // A position that changed with a zero speed: the tracker sent no motion, so it
-      // is derived from the path.
-      if ((entry.getX() != known->getX() && entry.getXSpeed() == 0) ||
-          (entry.getY() != known->getY() && entry.getYSpeed() == 0)) {
-        known->update(currentTime, entry.getX(), entry.getY(), entry.getAngle());
-      } else {
-        known->update(currentTime, entry.getX(), entry.getY(), entry.getAngle(), entry.getXSpeed(),
-                      entry.getYSpeed(), entry.getRotationSpeed(), entry.getMotionAccel(), entry.getRotationAccel());
-      }
-    }
-    forEachListener([&](TuioListener& listener) { listener.updateTuioObject(*known); });
   }
 }
 
-void TuioClient::endCursorFrame() {
-  for (CursorEntry& pending : frameCursors) {
-    if (auto* marked = std::get_if<std::shared_ptr<TuioCursor>>(&pending)) {
-      const std::shared_ptr<TuioCursor> removed = *marked;
-      const std::int64_t id = removed->getSessionID();
-      // Leaving twice would free its cursor id twice, and two cursors could share it.
-      if (findRegistered(cursorSync, cursorList, id) != removed) {
-        continue;
-      }
-      {
-        const std::lock_guard lock(cursorSync);
-        removed->remove(currentTime);
-      }
-      forEachListener([&](TuioListener& listener) { listener.removeTuioCursor(*removed); });
-      const std::lock_guard lock(cursorSync);
-      cursorList.erase(id);
-      releaseCursorID(*removed);
-      continue;
+void TuioClient::endCursorFrame(Sender& sender) {
+  const Profile<TuioCursor>& profile = sender.cursors;
+  for (std::size_t i = 0; i <= profile.entries.size(); ++i) {
+    if (profile.aliveAt == i) {
+      removeCursorsNotAlive(sender);
     }
-    const TuioCursor& entry = std::get<TuioCursor>(pending);
-    const std::int64_t id = entry.getSessionID();
-    if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
-      std::shared_ptr<TuioCursor> added;
-      {
-        const std::lock_guard lock(cursorSync);
-        if (cursorList.contains(id)) {
-          continue;
-        }
-        const std::int32_t cursorID = assignCursorID(entry);
-        added = std::make_shared<TuioCursor>(currentTime, id, cursorID, entry.getX(), entry.getY());
-        cursorList.emplace(id, added);
-      }
-      // A set for an id that this frame's alive list does not name still adds the
-      // entity; it joins the list, so the next alive that leaves it out removes it.
-      // Otherwise every such stray set would stay registered for ever.
-      addToAliveList(newCursorList, id);
-      forEachListener([&](TuioListener& listener) { listener.addTuioCursor(*added); });
-      continue;
+    if (i < profile.entries.size()) {
+      applyCursorEntry(sender, profile.entries[i]);
     }
-    const std::shared_ptr<TuioCursor> known = findRegistered(cursorSync, cursorList, id);
-    if (!known) {
-      continue;
+  }
+}
+
+void TuioClient::removeObjectsNotAlive(Sender& sender) {
+  idScratch_.clear();
+  for (const std::int64_t id : sender.objects.registered) {
+    if (!std::binary_search(sender.objects.alive.begin(), sender.objects.alive.end(), id)) {
+      idScratch_.push_back(id);
     }
+  }
+  for (const std::int64_t id : idScratch_) {
+    removeObject(sender, id);
+  }
+}
+
+void TuioClient::removeCursorsNotAlive(Sender& sender) {
+  idScratch_.clear();
+  for (const std::int64_t id : sender.cursors.registered) {
+    if (!std::binary_search(sender.cursors.alive.begin(), sender.cursors.alive.end(), id)) {
+      idScratch_.push_back(id);
+    }
+  }
+  for (const std::int64_t id : idScratch_) {
+    removeCursor(sender, id);
+  }
+}
+
+void TuioClient::removeObject(Sender& sender, std::int64_t id) {
+  std::erase(sender.objects.registered, id);
+  const std::shared_ptr<TuioObject> removed = findRegistered(objectSync, objectList, id);
+  if (!removed) {
+    return;
+  }
+  {
+    const std::lock_guard lock(objectSync);
+    removed->remove(sender.currentTime);
+  }
+  forEachListener([&](TuioListener& listener) { listener.removeTuioObject(*removed); });
+  const std::lock_guard lock(objectSync);
+  objectList.erase(id);
+}
+
+void TuioClient::removeCursor(Sender& sender, std::int64_t id) {
+  std::erase(sender.cursors.registered, id);
+  const std::shared_ptr<TuioCursor> removed = findRegistered(cursorSync, cursorList, id);
+  if (!removed) {
+    return;
+  }
+  {
+    const std::lock_guard lock(cursorSync);
+    removed->remove(sender.currentTime);
+  }
+  forEachListener([&](TuioListener& listener) { listener.removeTuioCursor(*removed); });
+  const std::lock_guard lock(cursorSync);
+  cursorList.erase(id);
+  releaseCursorID(*removed);
+}
+
+void TuioClient::addObject(Sender& sender, const TuioObject& entry) {
+  const std::int64_t id = entry.getSessionID();
+  if (sender.objects.registered.size() >= kMaxEntitiesPerSender) {
+    entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  std::shared_ptr<TuioObject> added;
+  {
+    const std::lock_guard lock(objectSync);
+    // A new object starts at rest: the entry's motion is not carried over.
+    added = std::make_shared<TuioObject>(sender.currentTime, id, entry.getSymbolID(), entry.getX(), entry.getY(),
+                                         entry.getAngle());
+    objectList.emplace(id, added);
+  }
+  // A set for an id that the frame's alive does not name still adds the entity; the
+  // next alive that leaves it out takes it away again.
+  sender.objects.registered.push_back(id);
+  forEachListener([&](TuioListener& listener) { listener.addTuioObject(*added); });
+}
+
+void TuioClient::applyObjectEntry(Sender& sender, const TuioObject& entry) {
+  const std::int64_t id = entry.getSessionID();
+  if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
+    if (findRegistered(objectSync, objectList, id) == nullptr) {
+      addObject(sender, entry);
+    }
+    return;
+  }
+  const std::shared_ptr<TuioObject> known = findRegistered(objectSync, objectList, id);
+  if (!known) {
+    return;
+  }
+  // A session that comes back with another symbol is another figure (a tracker that
+  // restarted and numbers from 1 again): the old one leaves and the new one comes.
+  if (known->getSymbolID() != entry.getSymbolID()) {
+    removeObject(sender, id);
+    addObject(sender, entry);
+    return;
+  }
+  {
+    const std::lock_guard lock(objectSync);
+    // A position that changed with a zero speed: the tracker sent no motion, so it
+    // is derived from the path.
+    if ((entry.getX() != known->getX() && entry.getXSpeed() == 0) ||
+        (entry.getY() != known->getY() && entry.getYSpeed() == 0)) {
+      known->update(sender.currentTime, entry.getX(), entry.getY(), entry.getAngle());
+    } else {
+      known->update(sender.currentTime, entry.getX(), entry.getY(), entry.getAngle(), entry.getXSpeed(),
+                    entry.getYSpeed(), entry.getRotationSpeed(), entry.getMotionAccel(), entry.getRotationAccel());
+    }
+  }
+  forEachListener([&](TuioListener& listener) { listener.updateTuioObject(*known); });
+}
+
+void TuioClient::applyCursorEntry(Sender& sender, const TuioCursor& entry) {
+  const std::int64_t id = entry.getSessionID();
+  if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
+    if (sender.cursors.registered.size() >= kMaxEntitiesPerSender) {
+      entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    std::shared_ptr<TuioCursor> added;
     {
       const std::lock_guard lock(cursorSync);
-      if ((entry.getX() != known->getX() && entry.getXSpeed() == 0) ||
-          (entry.getY() != known->getY() && entry.getYSpeed() == 0)) {
-        known->update(currentTime, entry.getX(), entry.getY());
-      } else {
-        known->update(currentTime, entry.getX(), entry.getY(), entry.getXSpeed(), entry.getYSpeed(),
-                      entry.getMotionAccel());
+      if (cursorList.contains(id)) {
+        return;
       }
+      const std::int32_t cursorID = assignCursorID(entry);
+      added = std::make_shared<TuioCursor>(sender.currentTime, id, cursorID, entry.getX(), entry.getY());
+      cursorList.emplace(id, added);
     }
-    forEachListener([&](TuioListener& listener) { listener.updateTuioCursor(*known); });
+    sender.cursors.registered.push_back(id);
+    forEachListener([&](TuioListener& listener) { listener.addTuioCursor(*added); });
+    return;
   }
+  const std::shared_ptr<TuioCursor> known = findRegistered(cursorSync, cursorList, id);
+  if (!known) {
+    return;
+  }
+  {
+    const std::lock_guard lock(cursorSync);
+    if ((entry.getX() != known->getX() && entry.getXSpeed() == 0) ||
+        (entry.getY() != known->getY() && entry.getYSpeed() == 0)) {
+      known->update(sender.currentTime, entry.getX(), entry.getY());
+    } else {
+      known->update(sender.currentTime, entry.getX(), entry.getY(), entry.getXSpeed(), entry.getYSpeed(),
+                    entry.getMotionAccel());
+    }
+  }
+  forEachListener([&](TuioListener& listener) { listener.updateTuioCursor(*known); });
 }
 
 // Under cursorSync. While ids below the highest in use are free, a new cursor takes

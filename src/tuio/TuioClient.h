@@ -1,6 +1,11 @@
 // The receiving end of TUIO 1.1 for the "/tuio/2Dobj" and "/tuio/2Dcur" profiles. Owns
-// the registries of live objects and cursors, the pending frames, the UDP receiver and
-// the receive thread; observes its listeners.
+// the registries of live objects and cursors, the state of every sender, the UDP
+// receivers and the receive thread; observes its listeners.
+//
+// Several trackers may talk to one client (a real table beside the virtual one). Each
+// sender, named by its `source` message or else by its address and port, has its own
+// frame sequence and its own set of live entities: an `alive` or `fseq` of one sender
+// never touches another's, and session ids of different senders never meet.
 //
 // Threads: the main thread constructs the client and calls connect, disconnect,
 // setPort, setListenAddress and the listener-list operations; the receive thread runs
@@ -10,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,8 +24,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "osc/OSCMessage.h"
@@ -34,6 +40,8 @@ namespace mesarion::tuio {
 
 class TuioClient {
  public:
+  using Clock = std::chrono::steady_clock;
+
   static constexpr std::int32_t kDefaultPort = 3333;
   // Room reserved in the registries' lists: more markers than a table holds.
   static constexpr std::size_t kInitialCapacity = 32;
@@ -41,14 +49,35 @@ class TuioClient {
   static constexpr std::int64_t kLateFrameWindow = 100;
   // Unnumbered frames (fseq 0 or below) get a new time stamp after this long.
   static constexpr std::int64_t kFrameTimeRenewMilliseconds = 100;
+  // A sender that says nothing for this long has stopped: its entities leave, and
+  // whatever it sends next starts afresh.
+  static constexpr std::chrono::milliseconds kSilentSenderTimeout{2000};
+  // How often the receive thread looks for silent senders while nothing arrives.
+  static constexpr std::chrono::milliseconds kSilenceCheckInterval{250};
+  // Entities of one profile that one sender may have at once; more are dropped and
+  // counted, so a faulty or hostile sender cannot fill the memory.
+  static constexpr std::size_t kMaxEntitiesPerSender = 256;
+  // Senders heard at once; a packet of one more is dropped and counted.
+  static constexpr std::size_t kMaxSenders = 16;
+  // Bundles inside bundles are read this deep.
+  static constexpr int kMaxBundleDepth = 8;
+  // The in-process senders (the virtual table) reach the client on a port of their
+  // own on this address, so they work even when another program holds the table's port.
+  static constexpr const char* kLocalAddress = "127.0.0.1";
 
   // Cheap figures for a diagnostics overlay.
   struct Statistics {
-    std::uint64_t packetsReceived = 0;  // decoded packets handled
+    std::uint64_t packetsReceived = 0;  // decoded packets handled, from any path
+    std::uint64_t tablePackets = 0;     // of those, the ones that came on the table's port
     std::uint64_t packetsDropped = 0;   // empty or undecodable datagrams
+    std::uint64_t entitiesDropped = 0;  // entities refused because their sender had too many
+    std::uint64_t packetsRefused = 0;   // packets of a sender beyond the number heard at once
     std::int32_t lastAcceptedFrame = 0;  // frame number of the latest accepted fseq
     std::int32_t port = 0;
+    std::int32_t localPort = 0;  // the in-process senders' port, 0 before connect
+    std::size_t senders = 0;
     bool connected = false;
+    bool listening = false;  // the table's port is open
   };
 
   TuioClient() : TuioClient(kDefaultPort) {}
@@ -60,16 +89,22 @@ class TuioClient {
   TuioClient(const TuioClient&) = delete;
   TuioClient& operator=(const TuioClient&) = delete;
 
-  // Restarts the session clock, opens the port and starts the receive thread. A
-  // failure (the port already bound, this client's own socket included) writes
-  // "failed to connect to port P" and the reason, and leaves a running connection
-  // as it was.
+  // Restarts the session clock. When not yet connected, opens the table's port and
+  // the local port and starts the receive thread; a table's port that cannot be
+  // opened writes "failed to connect to port P" and the reason, and the client runs
+  // on the local port alone. Connected already: the running sockets stay as they are.
   void connect();
-  // Stops the receive thread, closes the port and empties the registries without
+  // Stops the receive thread, closes the ports and empties the registries without
   // telling the listeners.
   void disconnect();
   bool isConnected() const noexcept { return connected.load(); }
+  // True while the table's port is open.
+  bool isListening() const noexcept { return listening_.load(); }
   std::int32_t getPort() const noexcept { return port.load(); }
+  // The port that in-process senders send to on 127.0.0.1; 0 until connect.
+  std::int32_t getLocalPort() const noexcept { return localPort_.load(); }
+  // Why the table's port could not be opened at the latest connect; empty when it was.
+  std::string getPortError() const;
   // Take effect at the next connect; change them only while not connected.
   void setPort(std::int32_t newPort) { port.store(newPort); }
   std::string getListenAddress() const;
@@ -85,17 +120,25 @@ class TuioClient {
   std::optional<TuioObject> getTuioObject(std::int64_t s_id) const;
   std::optional<TuioCursor> getTuioCursor(std::int64_t s_id) const;
 
-  // Handles one packet as the receive loop does: under messageSync, a message, or
-  // each message of a bundle in order (a nested bundle is an error). An error ends
-  // the packet with one console line.
-  void handlePacket(const osc::OSCPacket& packet);
-  // Handles one TUIO message; throws on a malformed one. Called with messageSync held
-  // by handlePacket, or directly while no receive thread runs.
+  // Handles one datagram as the receive loop does: decoded, then handlePacket; an
+  // empty or undecodable one writes "null packet" (after the decoder's reason).
+  void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from = {}, Clock::time_point receivedAt = Clock::now());
+  // Handles one packet from `from` under messageSync: a message, or each message of a
+  // bundle (and of the bundles inside it) in order. An error ends the packet with one
+  // console line.
+  void handlePacket(const osc::OSCPacket& packet, const osc::Endpoint& from = {},
+                    Clock::time_point receivedAt = Clock::now());
+  // Handles one TUIO message of the sender that has no address; throws on a malformed
+  // one. For use while no receive thread runs.
   void processMessage(const osc::OSCMessage& message);
+  // Removes the entities of every sender silent for kSilentSenderTimeout at `now` and
+  // forgets that sender. The receive thread calls it between packets.
+  void dropSilentSenders(Clock::time_point now);
 
   Statistics getStatistics() const;
 
-  // Frame state, for the receive thread or while none runs.
+  // Frame state of the sender whose frame came last, for the receive thread or while
+  // none runs.
   std::int32_t getCurrentFrame() const noexcept { return currentFrame; }
   TuioTime getCurrentTime() const { return currentTime; }
   // Cursor-id bookkeeping, under cursorSync.
@@ -103,25 +146,76 @@ class TuioClient {
   std::vector<std::int32_t> getFreeCursorIDs() const;
 
  private:
-  // A pending entry of a frame: the values of a `set` message, or the registry's own
-  // entity, marked removed by an `alive` that no longer names it.
-  using ObjectEntry = std::variant<TuioObject, std::shared_ptr<TuioObject>>;
-  using CursorEntry = std::variant<TuioCursor, std::shared_ptr<TuioCursor>>;
+  // What one profile of one sender has: its entities in the registry and the frame
+  // it is sending.
+  template <class Entity>
+  struct Profile {
+    // Client session ids of its registered entities, in the order they came.
+    std::vector<std::int64_t> registered;
+    // The values of the frame's `set` messages, in order.
+    std::vector<Entity> entries;
+    // Client session ids named by the frame's `alive`, sorted; where it came among
+    // the entries, or none when the frame has no `alive` yet.
+    std::vector<std::int64_t> alive;
+    std::optional<std::size_t> aliveAt;
 
-  void listen(osc::OSCReceiver& openReceiver);
+    void clearFrame() {
+      entries.clear();
+      alive.clear();
+      aliveAt.reset();
+    }
+  };
+
+  struct Sender {
+    osc::Endpoint peer;
+    std::string source;      // the name its `source` message gave; empty without one
+    std::int64_t idBase = 0;  // places its session ids apart from other senders'
+    std::int32_t currentFrame = 0;
+    TuioTime currentTime;
+    Clock::time_point lastHeard;
+    Profile<TuioObject> objects;
+    Profile<TuioCursor> cursors;
+  };
+
+  // The packet being handled: where it came from and whose messages these are.
+  struct PacketContext {
+    osc::Endpoint from;
+    Clock::time_point receivedAt;
+    Sender* sender = nullptr;
+    bool refused = false;
+  };
+
+  void listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr<osc::OSCReceiver> local);
   void requireNotReceiveThread(const char* operation) const;
+  void openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared_ptr<osc::OSCReceiver>& local);
 
-  void setObject(const osc::OSCMessage& message, std::span<const osc::Value> args);
-  void setCursor(const osc::OSCMessage& message, std::span<const osc::Value> args);
-  void aliveObjects(const osc::OSCMessage& message, std::span<const osc::Value> args);
-  void aliveCursors(const osc::OSCMessage& message, std::span<const osc::Value> args);
+  void handleElement(const osc::OSCPacket& packet, PacketContext& context, int depth);
+  void handleMessage(const osc::OSCMessage& message, PacketContext& context);
+  Sender* senderFor(PacketContext& context);
+  Sender* findSender(const osc::Endpoint& peer, std::string_view source);
+  Sender* addSender(const osc::Endpoint& peer, std::string_view source);
+  void nameSender(const osc::OSCMessage& message, std::span<const osc::Value> args, PacketContext& context);
+
+  void setObject(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
+  void setCursor(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
+  template <class Entity>
+  void readAlive(Sender& sender, Profile<Entity>& profile, const osc::OSCMessage& message,
+                 std::span<const osc::Value> args);
   // Reads the frame number and the frame rules; true when the frame is accepted.
-  bool acceptFrame(const osc::OSCMessage& message, std::span<const osc::Value> args);
-  void endObjectFrame();
-  void endCursorFrame();
+  bool acceptFrame(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
+  void endObjectFrame(Sender& sender);
+  void endCursorFrame(Sender& sender);
+  void applyObjectEntry(Sender& sender, const TuioObject& entry);
+  void applyCursorEntry(Sender& sender, const TuioCursor& entry);
+  void removeObjectsNotAlive(Sender& sender);
+  void removeCursorsNotAlive(Sender& sender);
+  void addObject(Sender& sender, const TuioObject& entry);
+  void removeObject(Sender& sender, std::int64_t id);
+  void removeCursor(Sender& sender, std::int64_t id);
   std::int32_t assignCursorID(const TuioCursor& entry);
   void releaseCursorID(const TuioCursor& removed);
-  void refreshListeners();
+  void refreshListeners(const TuioTime& frameTime);
+  void clearSenders();
 
   template <class Call>
   void forEachListener(Call call) {
@@ -133,9 +227,13 @@ class TuioClient {
   }
 
   std::atomic<bool> connected{false};
+  std::atomic<bool> listening_{false};
   std::atomic<std::int32_t> port;
+  std::atomic<std::int32_t> localPort_{0};
   std::string listenAddress_;
+  std::string portError_;
   std::shared_ptr<osc::OSCReceiver> receiver;
+  std::shared_ptr<osc::OSCReceiver> localReceiver_;
   std::thread thread;
   std::atomic<std::thread::id> receiveThreadId_{};
 
@@ -144,21 +242,25 @@ class TuioClient {
   mutable std::mutex cursorSync;
 
   std::map<std::int64_t, std::shared_ptr<TuioObject>> objectList;
-  std::vector<std::int64_t> aliveObjectList;
-  std::vector<std::int64_t> newObjectList;
   std::map<std::int64_t, std::shared_ptr<TuioCursor>> cursorList;
-  std::vector<std::int64_t> aliveCursorList;
-  std::vector<std::int64_t> newCursorList;
-  std::vector<ObjectEntry> frameObjects;
-  std::vector<CursorEntry> frameCursors;
   std::vector<TuioCursor> freeCursorList;
   std::int32_t maxCursorID = -1;
+  std::vector<std::unique_ptr<Sender>> senders_;
+  std::int64_t nextSenderNumber_ = 0;
+  // The sender that `processMessage` speaks for.
+  PacketContext directContext_;
+  // Working lists kept between frames, so a steady frame allocates nothing.
+  std::vector<std::int64_t> idScratch_;
   std::int32_t currentFrame = 0;
   TuioTime currentTime;
   std::vector<TuioListener*> listenerList;
 
   std::atomic<std::uint64_t> packetsReceived_{0};
+  std::atomic<std::uint64_t> tablePackets_{0};
   std::atomic<std::uint64_t> packetsDropped_{0};
+  std::atomic<std::uint64_t> entitiesDropped_{0};
+  std::atomic<std::uint64_t> packetsRefused_{0};
+  std::atomic<std::size_t> senderCount_{0};
   std::atomic<std::int32_t> lastAcceptedFrame_{0};
 };
 

@@ -76,10 +76,15 @@ TEST_F(TuioClientTest, UnchangedSetCostsNothing) {
   EXPECT_THAT(listener.events(), ElementsAre("refresh"));
 }
 
-TEST_F(TuioClientTest, LaterChangeOfClassIdIsIgnored) {
+// A known session with another symbol is another figure: a tracker that restarted
+// and numbers its sessions from 1 again must not leave figure 3 following figure 5.
+TEST_F(TuioClientTest, SymbolChangeOfAKnownSessionIsARemovalAndAnAdd) {
   feed(objectFrame({{5, 12, 0.3F, 0.4F}}, 1));
-  feed(objectFrame({{5, 99, 0.35F, 0.4F, 0.0F, 0.1F}}, 2));
-  EXPECT_EQ(client.getTuioObject(5)->getSymbolID(), 12);
+  listener.clear();
+  feed(objectFrame({{5, 99, 0.3F, 0.4F}}, 2));
+  EXPECT_THAT(listener.events(), ElementsAre("remove obj 5", "add obj 5", "refresh"));
+  EXPECT_EQ(listener.objects().at(0).getSymbolID(), 12);
+  EXPECT_EQ(client.getTuioObject(5)->getSymbolID(), 99);
 }
 
 TEST_F(TuioClientTest, MoveWithoutVelocityDerivesTheSpeedFromThePath) {
@@ -155,12 +160,12 @@ TEST_F(TuioClientTest, UnnumberedFrameRenewsTheStampOnlyAfterAHundredMillisecond
   EXPECT_EQ(client.getCurrentFrame(), 1);
 }
 
-TEST_F(TuioClientTest, LateFrameThatMarkedARemovalIsMarkedAgainByTheNextAlive) {
+TEST_F(TuioClientTest, LateFrameChangesNothingAndTheNextAliveRemoves) {
   feed(objectFrame({{1, 1, 0.1F, 0.1F}, {2, 2, 0.2F, 0.2F}}, 10));
   listener.clear();
   feed(objectFrame({{1, 1, 0.1F, 0.1F}}, 5));  // late: the removal of 2 is dropped
   EXPECT_THAT(listener.events(), IsEmpty());
-  EXPECT_EQ(client.getTuioObject(2)->getTuioState(), TuioContainer::TUIO_REMOVED);
+  EXPECT_EQ(client.getTuioObject(2)->getTuioState(), TuioContainer::TUIO_ADDED);
   feed(objectFrame({{1, 1, 0.1F, 0.1F}}, 11));
   EXPECT_THAT(listener.events(), ElementsAre("remove obj 2", "refresh"));
   EXPECT_FALSE(client.getTuioObject(2).has_value());
@@ -299,11 +304,20 @@ TEST_F(TuioClientTest, EmptyCommandMatchesNothing) {
   EXPECT_THAT(listener.events(), ElementsAre("refresh"));
 }
 
-TEST_F(TuioClientTest, NestedBundleIsAnErrorForThePacket) {
+TEST_F(TuioClientTest, NestedBundlesAreReadToABoundedDepth) {
   auto outer = bundle({alive(kObj, {})});
   outer->Append(bundle({fseq(kObj, 1)}));
-  const std::string console = feedCapturing(outer);
-  EXPECT_THAT(console, HasSubstr("not a message"));
+  EXPECT_EQ(feedCapturing(outer), "");
+  EXPECT_THAT(listener.events(), ElementsAre("refresh"));
+
+  listener.clear();
+  std::shared_ptr<osc::OSCBundle> deep = bundle({fseq(kObj, 2)});
+  for (int depth = 0; depth < TuioClient::kMaxBundleDepth; ++depth) {
+    auto wrapper = bundle({});
+    wrapper->Append(deep);
+    deep = wrapper;
+  }
+  EXPECT_THAT(feedCapturing(deep), HasSubstr("nested more than"));
   EXPECT_THAT(listener.events(), IsEmpty());
 }
 

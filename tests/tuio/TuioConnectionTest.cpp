@@ -130,17 +130,34 @@ TEST_F(TuioConnectionTest, TrackerFramesReachTheListener) {
   EXPECT_EQ(stats.port, port);
 }
 
-TEST_F(TuioConnectionTest, SecondConnectFailsToBindAndLeavesTheFirstSocketWorking) {
+// Every scene connects again: a new session, quietly, on the sockets already open.
+TEST_F(TuioConnectionTest, SecondConnectStartsASessionAndKeepsTheSocketsQuietly) {
+  const std::int32_t localPort = client.getLocalPort();
   ::testing::internal::CaptureStdout();
   client.connect();
-  const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_THAT(console, StartsWith("failed to connect to port " + std::to_string(port) + "\n"));
-  EXPECT_THAT(console, HasSubstr("Address already in use"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(client.isConnected());
   EXPECT_EQ(client.getPort(), port);
+  EXPECT_EQ(client.getLocalPort(), localPort);
+  EXPECT_EQ(client.getCurrentTime().getTotalMilliseconds(), 0);
   tracker->sendObjects({{9, 9, 0.5F, 0.5F}}, 1);
   ASSERT_TRUE(listener.waitForRefreshes(1, kHangTimeout));
   EXPECT_THAT(listener.events(), ElementsAre("add obj 9", "refresh"));
+}
+
+// The virtual table's own path and the table's port are read by the same thread.
+TEST_F(TuioConnectionTest, LocalPortIsReadBesideTheTablesPort) {
+  ASSERT_GT(client.getLocalPort(), 0);
+  ASSERT_NE(client.getLocalPort(), port);
+  LibloTracker(client.getLocalPort()).sendObjects({{1, 2, 0.5F, 0.5F}}, 900);
+  ASSERT_TRUE(listener.waitForRefreshes(1, kHangTimeout));
+  tracker->sendObjects({{1, 1, 0.5F, 0.5F}}, 1);
+  ASSERT_TRUE(listener.waitForRefreshes(2, kHangTimeout));
+  EXPECT_EQ(client.getTuioObjects().size(), 2U);
+  const TuioClient::Statistics stats = client.getStatistics();
+  EXPECT_EQ(stats.tablePackets, 1U);
+  EXPECT_EQ(stats.packetsReceived, 2U);
+  EXPECT_EQ(stats.senders, 2U);
 }
 
 TEST_F(TuioConnectionTest, DisconnectEndsABlockedReceivePromptlyAndFreesThePort) {
@@ -198,15 +215,39 @@ TEST(TuioConnectionAddress, AllAddressesWhenAsked) {
   client.disconnect();
 }
 
-TEST(TuioConnectionFailure, PortThatCannotBeOpenedLeavesTheClientDisconnected) {
+// Another program holds the table's port (a second copy of the game): the client
+// says why once and still hears its own virtual table.
+TEST(TuioConnectionFailure, PortThatCannotBeOpenedLeavesTheLocalPortWorking) {
   osc::OSCReceiver holder(0);
   TuioClient client(holder.LocalPort());
+  RecordingListener listener;
+  client.addTuioListener(&listener);
   ::testing::internal::CaptureStdout();
   client.connect();
   const std::string console = ::testing::internal::GetCapturedStdout();
   EXPECT_THAT(console, StartsWith("failed to connect to port " + std::to_string(holder.LocalPort()) + "\n"));
+  EXPECT_THAT(client.getPortError(), HasSubstr("Address already in use"));
+  EXPECT_TRUE(client.isConnected());
+  EXPECT_FALSE(client.isListening());
+  EXPECT_FALSE(client.getStatistics().listening);
+  LibloTracker(client.getLocalPort()).sendObjects({{1, 1, 0.5F, 0.5F}}, 1);
+  EXPECT_TRUE(listener.waitForRefreshes(1, kHangTimeout));
+  client.disconnect();
   EXPECT_FALSE(client.isConnected());
-  client.disconnect();  // harmless when not connected
+}
+
+TEST(TuioConnectionFailure, SilentTrackerLeavesTheTable) {
+  TuioClient client(0);
+  RecordingListener listener;
+  client.addTuioListener(&listener);
+  client.connect();
+  LibloTracker(client.getPort()).sendObjects({{1, 1, 0.5F, 0.5F}}, 1);
+  ASSERT_TRUE(listener.waitForRefreshes(1, kHangTimeout));
+  // Nothing more comes: after the silence the receive thread takes the marker away.
+  ASSERT_TRUE(listener.waitForRefreshes(2, kHangTimeout));
+  EXPECT_THAT(listener.events(), ElementsAre("add obj 1", "refresh", "remove obj 1", "refresh"));
+  EXPECT_TRUE(client.getTuioObjects().empty());
+  client.disconnect();
 }
 
 // Frames flow from a sender thread while the main thread reconnects and queries; run

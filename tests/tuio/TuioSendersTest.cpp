@@ -1,0 +1,258 @@
+// Sequences of datagrams from one or more senders, fed as bytes through the client's
+// own receive path (decoding included): senders kept apart, ghosts that must not
+// appear, a tracker that restarts or falls silent, and the bounds on what a sender
+// may leave in the registry.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TuioTestSupport.h"
+#include "tuio/TuioClient.h"
+
+namespace mesarion::tuio {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace mesarion::tuio::testing;
+using ::testing::ElementsAreArray;
+
+// Tells what happened by the markers' symbols, which a test chooses, rather than by
+// session ids, which the client places apart for each sender.
+class SymbolListener : public TuioListener {
+ public:
+  void addTuioObject(const TuioObject& tobj) override { events.push_back("add " + std::to_string(tobj.getSymbolID())); }
+  void updateTuioObject(const TuioObject&) override {}
+  void removeTuioObject(const TuioObject& tobj) override {
+    events.push_back("remove " + std::to_string(tobj.getSymbolID()));
+  }
+  void addTuioCursor(const TuioCursor&) override { events.emplace_back("add cursor"); }
+  void updateTuioCursor(const TuioCursor&) override {}
+  void removeTuioCursor(const TuioCursor&) override { events.emplace_back("remove cursor"); }
+  void refresh(TuioTime) override {}
+
+  std::vector<std::string> events;
+};
+
+const osc::Endpoint kTable{0x7F000001, 50000};    // a tracker on this machine
+const osc::Endpoint kVirtual{0x7F000001, 50001};  // the game's own virtual table
+const osc::Endpoint kOther{0xC0A80107, 3333};     // a second tracker on the network
+
+std::shared_ptr<osc::OSCMessage> source(const std::string& name) {
+  auto message = command(kObj, "source");
+  message->Append(name);
+  return message;
+}
+
+// One datagram at a moment of the sequence, or, without a packet, the receive
+// thread's look for silent senders at that moment.
+struct Step {
+  osc::Endpoint from;
+  std::shared_ptr<osc::OSCPacket> packet;
+  std::chrono::milliseconds at{0};
+};
+
+Step send(const osc::Endpoint& from, std::shared_ptr<osc::OSCPacket> packet, std::chrono::milliseconds at = 0ms) {
+  return {from, std::move(packet), at};
+}
+Step silenceCheck(std::chrono::milliseconds at) { return {{}, nullptr, at}; }
+
+// A frame as a named tracker sends it: source, alive, the sets, fseq.
+std::shared_ptr<osc::OSCBundle> namedFrame(const std::string& name, const std::vector<ObjectSet>& sets,
+                                           std::int32_t frame) {
+  std::vector<std::int32_t> ids;
+  std::vector<std::shared_ptr<osc::OSCMessage>> messages{source(name)};
+  for (const ObjectSet& s : sets) {
+    ids.push_back(s.session);
+  }
+  messages.push_back(alive(kObj, ids));
+  for (const ObjectSet& s : sets) {
+    messages.push_back(set(s));
+  }
+  messages.push_back(fseq(kObj, frame));
+  return bundle(messages);
+}
+
+struct SequenceCase {
+  std::string name;
+  std::function<std::vector<Step>()> steps;
+  std::vector<std::string> events;  // the add and remove calls, in order
+  std::vector<std::int32_t> left;   // symbols of the objects registered at the end
+};
+
+class TuioSenderSequence : public ::testing::TestWithParam<SequenceCase> {
+ protected:
+  void SetUp() override {
+    TuioTime::initSession();
+    client.addTuioListener(&listener);
+  }
+
+  void play(const std::vector<Step>& steps) {
+    const auto start = TuioClient::Clock::now();
+    for (const Step& step : steps) {
+      if (step.packet == nullptr) {
+        client.dropSilentSenders(start + step.at);
+        continue;
+      }
+      const osc::Bytes& bytes = step.packet->BinaryData();
+      client.handleDatagram(osc::ByteSpan(bytes.data(), bytes.size()), step.from, start + step.at);
+    }
+  }
+
+  std::vector<std::int32_t> symbolsLeft() const {
+    std::vector<std::int32_t> symbols;
+    for (const TuioObject& object : client.getTuioObjects()) {
+      symbols.push_back(object.getSymbolID());
+    }
+    std::sort(symbols.begin(), symbols.end());
+    return symbols;
+  }
+
+  TuioClient client;
+  SymbolListener listener;
+};
+
+TEST_P(TuioSenderSequence, LeavesExactlyTheMarkersOnTheTable) {
+  play(GetParam().steps());
+  EXPECT_THAT(listener.events, ElementsAreArray(GetParam().events));
+  EXPECT_THAT(symbolsLeft(), ElementsAreArray(GetParam().left));
+}
+
+std::vector<Step> interleavedWithEmptyFrames() {
+  // The virtual table sends empty frames with frame numbers far ahead of the tracker's.
+  std::vector<Step> steps;
+  for (std::int32_t i = 0; i < 10; ++i) {
+    steps.push_back(send(kTable, namedFrame("reacTIVision", {{7, 1, 0.13F, 0.53F}}, 1 + i)));
+    steps.push_back(send(kVirtual, namedFrame("mesa-virtual", {}, 900 + i)));
+  }
+  return steps;
+}
+
+std::vector<Step> sameSessionIdsFromTwoSenders() {
+  return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.2F, 0.2F}}, 1)),
+          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.8F, 0.8F}}, 1)),
+          send(kTable, namedFrame("reacTIVision", {{1, 1, 0.3F, 0.2F}}, 2)),
+          send(kVirtual, namedFrame("mesa-virtual", {}, 2))};
+}
+
+std::vector<Step> sendersWithoutSourceByAddress() {
+  return {send(kTable, objectFrame({{1, 1, 0.2F, 0.2F}}, 1)), send(kOther, objectFrame({{1, 4, 0.6F, 0.6F}}, 1)),
+          send(kOther, objectFrame({}, 2)), send(kTable, objectFrame({{1, 1, 0.2F, 0.2F}}, 2))};
+}
+
+std::vector<Step> sourceNamedOnlyNowAndThen() {
+  // Packets without a source message belong to the sender last heard from there.
+  return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.2F, 0.2F}}, 1)),
+          send(kTable, objectFrame({{1, 1, 0.2F, 0.2F}, {2, 2, 0.4F, 0.4F}}, 2)),
+          send(kTable, namedFrame("reacTIVision", {{2, 2, 0.4F, 0.4F}}, 3))};
+}
+
+std::vector<Step> lateFrameGhost() {
+  return {send(kTable, objectFrame({{1, 1, 0.1F, 0.1F}, {2, 2, 0.2F, 0.2F}}, 10)),
+          // Late: neither its removals nor its new marker may count.
+          send(kTable, objectFrame({{3, 3, 0.3F, 0.3F}}, 5)), send(kTable, objectFrame({{1, 1, 0.1F, 0.1F}}, 11)),
+          send(kTable, objectFrame({}, 12))};
+}
+
+std::vector<Step> aliveLessFrames() {
+  return {send(kTable, objectFrame({{1, 1, 0.1F, 0.1F}}, 1)),
+          send(kTable, bundle({set(ObjectSet{2, 2, 0.5F, 0.5F}), fseq(kObj, 2)})),
+          send(kTable, bundle({set(ObjectSet{3, 3, 0.6F, 0.6F}), fseq(kObj, 3)})),
+          send(kTable, objectFrame({{2, 2, 0.5F, 0.5F}}, 4)), send(kTable, objectFrame({}, 5))};
+}
+
+std::vector<Step> symbolChange() {
+  // The tracker restarted and gave session 1 to another figure.
+  return {send(kTable, objectFrame({{1, 3, 0.5F, 0.5F}}, 1)), send(kTable, objectFrame({{1, 5, 0.5F, 0.5F}}, 2))};
+}
+
+std::vector<Step> silentSender() {
+  return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.5F, 0.5F}}, 500), 0ms),
+          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 1), 0ms),
+          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 2), 1900ms), silenceCheck(1900ms),
+          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 3), 2100ms), silenceCheck(2100ms),
+          // Back after a restart, numbering from 1: the frame is taken whatever its number.
+          send(kTable, namedFrame("reacTIVision", {{1, 6, 0.5F, 0.5F}}, 1), 2500ms)};
+}
+
+std::vector<Step> nestedBundle() {
+  auto outer = bundle({source("reacTIVision")});
+  outer->Append(bundle({alive(kObj, {4}), set(ObjectSet{4, 4, 0.4F, 0.4F})}));
+  outer->Append(fseq(kObj, 1));
+  return {send(kTable, outer)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuioSenderSequence,
+    ::testing::Values(SequenceCase{"TwoSendersInterleavedOneWithEmptyFrames", interleavedWithEmptyFrames, {"add 1"}, {1}},
+                      SequenceCase{"SameSessionIdsFromTwoSenders",
+                                   sameSessionIdsFromTwoSenders,
+                                   {"add 1", "add 2", "remove 2"},
+                                   {1}},
+                      SequenceCase{"SendersWithoutSourceAreToldApartByAddress",
+                                   sendersWithoutSourceByAddress,
+                                   {"add 1", "add 4", "remove 4"},
+                                   {1}},
+                      SequenceCase{"SourceNamedOnlyNowAndThen",
+                                   sourceNamedOnlyNowAndThen,
+                                   {"add 1", "add 2", "remove 1"},
+                                   {2}},
+                      SequenceCase{"LateFrameChangesNothing", lateFrameGhost, {"add 1", "add 2", "remove 2", "remove 1"}, {}},
+                      SequenceCase{"FrameWithoutAliveRemovesNothingAndAddsNoGhost",
+                                   aliveLessFrames,
+                                   {"add 1", "add 2", "add 3", "remove 1", "remove 3", "remove 2"},
+                                   {}},
+                      SequenceCase{"SymbolChangeIsARemovalAndAnAdd", symbolChange, {"add 3", "remove 3", "add 5"}, {5}},
+                      SequenceCase{"SilentSenderLeavesAndComesBackAfresh",
+                                   silentSender,
+                                   {"add 1", "add 2", "remove 1", "add 6"},
+                                   {2, 6}},
+                      SequenceCase{"NestedBundleIsRead", nestedBundle, {"add 4"}, {4}}),
+    [](const ::testing::TestParamInfo<SequenceCase>& param) { return param.param.name; });
+
+TEST(TuioSenderBounds, FramesWithoutAliveCannotFillTheRegistry) {
+  TuioClient client;
+  SymbolListener listener;
+  client.addTuioListener(&listener);
+  // A hostile or broken sender: fresh session ids every frame and never an alive.
+  std::int32_t session = 1;
+  for (std::int32_t frame = 1; frame <= 100; ++frame) {
+    std::vector<std::shared_ptr<osc::OSCMessage>> messages;
+    for (int i = 0; i < 10; ++i, ++session) {
+      messages.push_back(set(ObjectSet{session, 1, 0.5F, 0.5F}));
+    }
+    messages.push_back(fseq(kObj, frame));
+    client.handlePacket(*bundle(messages), kTable);
+  }
+  EXPECT_EQ(client.getTuioObjects().size(), TuioClient::kMaxEntitiesPerSender);
+  EXPECT_EQ(client.getStatistics().entitiesDropped, 1000 - TuioClient::kMaxEntitiesPerSender);
+  // Another sender is not held back by the first one's excess.
+  client.handlePacket(*objectFrame({{1, 2, 0.1F, 0.1F}}, 1), kVirtual);
+  EXPECT_EQ(client.getTuioObjects().size(), TuioClient::kMaxEntitiesPerSender + 1);
+  // Its alive takes the whole excess away at once.
+  client.handlePacket(*objectFrame({}, 101), kTable);
+  EXPECT_EQ(client.getTuioObjects().size(), 1U);
+}
+
+TEST(TuioSenderBounds, SendersBeyondTheLimitAreRefusedUntilOneFallsSilent) {
+  TuioClient client;
+  const auto start = TuioClient::Clock::now();
+  for (std::uint16_t port = 1; port <= TuioClient::kMaxSenders + 1; ++port) {
+    client.handlePacket(*objectFrame({{1, port, 0.5F, 0.5F}}, 1), {0x7F000001, port}, start);
+  }
+  EXPECT_EQ(client.getTuioObjects().size(), TuioClient::kMaxSenders);
+  EXPECT_EQ(client.getStatistics().packetsRefused, 1U);
+  client.dropSilentSenders(start + TuioClient::kSilentSenderTimeout);
+  EXPECT_TRUE(client.getTuioObjects().empty());
+  EXPECT_EQ(client.getStatistics().senders, 0U);
+  client.handlePacket(*objectFrame({{1, 99, 0.5F, 0.5F}}, 1), {0x7F000001, 99}, start + 3s);
+  EXPECT_EQ(client.getTuioObjects().size(), 1U);
+}
+
+}  // namespace
+}  // namespace mesarion::tuio
