@@ -15,6 +15,7 @@
 #include "engine/Scene.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "sim/DiagnosticsOverlay.h"
+#include "sim/TrackerNotice.h"
 #include "sim/VirtualTable.h"
 #include "engine/Settings.h"
 #include "speech/EspeakSpeaker.h"
@@ -94,12 +95,7 @@ bool Application::setUp() {
     return false;
   }
 
-  if (!options_.headless) {
-    auto* client = tuio.Client();
-    auto received = [client] { return client != nullptr ? client->getStatistics().packetsReceived : 0; };
-    layers_.push_back(std::make_unique<sim::VirtualTable>(options_.tuioPort, received, options_.virtualTable));
-    layers_.push_back(std::make_unique<sim::DiagnosticsOverlay>());
-  }
+  addLayers(tuio.Client());
 
   try {
     engine_->loadSceneList();
@@ -109,6 +105,21 @@ bool Application::setUp() {
     return false;
   }
   return true;
+}
+
+void Application::addLayers(tuio::TuioClient* client) {
+  const bool virtualFigures = !options_.virtualFigures.empty();
+  if (options_.headless && !virtualFigures) return;
+  auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
+  auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
+  auto table = std::make_unique<sim::VirtualTable>(localPort, tablePackets, options_.virtualTable || virtualFigures);
+  for (const VirtualFigure& f : options_.virtualFigures) table->place(f.figure, f.x, f.y);
+  layers_.push_back(std::move(table));
+  if (options_.headless) return;
+  auto status = [client] { return client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{}; };
+  auto errorNumber = [client] { return client != nullptr ? client->getPortErrorNumber() : 0; };
+  layers_.push_back(std::make_unique<sim::TrackerNotice>(status, errorNumber));
+  layers_.push_back(std::make_unique<sim::DiagnosticsOverlay>());
 }
 
 int Application::run() {

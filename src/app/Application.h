@@ -19,6 +19,10 @@ class Engine;
 class Renderer;
 }  // namespace mesarion::engine
 
+namespace mesarion::tuio {
+class TuioClient;
+}
+
 namespace mesarion::app {
 
 class Application {
@@ -34,6 +38,9 @@ class Application {
   void loop();
   bool pollEvents();
   void takeScreenshot();
+  // The virtual table (also headless when figures are put on it from the command
+  // line), the notice of a tracker that cannot reach the game, the diagnostics.
+  void addLayers(tuio::TuioClient* client);
 
   Options options_;
   std::string executable_;

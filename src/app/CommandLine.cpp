@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sstream>
+
 
 namespace mesarion::app {
 
@@ -10,6 +12,17 @@ namespace {
 constexpr const char* kVersion = "mesarion 0.1.0";
 
 }  // namespace
+
+std::optional<VirtualFigure> parseVirtualFigure(const std::string& text) {
+  VirtualFigure f;
+  char comma1 = 0;
+  char comma2 = 0;
+  std::istringstream in(text);
+  in >> f.figure >> comma1 >> f.x >> comma2 >> f.y;
+  if (!in || comma1 != ',' || comma2 != ',' || !(in >> std::ws).eof()) return std::nullopt;
+  const bool inRange = f.figure >= 1 && f.figure <= 9 && f.x >= 0 && f.x <= 1 && f.y >= 0 && f.y <= 1;
+  return inRange ? std::optional<VirtualFigure>(f) : std::nullopt;
+}
 
 std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& args) {
   Options o;
@@ -31,7 +44,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   cli.add_flag("--mute", o.mute, "No sound");
   std::string logLevel = "info";
   cli.add_option("--log-level", logLevel, "Least level shown on the terminal")
-      ->check(CLI::IsMember({"info", "warning", "error"}));
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
   cli.add_option("--level", o.level, "Store the level to play before the first scene starts")
       ->check(CLI::PositiveNumber);
   auto* say = cli.add_option("--say", o.say, "Speak one line with the Spanish voice and exit");
@@ -41,6 +54,14 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
                  "Address to receive TUIO on; 0.0.0.0 accepts a tracker on another machine")
       ->check(CLI::ValidIPV4);
   cli.add_flag("!--no-virtual-table", o.virtualTable, "Start without the mouse-driven virtual table (F2 toggles)");
+  std::vector<std::string> virtualFigures;
+  cli.add_option("--virtual-figure", virtualFigures,
+                 "Put figure N on the virtual table at X,Y (0 to 1, y down) from the start, also with "
+                 "--headless, as if dragged there; may be repeated")
+      ->type_name("N,X,Y")
+      ->check([](const std::string& text) {
+        return parseVirtualFigure(text) ? std::string() : "expected N,X,Y with N from 1 to 9 and X, Y from 0 to 1";
+      });
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -52,8 +73,10 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   } catch (const CLI::ParseError& e) {
     return ExitNow{2, std::string("mesarion: ") + e.what() + "\nTry 'mesarion --help' for more information."};
   }
+  for (const std::string& text : virtualFigures) o.virtualFigures.push_back(*parseVirtualFigure(text));
   o.logLevel = logLevel == "error"     ? engine::LogLevel::Error
                : logLevel == "warning" ? engine::LogLevel::Warning
+               : logLevel == "debug"   ? engine::LogLevel::Debug
                                        : engine::LogLevel::Info;
   if (!o.screenshot.empty() &&
       (o.screenshot.size() < 5 || o.screenshot.compare(o.screenshot.size() - 4, 4, ".png") != 0)) {

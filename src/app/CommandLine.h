@@ -11,6 +11,13 @@
 
 namespace mesarion::app {
 
+// A figure put on the virtual table from the start: figure N at table position (x, y).
+struct VirtualFigure {
+  int figure = 0;
+  float x = 0;
+  float y = 0;
+};
+
 struct Options {
   int scene = 0;
   bool headless = false;
@@ -29,7 +36,11 @@ struct Options {
   int tuioPort = 3333;
   std::string tuioListen = "127.0.0.1";
   bool virtualTable = true;
+  std::vector<VirtualFigure> virtualFigures;
 };
+
+// "N,X,Y" with N from 1 to 9 and X, Y from 0 to 1; none when the text is not that.
+std::optional<VirtualFigure> parseVirtualFigure(const std::string& text);
 
 // What the command line asks for: run with options, or exit at once with a
 // status after printing `message` (help, version, or one error line).

@@ -19,6 +19,7 @@ constexpr const char* kFileName = "mesarion.log";
 
 spdlog::level::level_enum toSpd(LogLevel level) {
   switch (level) {
+    case LogLevel::Debug: return spdlog::level::debug;
     case LogLevel::Info: return spdlog::level::info;
     case LogLevel::Warning: return spdlog::level::warn;
     case LogLevel::Error: return spdlog::level::err;
@@ -59,7 +60,7 @@ struct Capture::Sink : spdlog::sinks::base_sink<std::mutex> {
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    LogLevel level = LogLevel::Info;
+    LogLevel level = msg.level <= spdlog::level::debug ? LogLevel::Debug : LogLevel::Info;
     if (msg.level == spdlog::level::warn) level = LogLevel::Warning;
     if (msg.level >= spdlog::level::err) level = LogLevel::Error;
     lines.push_back({level, std::string(msg.payload.data(), msg.payload.size())});
@@ -109,6 +110,7 @@ void setTerminalLevel(LogLevel level) {
 }
 
 void write(LogLevel level, std::string_view text) { logger()->log(toSpd(level), "{}", text); }
+void debug(std::string_view text) { write(LogLevel::Debug, text); }
 void info(std::string_view text) { write(LogLevel::Info, text); }
 void warning(std::string_view text) { write(LogLevel::Warning, text); }
 void error(std::string_view text) { write(LogLevel::Error, text); }

@@ -10,7 +10,8 @@
 
 namespace mesarion::engine {
 
-enum class LogLevel { Info, Warning, Error };
+// Debug lines reach the terminal only when asked for, and never the file.
+enum class LogLevel { Debug, Info, Warning, Error };
 
 struct LogLine {
   LogLevel level;
@@ -27,6 +28,7 @@ std::filesystem::path defaultFolder();
 std::filesystem::path filePath();
 void setTerminalLevel(LogLevel level);
 
+void debug(std::string_view text);
 void info(std::string_view text);
 void warning(std::string_view text);
 void error(std::string_view text);

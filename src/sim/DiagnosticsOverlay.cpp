@@ -44,7 +44,7 @@ void DiagnosticsOverlay::draw(engine::Renderer& r) {
   auto* client = manager.Client();
   const auto stats = client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{};
   const auto markers = manager.GetMarkers();
-  const float height = kLine * (5.0F + static_cast<float>(markers.size())) + 12.0F;
+  const float height = kLine * (6.0F + static_cast<float>(markers.size())) + 12.0F;
   r.fillRect({8, 8, 430, height}, {0, 0, 0, 180});
   const engine::Color white{255, 255, 255, 255};
   float y = 14;
@@ -53,17 +53,19 @@ void DiagnosticsOverlay::draw(engine::Renderer& r) {
     r.drawText(text, 18, y, kTextSize, white);
     y += kLine;
   };
-  std::snprintf(line, sizeof line, "TUIO: puerto %d %s", stats.port, stats.connected ? "abierto" : "cerrado");
+  std::snprintf(line, sizeof line, "TUIO: puerto %d %s", stats.port, stats.listening ? "abierto" : "cerrado");
+  write(line);
+  std::snprintf(line, sizeof line, "Emisores: %zu  (mesa virtual: puerto %d)", stats.senders, stats.localPort);
   write(line);
   std::snprintf(line, sizeof line, "Paquetes/s: %.0f  (descartados: %llu)", packetsPerSecond_,
                 static_cast<unsigned long long>(stats.packetsDropped));
   write(line);
-  std::snprintf(line, sizeof line, "Ultimo frame: %d", stats.lastAcceptedFrame);
+  std::snprintf(line, sizeof line, "Último frame: %d", stats.lastAcceptedFrame);
   write(line);
   std::snprintf(line, sizeof line, "Marcadores vivos: %zu", markers.size());
   write(line);
   for (const auto& m : markers) {
-    std::snprintf(line, sizeof line, "  id %d  x %.3f  y %.3f  angulo %.0f", m.getSymbolID(), m.getX(), m.getY(),
+    std::snprintf(line, sizeof line, "  id %d  x %.3f  y %.3f  ángulo %.0f", m.getSymbolID(), m.getX(), m.getY(),
                   m.getAngleDegrees());
     write(line);
   }

@@ -21,13 +21,26 @@ constexpr float kTwoPi = 6.2831853F;
 
 }  // namespace
 
-VirtualTable::VirtualTable(std::int32_t port, std::function<std::uint64_t()> received, bool enabled)
-    : received_(std::move(received)), enabled_(enabled) {
-  try {
-    sender_ = std::make_unique<osc::OSCSender>("127.0.0.1", port);
-  } catch (const std::exception& e) {
-    engine::log::warning(std::string("The virtual table cannot send to the game: ") + e.what());
+VirtualTable::VirtualTable(std::function<std::int32_t()> localPort, std::function<std::uint64_t()> tablePackets,
+                           bool enabled)
+    : localPort_(std::move(localPort)), tablePackets_(std::move(tablePackets)), enabled_(enabled) {}
+
+// The game's client opens its local port when the first scene connects, after this
+// table is made, and a new one after a reconnection.
+osc::OSCSender* VirtualTable::senderToGame() {
+  const std::int32_t port = localPort_ ? localPort_() : 0;
+  if (port != senderPort_) {
+    sender_.reset();
+    senderPort_ = port;
+    if (port > 0) {
+      try {
+        sender_ = std::make_unique<osc::OSCSender>("127.0.0.1", port);
+      } catch (const std::exception& e) {
+        engine::log::warning(std::string("The virtual table cannot send to the game: ") + e.what());
+      }
+    }
   }
+  return sender_.get();
 }
 
 VirtualTable::~VirtualTable() = default;
@@ -102,6 +115,11 @@ bool VirtualTable::wheel(engine::Vec2 p, int clicks) {
   return true;
 }
 
+void VirtualTable::place(int figure, float x, float y) {
+  if (figure < 1 || figure > kFigures) return;
+  tracker_.place(figure, x, y);
+}
+
 void VirtualTable::toggle() {
   enabled_ = !enabled_;
   if (!enabled_) {
@@ -112,26 +130,31 @@ void VirtualTable::toggle() {
 }
 
 void VirtualTable::send() {
-  if (!sender_) return;
-  const auto frame = tracker_.nextFrame();
-  if (sender_->Send(frame)) ++sent_;
+  const bool figuresDown = tracker_.anyDown();
+  if (!figuresDown && !sentFigures_) return;
+  osc::OSCSender* sender = senderToGame();
+  if (sender == nullptr) return;
+  sender->Send(tracker_.nextFrame());
+  sentFigures_ = figuresDown;
 }
 
 void VirtualTable::update(float dt) {
   if (enabled_) send();
-  // Once a second, compare what the game received with what we sent.
+  watchForTracker(dt);
+}
+
+// Our own frames take a path of their own, so whatever comes on the table's port is
+// a tracker's.
+void VirtualTable::watchForTracker(float dt) {
   sinceCheck_ += dt;
-  if (sinceCheck_ >= 1.0F && received_) {
-    const std::uint64_t received = received_();
-    const double foreign = static_cast<double>(received - receivedAtCheck_) -
-                           static_cast<double>(sent_ - sentAtCheck_);
-    const bool seen = foreign / static_cast<double>(sinceCheck_) > kForeignPacketsPerSecond;
-    if (seen && !realTracker_) engine::log::info("Se recibe TUIO de una mesa real");
-    realTracker_ = seen;
-    receivedAtCheck_ = received;
-    sentAtCheck_ = sent_;
-    sinceCheck_ = 0;
-  }
+  if (sinceCheck_ < 1.0F || !tablePackets_) return;
+  const std::uint64_t packets = tablePackets_();
+  const bool seen = static_cast<double>(packets - packetsAtCheck_) / static_cast<double>(sinceCheck_) >
+                    kTrackerPacketsPerSecond;
+  if (seen && !realTracker_) engine::log::info("Se recibe TUIO de una mesa real");
+  realTracker_ = seen;
+  packetsAtCheck_ = packets;
+  sinceCheck_ = 0;
 }
 
 bool VirtualTable::handleEvent(const SDL_Event& event, engine::Renderer& renderer) {

@@ -1,8 +1,9 @@
 // The virtual table: nine figures in a tray along the right edge that the mouse
-// drags onto the game, where they become markers sent as real TUIO 1.1 to the
-// game's own port, as a tracker would. Pointer handling works in canvas
-// coordinates (origin bottom-left, y up) so it can be driven without SDL.
-// Main thread only.
+// drags onto the game, where they become markers sent as real TUIO 1.1, as a
+// tracker would, to a loopback port of the game's own (so it works beside a real
+// table, and even when another program holds the table's port). It sends only while
+// one of its figures is down. Pointer handling works in canvas coordinates (origin
+// bottom-left, y up) so it can be driven without SDL. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,15 @@ class VirtualTable final : public engine::Layer {
   // How near the pointer must be to a figure on the table to pick it up.
   static constexpr float kGrabRadius = 48.0F;
   static constexpr float kTurnStepDegrees = 15.0F;
-  // More packets a second than we send means someone else talks to the port.
-  static constexpr double kForeignPacketsPerSecond = 20.0;
+  // Packets a second on the table's port that mean a real tracker is talking.
+  static constexpr double kTrackerPacketsPerSecond = 5.0;
+  // The source name the game's client tells this table's frames apart by.
+  static constexpr const char* kSourceName = "mesa-virtual";
 
-  // `port` is the game's TUIO port on 127.0.0.1; `received` tells how many packets
-  // the game's client has taken in so far (to notice a real tracker).
-  VirtualTable(std::int32_t port, std::function<std::uint64_t()> received, bool enabled);
+  // `localPort` gives the port on 127.0.0.1 that the game's client reads for senders
+  // inside the game (0 while it has none yet); `tablePackets` how many packets have
+  // come on the table's port so far (to notice a real tracker).
+  VirtualTable(std::function<std::int32_t()> localPort, std::function<std::uint64_t()> tablePackets, bool enabled);
   ~VirtualTable() override;
 
   // Pointer events; true when the table used them.
@@ -43,6 +47,8 @@ class VirtualTable final : public engine::Layer {
   bool pointerUp(engine::Vec2 p);
   bool wheel(engine::Vec2 p, int clicks);
 
+  // Puts figure N (1..9) down at table position (x, y), as a drop there would.
+  void place(int figure, float x, float y);
   // Shows or hides the tray; hiding lifts every virtual marker.
   void toggle();
   bool enabled() const { return enabled_; }
@@ -62,17 +68,22 @@ class VirtualTable final : public engine::Layer {
 
  private:
   std::optional<int> figureAt(engine::Vec2 p) const;
+  // A frame while a figure is down, and one more after the last is lifted, so the
+  // game sees it go; nothing at all while the table is empty.
   void send();
+  osc::OSCSender* senderToGame();
+  void watchForTracker(float dt);
 
-  tuio::TuioTracker tracker_;
+  tuio::TuioTracker tracker_{kSourceName};
   std::unique_ptr<osc::OSCSender> sender_;
-  std::function<std::uint64_t()> received_;
+  std::int32_t senderPort_ = 0;
+  std::function<std::int32_t()> localPort_;
+  std::function<std::uint64_t()> tablePackets_;
   bool enabled_;
+  bool sentFigures_ = false;
   std::optional<int> dragging_;
   engine::Vec2 pointer_;
-  std::uint64_t sent_ = 0;
-  std::uint64_t sentAtCheck_ = 0;
-  std::uint64_t receivedAtCheck_ = 0;
+  std::uint64_t packetsAtCheck_ = 0;
   float sinceCheck_ = 0;
   bool realTracker_ = false;
 };

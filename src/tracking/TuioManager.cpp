@@ -61,12 +61,32 @@ void TuioManager::Connect() {
     m_Client->addTuioListener(this);
     m_Listening = true;
   }
+  const bool wasConnected = m_Client->isConnected();
   m_Client->connect();
-  const std::string port = std::to_string(m_Client->getPort());
-  if (m_Client->isConnected()) {
-    log::info("Listening to TUIO port " + port + ".");
+  if (wasConnected) {
+    // Every figure of every scene connects: after the first, only the session clock
+    // starts again. Said once, for whoever reads the debug lines.
+    if (!m_SaidSessionRestart) {
+      log::debug("TUIO: each scene start begins a new session; the open ports stay as they are.");
+      m_SaidSessionRestart = true;
+    }
+    return;
+  }
+  logConnection();
+}
+
+void TuioManager::logConnection() const {
+  const std::string where = m_Client->getListenAddress() + ":" + std::to_string(m_Client->getPort());
+  if (m_Client->isListening()) {
+    log::info("Listening for a table's TUIO tracker on " + where + ".");
   } else {
-    log::error("Failed to connect to TUIO port " + port + ".");
+    log::error("A table's tracker cannot reach the game: " + where + " cannot be opened (" +
+               m_Client->getPortError() + ").");
+  }
+  if (m_Client->isConnected() && m_Client->getLocalPort() > 0) {
+    log::debug("The virtual table sends to 127.0.0.1:" + std::to_string(m_Client->getLocalPort()) + ".");
+  } else if (!m_Client->isConnected()) {
+    log::error("No TUIO input at all: the game's own port cannot be opened either.");
   }
 }
 
@@ -84,6 +104,7 @@ void TuioManager::Disconnect() {
     m_TUIOCursors.clear();
   }
   log::info("Stopped listening to TUIO port " + std::to_string(port) + ".");
+  m_SaidSessionRestart = false;
 }
 
 bool TuioManager::IsMarkerAlive(std::int32_t in_MarkerID) const {

@@ -68,6 +68,7 @@ class TuioManager final : public mesarion::tuio::TuioListener {
     return true;
   }
 
+  // True while the receive thread runs: on the table's port, the local one, or both.
   bool IsConnected() const;
   std::int32_t TuioPort() const;
   // Takes effect at the next Connect; only while not connected.
@@ -86,6 +87,9 @@ class TuioManager final : public mesarion::tuio::TuioListener {
   void removeTuioCursor(const TuioCursor& tcur) override;
   void refresh(mesarion::tuio::TuioTime ftime) override;
 
+  // The one line that says where the input listens, or why it cannot.
+  void logConnection() const;
+
   static TuioManager* m_Instance;
 
   std::unique_ptr<mesarion::tuio::TuioClient> m_Client;
@@ -93,6 +97,7 @@ class TuioManager final : public mesarion::tuio::TuioListener {
   std::vector<TuioCursor> m_TUIOCursors;
   mutable std::mutex m_Sync;
   bool m_Listening = false;
+  bool m_SaidSessionRestart = false;
 };
 
 }  // namespace CorvelleLibrary

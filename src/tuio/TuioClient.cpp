@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "osc/Console.h"
@@ -105,6 +106,11 @@ std::string TuioClient::getPortError() const {
   return portError_;
 }
 
+int TuioClient::getPortErrorNumber() const {
+  const std::lock_guard lock(messageSync);
+  return portErrorNumber_;
+}
+
 void TuioClient::requireNotReceiveThread(const char* operation) const {
   // From inside a listener call the packet lock is already held by this thread.
   if (std::this_thread::get_id() == receiveThreadId_.load()) {
@@ -161,10 +167,14 @@ void TuioClient::connect() {
 
 void TuioClient::openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared_ptr<osc::OSCReceiver>& local) {
   std::string tableError;
+  int tableErrorNumber = 0;
   try {
     table = std::make_shared<osc::OSCReceiver>(port.load(), listenAddress_);
   } catch (const std::exception& error) {
     tableError = error.what();
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+      tableErrorNumber = system->code().value();
+    }
     osc::writeConsoleLine("failed to connect to port " + std::to_string(port.load()));
     osc::writeConsoleLine(tableError);
   }
@@ -176,6 +186,7 @@ void TuioClient::openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared
   }
   const std::lock_guard lock(messageSync);
   portError_ = std::move(tableError);
+  portErrorNumber_ = tableErrorNumber;
 }
 
 void TuioClient::disconnect() {

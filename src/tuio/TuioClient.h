@@ -103,8 +103,10 @@ class TuioClient {
   std::int32_t getPort() const noexcept { return port.load(); }
   // The port that in-process senders send to on 127.0.0.1; 0 until connect.
   std::int32_t getLocalPort() const noexcept { return localPort_.load(); }
-  // Why the table's port could not be opened at the latest connect; empty when it was.
+  // Why the table's port could not be opened at the latest connect: the message, and
+  // the system's error number (0 for a failure that has none); empty and 0 when it was.
   std::string getPortError() const;
+  int getPortErrorNumber() const;
   // Take effect at the next connect; change them only while not connected.
   void setPort(std::int32_t newPort) { port.store(newPort); }
   std::string getListenAddress() const;
@@ -232,6 +234,7 @@ class TuioClient {
   std::atomic<std::int32_t> localPort_{0};
   std::string listenAddress_;
   std::string portError_;
+  int portErrorNumber_ = 0;
   std::shared_ptr<osc::OSCReceiver> receiver;
   std::shared_ptr<osc::OSCReceiver> localReceiver_;
   std::thread thread;

@@ -33,6 +33,7 @@ class TuioTracker {
   void liftAll();
 
   bool isDown(std::int32_t symbol) const { return markers_.contains(symbol); }
+  bool anyDown() const { return !markers_.empty(); }
   std::optional<Marker> marker(std::int32_t symbol) const;
   std::vector<Marker> markers() const;
   std::int32_t frame() const { return frame_; }

@@ -33,7 +33,7 @@ inline std::string figureJson(const std::string& name) {
 // Warnings and errors among the captured lines.
 inline std::size_t problemCount(const engine::log::Capture& log) {
   std::size_t n = 0;
-  for (const auto& line : log.lines()) n += line.level != engine::LogLevel::Info ? 1 : 0;
+  for (const auto& line : log.lines()) n += line.level >= engine::LogLevel::Warning ? 1 : 0;
   return n;
 }
 

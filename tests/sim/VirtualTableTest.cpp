@@ -15,8 +15,8 @@ class VirtualTableTest : public ::testing::Test {
  protected:
   VirtualTableTest() : client(0) {
     client.connect();
-    table = std::make_unique<VirtualTable>(client.getPort(), [this] { return client.getStatistics().packetsReceived; },
-                                           true);
+    table = std::make_unique<VirtualTable>([this] { return client.getLocalPort(); },
+                                           [this] { return client.getStatistics().tablePackets; }, true);
   }
   ~VirtualTableTest() override { client.disconnect(); }
 
@@ -52,6 +52,7 @@ TEST_F(VirtualTableTest, AFigureDraggedOutOfTheTrayBecomesAMarkerOverUdp) {
 TEST_F(VirtualTableTest, AFigureOnTheTableCanBeMovedTurnedAndPutBack) {
   table->pointerDown(VirtualTable::slotCentre(2));
   table->pointerUp({300, 300});
+  ASSERT_TRUE(sendUntil([&] { return client.getTuioObjects().size() == 1; }));
   // Picked up again near where it rests.
   EXPECT_TRUE(table->pointerDown({310, 290}));
   table->pointerUp({500, 500});
@@ -63,7 +64,7 @@ TEST_F(VirtualTableTest, AFigureOnTheTableCanBeMovedTurnedAndPutBack) {
   table->pointerDown({500, 500});
   table->pointerUp(VirtualTable::slotCentre(5));
   EXPECT_FALSE(table->tracker().isDown(2));
-  ASSERT_TRUE(sendUntil([&] { return client.getTuioObjects().empty() && client.getStatistics().packetsReceived > 0; }));
+  ASSERT_TRUE(sendUntil([&] { return client.getTuioObjects().empty(); }));
 }
 
 TEST_F(VirtualTableTest, ClicksAwayFromFiguresGoToTheGame) {
@@ -82,6 +83,28 @@ TEST_F(VirtualTableTest, TurningItOffLiftsEveryFigure) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(client.getTuioObjects().empty());
+}
+
+// An empty table says nothing, so a real tracker's frames are never interrupted; the
+// figure lifted last is sent once more, so the game sees it go.
+TEST_F(VirtualTableTest, SendsOnlyWhileAFigureIsDown) {
+  for (int i = 0; i < 20; ++i) table->update(1.0F / 60.0F);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(client.getStatistics().packetsReceived, 0U);
+
+  table->pointerDown(VirtualTable::slotCentre(3));
+  table->pointerUp({400, 400});
+  ASSERT_TRUE(sendUntil([&] { return client.getTuioObjects().size() == 1; }));
+  table->pointerDown({400, 400});
+  table->pointerUp(VirtualTable::slotCentre(3));
+  ASSERT_TRUE(sendUntil([&] { return client.getTuioObjects().empty(); }));
+  for (int i = 0; i < 20; ++i) table->update(1.0F / 60.0F);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::uint64_t afterLift = client.getStatistics().packetsReceived;
+  for (int i = 0; i < 20; ++i) table->update(1.0F / 60.0F);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(client.getStatistics().packetsReceived, afterLift);
+  EXPECT_EQ(client.getStatistics().tablePackets, 0U) << "the virtual table used the table's port";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "engine/Log.h"
+#include "osc/OSCReceiver.h"
 #include "tracking/TuioManager.h"
 #include "TuioTestSupport.h"
 
@@ -73,15 +75,46 @@ TEST_F(TuioManagerTest, CursorsAreFoundByTheClientsCursorIds) {
   EXPECT_FLOAT_EQ(manager.GetCursor()->getX(), 0.6F);
 }
 
-TEST_F(TuioManagerTest, ManyConnectsOpenThePortOnce) {
+// Every figure of every scene connects: the port opens once and the log says so once,
+// with no alarming lines for the connects that only start a new session.
+TEST_F(TuioManagerTest, ManyConnectsOpenThePortOnceAndSayItOnce) {
   engine::log::Capture log;
-  for (int i = 0; i < 5; ++i) manager.Connect();
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i < 9; ++i) manager.Connect();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(manager.IsConnected());
-  const std::string line = "Listening to TUIO port " + std::to_string(manager.TuioPort()) + ".";
-  EXPECT_EQ(log.count(line), 5U);
+  const std::string line =
+      "Listening for a table's TUIO tracker on 127.0.0.1:" + std::to_string(manager.TuioPort()) + ".";
+  EXPECT_EQ(log.count(line), 1U);
+  std::size_t debugLines = 0;
+  for (const engine::LogLine& l : log.lines()) {
+    debugLines += l.level == engine::LogLevel::Debug && l.text.find("new session") != std::string::npos ? 1 : 0;
+    EXPECT_NE(l.level, engine::LogLevel::Error) << l.text;
+  }
+  EXPECT_EQ(debugLines, 1U);
   manager.Disconnect();
   EXPECT_FALSE(manager.IsConnected());
   EXPECT_EQ(log.count("Stopped listening to TUIO port " + std::to_string(manager.TuioPort()) + "."), 1U);
+}
+
+TEST_F(TuioManagerTest, APortHeldByAnotherProgramIsOneErrorWithTheReason) {
+  osc::OSCReceiver holder(0);
+  manager.TuioPort(holder.LocalPort());
+  engine::log::Capture log;
+  ::testing::internal::CaptureStdout();
+  for (int i = 0; i < 9; ++i) manager.Connect();
+  ::testing::internal::GetCapturedStdout();
+  std::size_t errors = 0;
+  for (const engine::LogLine& l : log.lines()) {
+    if (l.level != engine::LogLevel::Error) continue;
+    ++errors;
+    EXPECT_THAT(l.text, ::testing::HasSubstr(std::to_string(holder.LocalPort())));
+    EXPECT_THAT(l.text, ::testing::HasSubstr("Address already in use"));
+  }
+  EXPECT_EQ(errors, 1U);
+  // The game's own path still works: the virtual table is not lost with the port.
+  EXPECT_TRUE(manager.IsConnected());
+  EXPECT_GT(manager.Client()->getLocalPort(), 0);
 }
 
 TEST_F(TuioManagerTest, ASecondManagerIsRefused) {

@@ -1,0 +1,35 @@
+// Tells whoever sets up the table, on screen and in Spanish, that a tracker cannot
+// reach the game and why: the table's port could not be opened. The virtual table
+// goes on working through the game's own port. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/Layer.h"
+#include "tuio/TuioClient.h"
+
+namespace mesarion::sim {
+
+class TrackerNotice final : public engine::Layer {
+ public:
+  // `status` reads the game's TUIO client.
+  explicit TrackerNotice(std::function<tuio::TuioClient::Statistics()> status,
+                         std::function<int()> errorNumber);
+
+  void update(float dt) override;
+  void draw(engine::Renderer& renderer) override;
+
+  // The notice for a port that could not be opened, by the system's error number:
+  // two short lines, empty when the port is open.
+  static std::string explain(std::int32_t port, int errorNumber);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::function<tuio::TuioClient::Statistics()> status_;
+  std::function<int()> errorNumber_;
+  std::string text_;
+  bool shown_ = false;
+};
+
+}  // namespace mesarion::sim
