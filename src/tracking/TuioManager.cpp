@@ -93,6 +93,7 @@ void TuioManager::logConnection() const {
 void TuioManager::Disconnect() {
   if (!m_Client || !m_Client->isConnected()) return;
   const std::int32_t port = m_Client->getPort();
+  const auto stats = m_Client->getStatistics();
   m_Client->removeTuioListener(this);
   m_Listening = false;
   m_Client->disconnect();
@@ -104,6 +105,11 @@ void TuioManager::Disconnect() {
     m_TUIOCursors.clear();
   }
   log::info("Stopped listening to TUIO port " + std::to_string(port) + ".");
+  log::info("TUIO received " + std::to_string(stats.packetsReceived) + " packets: " +
+            std::to_string(stats.tablePackets) + " on the table's port, " +
+            std::to_string(stats.packetsReceived - stats.tablePackets) + " from the game's own virtual table; " +
+            std::to_string(stats.packetsDropped) + " unreadable, " + std::to_string(stats.entitiesDropped) +
+            " markers over a sender's limit.");
   m_SaidSessionRestart = false;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ struct SequenceCase {
   std::vector<std::string> events;  // the add and remove calls, in order
   std::vector<std::int32_t> left;   // symbols of the objects registered at the end
 };
+
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
 class TuioSenderSequence : public ::testing::TestWithParam<SequenceCase> {
  protected:
