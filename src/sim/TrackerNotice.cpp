@@ -43,11 +43,13 @@ void TrackerNotice::update(float) {
 
 void TrackerNotice::draw(engine::Renderer& r) {
   if (text_.empty()) return;
+  // Along the bottom edge, where no screen has a target.
   const float width = engine::Engine::kCanvasWidth;
-  r.fillRect({0, 0, width, kHeight}, {150, 40, 20, 235});
+  const float top = engine::Engine::kCanvasHeight - kHeight;
+  r.fillRect({0, top, width, kHeight}, {150, 40, 20, 235});
   const std::size_t cut = text_.find('\n');
-  r.drawText(text_.substr(0, cut), 14, 6, kTextSize, {255, 255, 255, 255});
-  if (cut != std::string::npos) r.drawText(text_.substr(cut + 1), 14, 34, kTextSize, {255, 255, 255, 255});
+  r.drawText(text_.substr(0, cut), 14, top + 6, kTextSize, {255, 255, 255, 255});
+  if (cut != std::string::npos) r.drawText(text_.substr(cut + 1), 14, top + 34, kTextSize, {255, 255, 255, 255});
 }
 
 }  // namespace mesarion::sim

@@ -120,6 +120,8 @@ class ChildProcess {
     }
   }
 
+  pid_t pid() const { return pid_; }
+
   bool ended() const { return readFd_ < 0 && pending_.find('\n') == std::string::npos; }
 
  private:
