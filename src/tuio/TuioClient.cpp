@@ -391,13 +391,11 @@ void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from
   } catch (const std::exception& error) {
     osc::writeConsoleLine(error.what());
   }
-  senderCount_.store(senders_.size(), std::memory_order_relaxed);
 }
 
 void TuioClient::processMessage(const OSCMessage& message) {
   directContext_.receivedAt = Clock::now();
   handleMessage(message, directContext_);
-  senderCount_.store(senders_.size(), std::memory_order_relaxed);
 }
 
 void TuioClient::handleElement(const OSCPacket& packet, PacketContext& context, int depth) {
@@ -515,6 +513,7 @@ TuioClient::Sender* TuioClient::addSender(const osc::Endpoint& peer, std::string
   sender->cursors.entries.reserve(kInitialCapacity);
   sender->cursors.alive.reserve(kInitialCapacity);
   senders_.push_back(std::move(sender));
+  senderCount_.store(senders_.size(), std::memory_order_relaxed);
   return senders_.back().get();
 }
 
