@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "osc/Console.h"
@@ -62,6 +63,38 @@ auto findRegistered(std::mutex& sync, const Registry& registry, std::int64_t id)
   const std::lock_guard lock(sync);
   const auto found = registry.find(id);
   return found != registry.end() ? found->second : typename Registry::mapped_type{};
+}
+
+// The two kinds of entity in the frame code written once for both.
+void tellAdded(TuioListener& listener, const TuioObject& tobj) { listener.addTuioObject(tobj); }
+void tellAdded(TuioListener& listener, const TuioCursor& tcur) { listener.addTuioCursor(tcur); }
+void tellUpdated(TuioListener& listener, const TuioObject& tobj) { listener.updateTuioObject(tobj); }
+void tellUpdated(TuioListener& listener, const TuioCursor& tcur) { listener.updateTuioCursor(tcur); }
+void tellRemoved(TuioListener& listener, const TuioObject& tobj) { listener.removeTuioObject(tobj); }
+void tellRemoved(TuioListener& listener, const TuioCursor& tcur) { listener.removeTuioCursor(tcur); }
+
+// A position that changed with a zero speed: the tracker sent no motion, so it is
+// derived from the path.
+bool motionFromPath(const TuioContainer& known, const TuioContainer& entry) {
+  return (entry.getX() != known.getX() && entry.getXSpeed() == 0) ||
+         (entry.getY() != known.getY() && entry.getYSpeed() == 0);
+}
+
+void updateFrom(TuioObject& known, const TuioObject& entry, const TuioTime& frameTime) {
+  if (motionFromPath(known, entry)) {
+    known.update(frameTime, entry.getX(), entry.getY(), entry.getAngle());
+  } else {
+    known.update(frameTime, entry.getX(), entry.getY(), entry.getAngle(), entry.getXSpeed(), entry.getYSpeed(),
+                 entry.getRotationSpeed(), entry.getMotionAccel(), entry.getRotationAccel());
+  }
+}
+
+void updateFrom(TuioCursor& known, const TuioCursor& entry, const TuioTime& frameTime) {
+  if (motionFromPath(known, entry)) {
+    known.update(frameTime, entry.getX(), entry.getY());
+  } else {
+    known.update(frameTime, entry.getX(), entry.getY(), entry.getXSpeed(), entry.getYSpeed(), entry.getMotionAccel());
+  }
 }
 
 // The longest source name kept: enough for "name:instance@address".
@@ -455,7 +488,7 @@ void TuioClient::handleMessage(const OSCMessage& message, PacketContext& context
   } else {
     const bool accepted = acceptFrame(*sender, message, args);
     if (accepted) {
-      objects ? endObjectFrame(*sender) : endCursorFrame(*sender);
+      objects ? endFrame<TuioObject>(*sender) : endFrame<TuioCursor>(*sender);
       refreshListeners(sender->currentTime);
     }
     objects ? sender->objects.clearFrame() : sender->cursors.clearFrame();
@@ -547,10 +580,10 @@ void TuioClient::dropSilentSenders(Clock::time_point now) {
     if (!sender.objects.registered.empty() || !sender.cursors.registered.empty()) {
       sender.currentTime = TuioTime::getSessionTime();
       while (!sender.objects.registered.empty()) {
-        removeObject(sender, sender.objects.registered.front());
+        remove<TuioObject>(sender, sender.objects.registered.front());
       }
       while (!sender.cursors.registered.empty()) {
-        removeCursor(sender, sender.cursors.registered.front());
+        remove<TuioCursor>(sender, sender.cursors.registered.front());
       }
       refreshListeners(sender.currentTime);
     }
@@ -656,177 +689,145 @@ void TuioClient::refreshListeners(const TuioTime& frameTime) {
   forEachListener([&](TuioListener& listener) { listener.refresh(TuioTime(frameTime)); });
 }
 
+template <class Entity>
+auto& TuioClient::registryOf() {
+  if constexpr (std::is_same_v<Entity, TuioObject>) {
+    return objectList;
+  } else {
+    return cursorList;
+  }
+}
+
+template <class Entity>
+std::mutex& TuioClient::syncOf() {
+  if constexpr (std::is_same_v<Entity, TuioObject>) {
+    return objectSync;
+  } else {
+    return cursorSync;
+  }
+}
+
+template <class Entity>
+TuioClient::Profile<Entity>& TuioClient::profileOf(Sender& sender) {
+  if constexpr (std::is_same_v<Entity, TuioObject>) {
+    return sender.objects;
+  } else {
+    return sender.cursors;
+  }
+}
+
 // The frame's entries in order; where its `alive` came, the sender's entities that
 // it no longer names leave. A frame without `alive` removes nothing.
-void TuioClient::endObjectFrame(Sender& sender) {
-  const Profile<TuioObject>& profile = sender.objects;
+template <class Entity>
+void TuioClient::endFrame(Sender& sender) {
+  const Profile<Entity>& profile = profileOf<Entity>(sender);
   for (std::size_t i = 0; i <= profile.entries.size(); ++i) {
     if (profile.aliveAt == i) {
-      removeObjectsNotAlive(sender);
+      removeNotAlive<Entity>(sender);
     }
     if (i < profile.entries.size()) {
-      applyObjectEntry(sender, profile.entries[i]);
+      applyEntry(sender, profile.entries[i]);
     }
   }
 }
 
-void TuioClient::endCursorFrame(Sender& sender) {
-  const Profile<TuioCursor>& profile = sender.cursors;
-  for (std::size_t i = 0; i <= profile.entries.size(); ++i) {
-    if (profile.aliveAt == i) {
-      removeCursorsNotAlive(sender);
-    }
-    if (i < profile.entries.size()) {
-      applyCursorEntry(sender, profile.entries[i]);
-    }
-  }
-}
-
-void TuioClient::removeObjectsNotAlive(Sender& sender) {
+template <class Entity>
+void TuioClient::removeNotAlive(Sender& sender) {
+  const Profile<Entity>& profile = profileOf<Entity>(sender);
   idScratch_.clear();
-  for (const std::int64_t id : sender.objects.registered) {
-    if (!std::binary_search(sender.objects.alive.begin(), sender.objects.alive.end(), id)) {
+  for (const std::int64_t id : profile.registered) {
+    if (!std::binary_search(profile.alive.begin(), profile.alive.end(), id)) {
       idScratch_.push_back(id);
     }
   }
   for (const std::int64_t id : idScratch_) {
-    removeObject(sender, id);
+    remove<Entity>(sender, id);
   }
 }
 
-void TuioClient::removeCursorsNotAlive(Sender& sender) {
-  idScratch_.clear();
-  for (const std::int64_t id : sender.cursors.registered) {
-    if (!std::binary_search(sender.cursors.alive.begin(), sender.cursors.alive.end(), id)) {
-      idScratch_.push_back(id);
-    }
-  }
-  for (const std::int64_t id : idScratch_) {
-    removeCursor(sender, id);
-  }
-}
-
-void TuioClient::removeObject(Sender& sender, std::int64_t id) {
-  std::erase(sender.objects.registered, id);
-  const std::shared_ptr<TuioObject> removed = findRegistered(objectSync, objectList, id);
+// Reported before the entity leaves the registry.
+template <class Entity>
+void TuioClient::remove(Sender& sender, std::int64_t id) {
+  std::erase(profileOf<Entity>(sender).registered, id);
+  std::mutex& sync = syncOf<Entity>();
+  auto& registry = registryOf<Entity>();
+  const std::shared_ptr<Entity> removed = findRegistered(sync, registry, id);
   if (!removed) {
     return;
   }
   {
-    const std::lock_guard lock(objectSync);
+    const std::lock_guard lock(sync);
     removed->remove(sender.currentTime);
   }
-  forEachListener([&](TuioListener& listener) { listener.removeTuioObject(*removed); });
-  const std::lock_guard lock(objectSync);
-  objectList.erase(id);
+  forEachListener([&](TuioListener& listener) { tellRemoved(listener, *removed); });
+  const std::lock_guard lock(sync);
+  registry.erase(id);
+  if constexpr (std::is_same_v<Entity, TuioCursor>) {
+    releaseCursorID(*removed);
+  }
 }
 
-void TuioClient::removeCursor(Sender& sender, std::int64_t id) {
-  std::erase(sender.cursors.registered, id);
-  const std::shared_ptr<TuioCursor> removed = findRegistered(cursorSync, cursorList, id);
-  if (!removed) {
-    return;
-  }
-  {
-    const std::lock_guard lock(cursorSync);
-    removed->remove(sender.currentTime);
-  }
-  forEachListener([&](TuioListener& listener) { listener.removeTuioCursor(*removed); });
-  const std::lock_guard lock(cursorSync);
-  cursorList.erase(id);
-  releaseCursorID(*removed);
-}
-
-void TuioClient::addObject(Sender& sender, const TuioObject& entry) {
+// Reported after the entity entered the registry. A set for an id that the frame's
+// alive does not name still adds it; the next alive that leaves it out takes it away.
+template <class Entity>
+void TuioClient::add(Sender& sender, const Entity& entry) {
+  Profile<Entity>& profile = profileOf<Entity>(sender);
   const std::int64_t id = entry.getSessionID();
-  if (sender.objects.registered.size() >= kMaxEntitiesPerSender) {
-    entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  std::shared_ptr<TuioObject> added;
+  std::shared_ptr<Entity> added;
   {
-    const std::lock_guard lock(objectSync);
-    // A new object starts at rest: the entry's motion is not carried over.
-    added = std::make_shared<TuioObject>(sender.currentTime, id, entry.getSymbolID(), entry.getX(), entry.getY(),
-                                         entry.getAngle());
-    objectList.emplace(id, added);
-  }
-  // A set for an id that the frame's alive does not name still adds the entity; the
-  // next alive that leaves it out takes it away again.
-  sender.objects.registered.push_back(id);
-  forEachListener([&](TuioListener& listener) { listener.addTuioObject(*added); });
-}
-
-void TuioClient::applyObjectEntry(Sender& sender, const TuioObject& entry) {
-  const std::int64_t id = entry.getSessionID();
-  if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
-    if (findRegistered(objectSync, objectList, id) == nullptr) {
-      addObject(sender, entry);
+    const std::lock_guard lock(syncOf<Entity>());
+    auto& registry = registryOf<Entity>();
+    if (registry.contains(id)) {
+      return;
     }
-    return;
-  }
-  const std::shared_ptr<TuioObject> known = findRegistered(objectSync, objectList, id);
-  if (!known) {
-    return;
-  }
-  // A session that comes back with another symbol is another figure (a tracker that
-  // restarted and numbers from 1 again): the old one leaves and the new one comes.
-  if (known->getSymbolID() != entry.getSymbolID()) {
-    removeObject(sender, id);
-    addObject(sender, entry);
-    return;
-  }
-  {
-    const std::lock_guard lock(objectSync);
-    // A position that changed with a zero speed: the tracker sent no motion, so it
-    // is derived from the path.
-    if ((entry.getX() != known->getX() && entry.getXSpeed() == 0) ||
-        (entry.getY() != known->getY() && entry.getYSpeed() == 0)) {
-      known->update(sender.currentTime, entry.getX(), entry.getY(), entry.getAngle());
-    } else {
-      known->update(sender.currentTime, entry.getX(), entry.getY(), entry.getAngle(), entry.getXSpeed(),
-                    entry.getYSpeed(), entry.getRotationSpeed(), entry.getMotionAccel(), entry.getRotationAccel());
-    }
-  }
-  forEachListener([&](TuioListener& listener) { listener.updateTuioObject(*known); });
-}
-
-void TuioClient::applyCursorEntry(Sender& sender, const TuioCursor& entry) {
-  const std::int64_t id = entry.getSessionID();
-  if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
-    if (sender.cursors.registered.size() >= kMaxEntitiesPerSender) {
+    if (profile.registered.size() >= kMaxEntitiesPerSender) {
       entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
       return;
     }
-    std::shared_ptr<TuioCursor> added;
-    {
-      const std::lock_guard lock(cursorSync);
-      if (cursorList.contains(id)) {
-        return;
-      }
-      const std::int32_t cursorID = assignCursorID(entry);
-      added = std::make_shared<TuioCursor>(sender.currentTime, id, cursorID, entry.getX(), entry.getY());
-      cursorList.emplace(id, added);
-    }
-    sender.cursors.registered.push_back(id);
-    forEachListener([&](TuioListener& listener) { listener.addTuioCursor(*added); });
+    added = registeredFrom(entry, sender.currentTime);
+    registry.emplace(id, added);
+  }
+  profile.registered.push_back(id);
+  forEachListener([&](TuioListener& listener) { tellAdded(listener, *added); });
+}
+
+// Under objectSync. A new object starts at rest: the entry's motion is not carried over.
+std::shared_ptr<TuioObject> TuioClient::registeredFrom(const TuioObject& entry, const TuioTime& frameTime) {
+  return std::make_shared<TuioObject>(frameTime, entry.getSessionID(), entry.getSymbolID(), entry.getX(),
+                                      entry.getY(), entry.getAngle());
+}
+
+// Under cursorSync, which also guards the cursor ids.
+std::shared_ptr<TuioCursor> TuioClient::registeredFrom(const TuioCursor& entry, const TuioTime& frameTime) {
+  return std::make_shared<TuioCursor>(frameTime, entry.getSessionID(), assignCursorID(entry), entry.getX(),
+                                      entry.getY());
+}
+
+template <class Entity>
+void TuioClient::applyEntry(Sender& sender, const Entity& entry) {
+  const std::int64_t id = entry.getSessionID();
+  if (entry.getTuioState() == TuioContainer::TUIO_ADDED) {
+    add(sender, entry);
     return;
   }
-  const std::shared_ptr<TuioCursor> known = findRegistered(cursorSync, cursorList, id);
+  const std::shared_ptr<Entity> known = findRegistered(syncOf<Entity>(), registryOf<Entity>(), id);
   if (!known) {
     return;
   }
-  {
-    const std::lock_guard lock(cursorSync);
-    if ((entry.getX() != known->getX() && entry.getXSpeed() == 0) ||
-        (entry.getY() != known->getY() && entry.getYSpeed() == 0)) {
-      known->update(sender.currentTime, entry.getX(), entry.getY());
-    } else {
-      known->update(sender.currentTime, entry.getX(), entry.getY(), entry.getXSpeed(), entry.getYSpeed(),
-                    entry.getMotionAccel());
+  if constexpr (std::is_same_v<Entity, TuioObject>) {
+    // A session that comes back with another symbol is another figure (a tracker
+    // that restarted and numbers from 1 again): the old one leaves, the new one comes.
+    if (known->getSymbolID() != entry.getSymbolID()) {
+      remove<TuioObject>(sender, id);
+      add(sender, entry);
+      return;
     }
   }
-  forEachListener([&](TuioListener& listener) { listener.updateTuioCursor(*known); });
+  {
+    const std::lock_guard lock(syncOf<Entity>());
+    updateFrom(*known, entry, sender.currentTime);
+  }
+  forEachListener([&](TuioListener& listener) { tellUpdated(listener, *known); });
 }
 
 // Under cursorSync. While ids below the highest in use are free, a new cursor takes

@@ -205,15 +205,25 @@ class TuioClient {
                  std::span<const osc::Value> args);
   // Reads the frame number and the frame rules; true when the frame is accepted.
   bool acceptFrame(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
-  void endObjectFrame(Sender& sender);
-  void endCursorFrame(Sender& sender);
-  void applyObjectEntry(Sender& sender, const TuioObject& entry);
-  void applyCursorEntry(Sender& sender, const TuioCursor& entry);
-  void removeObjectsNotAlive(Sender& sender);
-  void removeCursorsNotAlive(Sender& sender);
-  void addObject(Sender& sender, const TuioObject& entry);
-  void removeObject(Sender& sender, std::int64_t id);
-  void removeCursor(Sender& sender, std::int64_t id);
+  // The frame code, written once for objects and cursors.
+  template <class Entity>
+  auto& registryOf();
+  template <class Entity>
+  std::mutex& syncOf();
+  template <class Entity>
+  static Profile<Entity>& profileOf(Sender& sender);
+  template <class Entity>
+  void endFrame(Sender& sender);
+  template <class Entity>
+  void removeNotAlive(Sender& sender);
+  template <class Entity>
+  void applyEntry(Sender& sender, const Entity& entry);
+  template <class Entity>
+  void add(Sender& sender, const Entity& entry);
+  template <class Entity>
+  void remove(Sender& sender, std::int64_t id);
+  std::shared_ptr<TuioObject> registeredFrom(const TuioObject& entry, const TuioTime& frameTime);
+  std::shared_ptr<TuioCursor> registeredFrom(const TuioCursor& entry, const TuioTime& frameTime);
   std::int32_t assignCursorID(const TuioCursor& entry);
   void releaseCursorID(const TuioCursor& removed);
   void refreshListeners(const TuioTime& frameTime);
