@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"
+#include "navigation/FillStep.h"
 
 namespace mesarion::game {
 
@@ -61,7 +62,7 @@ void DetectorRespuesta::update(float dt) {
   if (!estadoActivo) return;
   if (!habilitarProgressbar || !cambio) return;
   if (currentAmount < kFull) {
-    currentAmount = currentAmount + (speed + dt);
+    currentAmount = currentAmount + navigation::fillStep(speed, dt);
   } else {
     habilitarProgressbar = false;
     if (GameController* gc = controller(*this)) gc->EvaluarResultado();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/Log.h"
+#include "navigation/FillStep.h"
 
 namespace mesarion::navigation {
 
@@ -24,7 +25,7 @@ void DwellSelector::showText(std::string text) {
 void DwellSelector::update(float dt) {
   if (!cambio) return;
   if (currentAmount < kFull) {
-    currentAmount = currentAmount + (speed + dt);
+    currentAmount = currentAmount + fillStep(speed, dt);
     showText(std::to_string(wholePercent(currentAmount)) + "%");
     onFillingFrame();
   } else {

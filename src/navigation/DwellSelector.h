@@ -1,7 +1,7 @@
 // The shared part of every target a figure is rested on: a trigger area, a bar
 // image that fills and a percentage text. While any collider is inside, each
-// frame adds `speed` plus the frame's duration to the amount; at 100 the target
-// completes; taking a figure away empties the bar. The members differ in what
+// frame adds the fill step for `speed` (see FillStep.h) to the amount; at 100 the
+// target completes; taking a figure away empties the bar. The members differ in what
 // completing does. Holds only references to widgets of its scene. Main thread only.
 #pragma once
 
@@ -34,7 +34,7 @@ class DwellSelector : public engine::Script {
 
   float amount() const { return currentAmount; }
   bool filling() const { return cambio; }
-  // The extra percent per frame, as the scene set it.
+  // The extra percent per reference frame, as the scene set it.
   float fillSpeed() const { return speed; }
 
  protected:
@@ -48,7 +48,7 @@ class DwellSelector : public engine::Script {
 
   void stopFilling() { cambio = false; }
 
-  // Stored with the scene: the starting amount and the extra percent per frame.
+  // Stored with the scene: the starting amount and the extra percent per reference frame.
   float currentAmount = 0;
   float speed = 0;
 

@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "data/PlayerKeys.h"
 #include "engine/ScriptRegistry.h"
 #include "navigation/ChangeScene.h"
 #include "navigation/DwellSelector.h"
+#include "navigation/FillStep.h"
 #include "navigation/ProgressBar.h"
 #include "navigation/ProgressPlay.h"
 #include "NavigationFixture.h"
@@ -153,6 +157,53 @@ TEST_P(FillRule, TheFirstFigureToLeaveEmptiesTheBarThoughAnotherStays) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTarget, FillRule, ::testing::Values(kActivity, kLevel, kSpoken, kPanel),
                          CaseName());
+
+// Frame lengths, repeated in turn.
+struct RateCase {
+  const char* name;
+  std::vector<float> frames;
+};
+
+class FillTime : public DwellTest, public ::testing::WithParamInterface<RateCase> {
+ protected:
+  // Seconds of frames that added to the bar until it was full, at the scenes' speed.
+  float secondsToFill(const std::vector<float>& pattern) {
+    open(kPanel, 1.1F);
+    rest("1", target());
+    float seconds = 0;
+    for (std::size_t i = 0; i < 10000 && selector().amount() < navigation::DwellSelector::kFull; ++i) {
+      const float dt = pattern[i % pattern.size()];
+      const float before = selector().amount();
+      frames(1, dt);
+      if (selector().amount() > before) seconds += dt;
+    }
+    return seconds;
+  }
+};
+
+TEST_P(FillTime, IsTheTimeAtSixtyFramesWithinOneFrame) {
+  const float atSixty = secondsToFill({navigation::kReferenceFrame});
+  EXPECT_NEAR(atSixty, 1.5F, 1e-4F) << "90 frames of 1/60 s, as the scenes were tuned";
+  const std::vector<float>& pattern = GetParam().frames;
+  const float longest = std::max(*std::max_element(pattern.begin(), pattern.end()), navigation::kReferenceFrame);
+  EXPECT_NEAR(secondsToFill(pattern), atSixty, longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FillTime,
+                         ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
+                                           RateCase{"OneHundredFortyFour", {1.0F / 144}},
+                                           RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45,
+                                                               1.0F / 90, 1.0F / 20}}),
+                         CaseName());
+
+TEST(FillStep, AtTheReferenceFrameIsTheSpeedPlusTheFrameAsBefore) {
+  for (const float speed : {0.0F, 0.8F, 1.1F, 24.0F, 50.0F}) {
+    EXPECT_EQ(navigation::fillStep(speed, navigation::kReferenceFrame), speed + navigation::kReferenceFrame) << speed;
+  }
+  EXPECT_EQ(navigation::fillStep(1.1F, 0), 0);
+  EXPECT_EQ(navigation::fillStep(1.1F, -0.5F), 0) << "a clock that went back";
+  EXPECT_EQ(navigation::fillStep(1.1F, std::numeric_limits<float>::quiet_NaN()), 0);
+}
 
 // Fast targets for the completion actions: full in the second frame.
 constexpr float kFast = 50;
