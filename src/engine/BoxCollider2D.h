@@ -17,6 +17,9 @@ class BoxCollider2D : public Component {
   // Identity for the trigger pass's memory of touching pairs; never reused in a process.
   std::uint64_t id() const { return id_; }
 
+  // The box in the world, through its object's placement and scale.
+  Rect worldBounds() const;
+
   BoxCollider2D();
 
  private:

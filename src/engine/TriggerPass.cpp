@@ -13,13 +13,6 @@ namespace mesarion::engine {
 
 namespace {
 
-Rect worldBounds(const BoxCollider2D& c) {
-  const GameObject& o = c.gameObject();
-  const Vec3 p = o.worldPosition();
-  const Vec3 s = o.worldScale();
-  return Rect::around({p.x + c.offset.x * s.x, p.y + c.offset.y * s.y}, {c.size.x * s.x, c.size.y * s.y});
-}
-
 enum class Report { Enter, Stay, Exit };
 
 // Delivers one report to every script of `self`'s object; an exception in one
@@ -54,7 +47,7 @@ void TriggerPass::run(Scene& scene) {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
       auto* c = dynamic_cast<BoxCollider2D*>(component.get());
-      if (c != nullptr && c->enabled()) live_.push_back({c, worldBounds(*c)});
+      if (c != nullptr && c->enabled()) live_.push_back({c, c->worldBounds()});
     }
   });
 

@@ -17,7 +17,7 @@ class DwellSelector : public engine::Script {
  public:
   // The amount at which a target completes, and the bar's full fill.
   static constexpr float kFull = 100.0F;
-  static constexpr const char* kDoneText = "Done!";
+  static constexpr const char* kDoneText = "¡Listo!";
   static constexpr const char* kDoneLog = "Cambio scena";
 
   // Set in the scene.

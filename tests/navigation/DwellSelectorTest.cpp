@@ -241,7 +241,7 @@ TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
 
   frames(1);
   EXPECT_FALSE(loading.activeSelf());
-  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(percent(), "¡Listo!");
   ASSERT_EQ(speaker.requests().size(), 1U);
   const speech::SpeakRequest r = speaker.requests()[0];
   EXPECT_EQ(r.text, navigation::kExplicacionInterfaz);
@@ -266,7 +266,7 @@ TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
   EXPECT_EQ(speaker.requests().size(), 1U);
   EXPECT_FALSE(selector().filling());
   EXPECT_GE(bar(), 1);
-  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(percent(), "¡Listo!");
   EXPECT_EQ(completions(), 1U);
 
   // Taken away and rested again: heard again.
@@ -292,7 +292,7 @@ TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
   rest("1", target());
   frames(4);
   EXPECT_FALSE(panel.activeSelf());
-  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(percent(), "¡Listo!");
 
   // Staying keeps the bar full and logging, but the panel is not toggled every frame.
   frames(10);
