@@ -37,9 +37,12 @@ void DwellSelector::update(float dt) {
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
 }
 
-void DwellSelector::onTriggerEnter(engine::BoxCollider2D&) { cambio = true; }
+void DwellSelector::onTriggerEnter(engine::BoxCollider2D& other) {
+  if (arrivals_.enter(*this, other)) cambio = true;
+}
 
-void DwellSelector::onTriggerExit(engine::BoxCollider2D&) {
+void DwellSelector::onTriggerExit(engine::BoxCollider2D& other) {
+  if (!arrivals_.leave(other)) return;
   currentAmount = 0;
   cambio = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);

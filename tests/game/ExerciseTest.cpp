@@ -146,6 +146,78 @@ TEST(Exercise, AFigureLeftInPlaceIsNotJudgedTwice) {
   EXPECT_EQ(x.gc().guardarIntentos, 1);
 }
 
+// The circle takes as answers only figures brought to it while it is armed: a
+// figure inside when it is armed again is no answer until taken out and put back.
+TEST(ArmingTheCircle, AFigureLeftInsideIsNoAnswerToTheReplayedLevel) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.answer("3");
+  ASSERT_TRUE(x.gc().siguiente());
+  x.gc().JuegoNuevo();
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 3);
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0);
+
+  x.takeOut("3");
+  x.answer("1");
+  EXPECT_EQ(x.gc().guardarIntentos, 2) << "put back, a figure is an answer again";
+}
+
+TEST(ArmingTheCircle, NoAnswerIsTakenUnderThePausePanelNorFromAFigureLeftThere) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.gc().MostrarPanelPause();
+  EXPECT_TRUE(x.zone().enPausa());
+  x.answer("1");
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 3);
+  EXPECT_EQ(x.gc().FiguraEntrante, 0);
+
+  x.gc().MostrarPanelPause();
+  EXPECT_FALSE(x.zone().enPausa());
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 3) << "the figure put in during the pause";
+
+  x.takeOut("1");
+  x.answer("1");
+  EXPECT_EQ(x.gc().guardarIntentos, 2);
+}
+
+TEST(ArmingTheCircle, AFigureFillingWhenThePauseBeginsStartsAgainAfterIt) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.put("3", true);
+  x.f.frames(40, ExerciseFixture::kDt);
+  ASSERT_GT(x.zone().currentAmount, 0);
+  x.gc().MostrarPanelPause();
+  const float atPause = x.zone().currentAmount;
+  x.f.frames(40, ExerciseFixture::kDt);
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, atPause) << "the bar stands still under the panel";
+  x.gc().MostrarPanelPause();
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0);
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+}
+
+TEST(ArmingTheCircle, AnIgnoredFigureLeavingDoesNotEmptyTheAnswersFill) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.put("1", true);
+  x.f.frames(1, ExerciseFixture::kDt);
+  x.gc().MostrarPanelPause();
+  x.gc().MostrarPanelPause();  // figure 1 is now ignored
+  x.put("3", true);
+  x.f.frames(20, ExerciseFixture::kDt);
+  const float filled = x.zone().currentAmount;
+  ASSERT_GT(filled, 0);
+  x.takeOut("1");
+  EXPECT_GT(x.zone().currentAmount, filled);
+  x.f.frames(100, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().FiguraEntrante, 3);
+  EXPECT_TRUE(x.gc().siguiente()) << "figure 3 was judged, and is right";
+}
+
 // Frame lengths, repeated in turn.
 struct RateCase {
   const char* name;

@@ -155,6 +155,34 @@ TEST_P(FillRule, TheFirstFigureToLeaveEmptiesTheBarThoughAnotherStays) {
   EXPECT_FLOAT_EQ(selector().amount(), 1);
 }
 
+TEST_P(FillRule, ATargetShownUnderARestingFigureFillsOnlyForAFigureBroughtToIt) {
+  open(GetParam(), 0);
+  target().setActive(false);
+  rest("1", target());
+  frames(2, kHalfSecond);
+  target().setActive(true);  // a panel appearing under the resting figure
+  frames(10, kHalfSecond);
+  EXPECT_FALSE(selector().filling());
+  EXPECT_FLOAT_EQ(selector().amount(), 0);
+
+  rest("2", target());
+  frames(1, kHalfSecond);
+  frames(10, kHalfSecond);
+  ASSERT_FLOAT_EQ(selector().amount(), 5);
+  takeAway("1");
+  frames(1, kHalfSecond);
+  EXPECT_TRUE(selector().filling()) << "the figure it appeared under leaves: the other's fill goes on";
+  EXPECT_FLOAT_EQ(selector().amount(), 5.5F);
+
+  // Brought back, the first figure is one like any other: its leave empties the bar.
+  rest("1", target());
+  frames(1, kHalfSecond);
+  takeAway("1");
+  frames(1, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 0);
+  EXPECT_FALSE(selector().filling());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTarget, FillRule, ::testing::Values(kActivity, kLevel, kSpoken, kPanel),
                          CaseName());
 

@@ -36,6 +36,7 @@ class RestingControls : public TableFixture {
     engine->loadSceneNow(kExercise);
     ASSERT_TRUE(runUntil([&] { return shown("CajaFiguras"); }, kQuestionFrames)) << logText(log);
   }
+  game::DetectorRespuesta& circle() { return *scene().findScript<game::DetectorRespuesta>(); }
   // Figure 1 rests on a control long enough to use it, and stays.
   void restOn(const std::string& path) {
     restFigureOn(path);
@@ -90,9 +91,15 @@ const Control kControls[] = {
        EXPECT_FALSE(t.engine->settings().has(keys::DineroUsuario));
      }},
     {"ExercisePause", kExercise, "Pausa", nothing,
-     [](RestingControls& t) { EXPECT_TRUE(t.shown("PanelPausa")); }},
+     [](RestingControls& t) {
+       EXPECT_TRUE(t.shown("PanelPausa"));
+       EXPECT_TRUE(t.circle().enPausa());
+     }},
     {"ExercisePauseGoOn", kExercise, "PanelPausa/Seguir", pause,
-     [](RestingControls& t) { EXPECT_FALSE(t.shown("PanelPausa")); }},
+     [](RestingControls& t) {
+       EXPECT_FALSE(t.shown("PanelPausa"));
+       EXPECT_FALSE(t.circle().enPausa());
+     }},
     {"ExercisePauseToMenu", kExercise, "PanelPausa/Menu", pause, goHome},
     {"ExerciseBadgePanelClose", kExercise, "PanelMedalla/Cerrar",
      [](RestingControls& t) { t.object("PanelMedalla").setActive(true); },

@@ -133,6 +133,9 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     EXPECT_TRUE(shown("PanelPausa"));
     ASSERT_TRUE(click("PanelPausa/Menu"));
     ASSERT_TRUE(waitForScene(kMenu, 2));
+    // The figure is put down on the menu once it shows: one already on the table
+    // at its first frame would have been put there for the screen before.
+    frames(1);
     restFigureOn("Tienda");
     ASSERT_TRUE(waitForScene(kStore, kDwellFrames));
     liftFigures();
