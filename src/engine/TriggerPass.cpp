@@ -13,13 +13,6 @@ namespace mesarion::engine {
 
 namespace {
 
-Rect worldBounds(const BoxCollider2D& c) {
-  const GameObject& o = c.gameObject();
-  const Vec3 p = o.worldPosition();
-  const Vec3 s = o.worldScale();
-  return Rect::around({p.x + c.offset.x * s.x, p.y + c.offset.y * s.y}, {c.size.x * s.x, c.size.y * s.y});
-}
-
 enum class Report { Enter, Stay, Exit };
 
 // Delivers one report to every script of `self`'s object; an exception in one
@@ -42,6 +35,12 @@ void deliver(Report report, BoxCollider2D& self, BoxCollider2D& other) {
 
 }  // namespace
 
+Arrival arrivalOf(const BoxCollider2D& self, const BoxCollider2D& other) {
+  if (other.justBecameLive()) return other.carried() ? Arrival::Inherited : Arrival::PutDown;
+  if (self.justBecameLive()) return Arrival::Inherited;
+  return Arrival::MovedIn;
+}
+
 bool TriggerPass::contains(const std::vector<Contact>& sorted, const Key& key) {
   const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
                                    [](const Contact& c, const Key& k) { return c.key < k; });
@@ -49,12 +48,18 @@ bool TriggerPass::contains(const std::vector<Contact>& sorted, const Key& key) {
 }
 
 void TriggerPass::run(Scene& scene) {
+  ++pass_;
   live_.clear();
   scene.forEachObject([&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
       auto* c = dynamic_cast<BoxCollider2D*>(component.get());
-      if (c != nullptr && c->enabled()) live_.push_back({c, worldBounds(*c)});
+      if (c == nullptr || !c->enabled()) continue;
+      // A collider missing from the pass before starts a new live span here.
+      const bool continues = c->lastLivePass_ != 0 && c->lastLivePass_ + 1 == pass_;
+      if (!continues) c->liveSince_ = pass_;
+      c->lastLivePass_ = pass_;
+      live_.push_back({c, c->worldBounds()});
     }
   });
 

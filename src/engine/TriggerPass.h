@@ -1,7 +1,9 @@
 // Finds which active colliders overlap, and tells the scripts of both objects
 // when a pair starts touching, keeps touching (once per frame) and stops.
-// A collider switched off, hidden or gone counts as having left. Main thread only;
-// run() is not called again from inside its own reports.
+// A collider switched off, hidden or gone counts as having left. Each run also
+// stamps every live collider with the pass since which it has been live, so a
+// target can tell a figure that moved onto it from one it appeared under.
+// Main thread only; run() is not called again from inside its own reports.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,21 @@
 namespace mesarion::engine {
 
 class Scene;
+
+// How the contact of an enter report came about, for a target that must only act
+// on figures brought to it while it was there.
+enum class Arrival {
+  // Both were live in the pass before: `other` moved onto `self`.
+  MovedIn,
+  // `other` has just become live (put down), and is not carried.
+  PutDown,
+  // `self` has just appeared under an `other` that was already live, or `other`
+  // has just become live and is carried from before the scene.
+  Inherited,
+};
+
+// Meaningful in the reports of a pass, for the two colliders of one of its contacts.
+Arrival arrivalOf(const BoxCollider2D& self, const BoxCollider2D& other);
 
 class TriggerPass {
  public:
@@ -36,6 +53,8 @@ class TriggerPass {
 
   // Sorted by key.
   std::vector<Contact> touching_;
+  // The number of the run under way; the first is 1, and 0 on a collider means never.
+  std::uint64_t pass_ = 0;
   // Working lists of one run, kept so that a frame allocates nothing once they
   // have grown to the scene's size.
   std::vector<LiveCollider> live_;

@@ -8,6 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"
+#include "navigation/FillStep.h"
 
 namespace mesarion::game {
 
@@ -35,6 +36,8 @@ bool parseFigureNumber(const std::string& name, int& number) {
 }
 
 void DetectorRespuesta::onTriggerEnter(engine::BoxCollider2D& other) {
+  // Kept while paused or over too, so arming again knows what is inside.
+  if (!arrivals_.enter(*this, other) || !armado()) return;
   GameController* gc = controller(*this);
   const std::string& name = other.gameObject().name();
   int figura = 0;
@@ -45,9 +48,31 @@ void DetectorRespuesta::onTriggerEnter(engine::BoxCollider2D& other) {
   if (gc != nullptr) gc->FiguraEntrante = figura;
 }
 
-void DetectorRespuesta::onTriggerStay(engine::BoxCollider2D&) { cambio = true; }
+void DetectorRespuesta::onTriggerStay(engine::BoxCollider2D& other) {
+  if (arrivals_.counts(other)) cambio = true;
+}
 
-void DetectorRespuesta::onTriggerExit(engine::BoxCollider2D&) {
+void DetectorRespuesta::onTriggerExit(engine::BoxCollider2D& other) {
+  if (arrivals_.leave(other)) vaciar();
+}
+
+void DetectorRespuesta::activar() {
+  estadoActivo = true;
+  arrivals_.ignorePresent();
+  vaciar();
+}
+
+void DetectorRespuesta::pausar(bool pausado) {
+  if (pausado == pausa) return;
+  pausa = pausado;
+  if (pausa) return;
+  // A figure that was put in, or rested on the pause panel's controls above the
+  // circle, during the pause is no answer.
+  arrivals_.ignorePresent();
+  if (estadoActivo) vaciar();
+}
+
+void DetectorRespuesta::vaciar() {
   if (GameController* gc = controller(*this); gc != nullptr && gc->colorFondo != nullptr) {
     gc->colorFondo->color = kBlanco;
   }
@@ -58,10 +83,10 @@ void DetectorRespuesta::onTriggerExit(engine::BoxCollider2D&) {
 }
 
 void DetectorRespuesta::update(float dt) {
-  if (!estadoActivo) return;
+  if (!armado()) return;
   if (!habilitarProgressbar || !cambio) return;
   if (currentAmount < kFull) {
-    currentAmount = currentAmount + (speed + dt);
+    currentAmount = currentAmount + navigation::fillStep(speed, dt);
   } else {
     habilitarProgressbar = false;
     if (GameController* gc = controller(*this)) gc->EvaluarResultado();

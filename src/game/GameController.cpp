@@ -160,16 +160,12 @@ void GameController::MostrarBadges() {
 }
 
 void GameController::JuegoNuevo() {
-  DetectorRespuesta* z = zona();
-  if (z != nullptr) {
-    z->habilitarProgressbar = true;
-    z->currentAmount = 0;
-  }
   guardarIntentos = kCorazones;
   guardarScore = 0;
   if (colorFondo != nullptr) colorFondo->color = kBlanco;
   RealizarEjercicio();
-  if (z != nullptr) z->estadoActivo = true;
+  // The figure of the last round may still be in the circle: it is no answer to this one.
+  if (DetectorRespuesta* z = zona()) z->activar();
   mostrar(panelFinalizacion, false);
   for (std::size_t i = 0; i < Corazones.size() && i < static_cast<std::size_t>(kCorazones); ++i) {
     mostrar(Corazones[i], true);
@@ -186,13 +182,10 @@ void GameController::SiguienteNivel() {
 void GameController::MostrarPanel() { mostrar(panelFinalizacion, true); }
 
 void GameController::MostrarPanelPause() {
-  if (estadoPanel) {
-    mostrar(panelPause, false);
-    estadoPanel = false;
-  } else {
-    mostrar(panelPause, true);
-    estadoPanel = true;
-  }
+  estadoPanel = !estadoPanel;
+  mostrar(panelPause, estadoPanel);
+  // The panel lies over the circle: no answer is taken under it.
+  if (DetectorRespuesta* z = zona()) z->pausar(estadoPanel);
 }
 
 MESARION_SCRIPT(GameController, field("mostrarPregunta", &GameController::mostrarPregunta),

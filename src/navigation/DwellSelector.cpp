@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/Log.h"
+#include "navigation/FillStep.h"
 
 namespace mesarion::navigation {
 
@@ -24,7 +25,7 @@ void DwellSelector::showText(std::string text) {
 void DwellSelector::update(float dt) {
   if (!cambio) return;
   if (currentAmount < kFull) {
-    currentAmount = currentAmount + (speed + dt);
+    currentAmount = currentAmount + fillStep(speed, dt);
     showText(std::to_string(wholePercent(currentAmount)) + "%");
     onFillingFrame();
   } else {
@@ -36,9 +37,12 @@ void DwellSelector::update(float dt) {
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
 }
 
-void DwellSelector::onTriggerEnter(engine::BoxCollider2D&) { cambio = true; }
+void DwellSelector::onTriggerEnter(engine::BoxCollider2D& other) {
+  if (arrivals_.enter(*this, other)) cambio = true;
+}
 
-void DwellSelector::onTriggerExit(engine::BoxCollider2D&) {
+void DwellSelector::onTriggerExit(engine::BoxCollider2D& other) {
+  if (!arrivals_.leave(other)) return;
   currentAmount = 0;
   cambio = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);

@@ -1,7 +1,9 @@
 // The shared part of every target a figure is rested on: a trigger area, a bar
-// image that fills and a percentage text. While any collider is inside, each
-// frame adds `speed` plus the frame's duration to the amount; at 100 the target
-// completes; taking a figure away empties the bar. The members differ in what
+// image that fills and a percentage text. While a figure brought to it is inside,
+// each frame adds the fill step for `speed` (see FillStep.h) to the amount; at
+// 100 the target completes; taking such a figure away empties the bar. A figure
+// that was already there when the target appeared, or that came from the screen
+// before, counts only once it has left and come back. The members differ in what
 // completing does. Holds only references to widgets of its scene. Main thread only.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include "engine/GameObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
+#include "navigation/ArrivalFilter.h"
 
 namespace mesarion::navigation {
 
@@ -17,7 +20,7 @@ class DwellSelector : public engine::Script {
  public:
   // The amount at which a target completes, and the bar's full fill.
   static constexpr float kFull = 100.0F;
-  static constexpr const char* kDoneText = "Done!";
+  static constexpr const char* kDoneText = "¡Listo!";
   static constexpr const char* kDoneLog = "Cambio scena";
 
   // Set in the scene.
@@ -27,14 +30,14 @@ class DwellSelector : public engine::Script {
 
   // The fill step.
   void update(float dt) override;
-  // Any collider starts (or keeps) the filling; the amount is not reset.
+  // A figure brought to the target starts (or keeps) the filling; the amount is not reset.
   void onTriggerEnter(engine::BoxCollider2D& other) override;
-  // Any collider leaving empties and stops the bar, even if another is still inside.
+  // Such a figure leaving empties and stops the bar, even if another is still inside.
   void onTriggerExit(engine::BoxCollider2D& other) override;
 
   float amount() const { return currentAmount; }
   bool filling() const { return cambio; }
-  // The extra percent per frame, as the scene set it.
+  // The extra percent per reference frame, as the scene set it.
   float fillSpeed() const { return speed; }
 
  protected:
@@ -48,7 +51,7 @@ class DwellSelector : public engine::Script {
 
   void stopFilling() { cambio = false; }
 
-  // Stored with the scene: the starting amount and the extra percent per frame.
+  // Stored with the scene: the starting amount and the extra percent per reference frame.
   float currentAmount = 0;
   float speed = 0;
 
@@ -56,6 +59,7 @@ class DwellSelector : public engine::Script {
   void showText(std::string text);
 
   bool cambio = false;
+  ArrivalFilter arrivals_;
 };
 
 // The whole percent shown for an amount: truncated toward zero, kept within the

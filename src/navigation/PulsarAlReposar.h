@@ -1,7 +1,7 @@
 // Makes a control a target too: a figure resting on it fills its bar, and the
 // full bar uses the control once, as a click would. At a table without a touch
-// screen this is how the end panel's controls are reached. Holds references to
-// widgets of its scene. Main thread only.
+// screen this is how every control that is not a target itself is reached.
+// Holds references to widgets of its scene. Main thread only.
 #pragma once
 
 #include "engine/ScriptRegistry.h"

@@ -51,6 +51,8 @@ void FiducialController::awake() {
   m_Angle = m_AngleDegrees = m_Speed = m_Acceleration = m_RotationSpeed = m_RotationAcceleration = 0;
   m_IsVisible = true;
   m_WasFound = false;
+  m_FirstUpdate = true;
+  m_Carried = false;
 }
 
 void FiducialController::start() {
@@ -88,6 +90,7 @@ void FiducialController::update(float) {
     if (found && !m_WasFound) engine::log::info("Entro");
   }
   m_WasFound = found;
+  markCarried(found);
   if (found) {
     m_IsVisible = true;
     showObject();
@@ -96,6 +99,16 @@ void FiducialController::update(float) {
     if (AutoHideGO) hideObject();
     m_IsVisible = false;
   }
+}
+
+void FiducialController::markCarried(bool found) {
+  // Only the first look can tell: a marker seen then was put down before the scene
+  // began. Once it is gone, the figure put down again is a new arrival.
+  const bool carried = m_FirstUpdate ? found : m_Carried && found;
+  m_FirstUpdate = false;
+  if (carried == m_Carried) return;
+  m_Carried = carried;
+  if (auto* box = gameObject().getComponent<engine::BoxCollider2D>()) box->setCarried(carried);
 }
 
 void FiducialController::placeObject() {

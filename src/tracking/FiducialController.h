@@ -1,7 +1,9 @@
 // Moves, turns, shows and hides the scene object that a physical figure drives:
 // each frame it asks the TUIO manager for its marker (or, with MarkerID -1, the
 // oldest cursor) and maps the normalised position onto the screen and into the
-// scene. Main thread only.
+// scene. A figure whose marker is already on the table at the controller's first
+// update came from the screen before: its collider is marked carried until the
+// marker goes, so targets under it wait for it to be lifted. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,8 @@ class FiducialController : public engine::Script {
   float RotationSpeed() const { return m_RotationSpeed; }
   float RotationAcceleration() const { return m_RotationAcceleration; }
   bool IsVisible() const { return m_IsVisible; }
+  // Whether the figure has stood on the table since before this scene began.
+  bool IsCarried() const { return m_Carried; }
 
   // The rotation for an angle about one of the six axes; identity for any other value.
   static engine::Quat rotationAbout(RotationAxis axis, float degrees);
@@ -61,6 +65,7 @@ class FiducialController : public engine::Script {
   void placeObject();
   void showObject();
   void hideObject();
+  void markCarried(bool found);
 
   bool m_ControlsGUIElement = false;
   CorvelleLibrary::TuioManager* m_TuioManager = nullptr;
@@ -77,6 +82,8 @@ class FiducialController : public engine::Script {
   bool m_IsVisible = false;
   // Whether the marker was found in the frame before, so "Entro" is logged when it arrives.
   bool m_WasFound = false;
+  bool m_FirstUpdate = true;
+  bool m_Carried = false;
 };
 
 }  // namespace mesarion::tracking

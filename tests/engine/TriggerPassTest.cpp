@@ -1,8 +1,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ProbeScripts.h"
+#include "engine/TriggerPass.h"
 #include "support/EngineFixture.h"
+
+namespace mesarion::engine {
+void PrintTo(Arrival a, std::ostream* os) {
+  switch (a) {
+    case Arrival::MovedIn: *os << "MovedIn"; return;
+    case Arrival::PutDown: *os << "PutDown"; return;
+    case Arrival::Inherited: *os << "Inherited"; return;
+  }
+  *os << "?";
+}
+}  // namespace mesarion::engine
 
 namespace mesarion::testing {
 namespace {
@@ -83,6 +97,91 @@ TEST_F(TriggerPassTest, ChildCollidersFollowTheirParentsPlacement) {
   box.addComponent<engine::BoxCollider2D>().size = {10, 10};
   f.frames(1);
   EXPECT_THAT(journal(), ElementsAre("Zona.enter:Hijo"));
+}
+
+}  // namespace
+}  // namespace mesarion::testing
+
+namespace mesarion::testing {
+namespace {
+
+// Notes how each contact entering its object came about.
+class ArrivalProbe : public engine::Script {
+ public:
+  std::vector<engine::Arrival> arrivals;
+  void onTriggerEnter(engine::BoxCollider2D& other) override {
+    const auto* self = gameObject().getComponent<engine::BoxCollider2D>();
+    arrivals.push_back(engine::arrivalOf(*self, other));
+  }
+};
+
+// The first pass of a scene, then the second with the figure on the zone and both
+// live: how each side stood in the first pass decides what the second reports.
+struct ArrivalCase {
+  const char* name;
+  bool zoneLiveFirst;
+  bool figureLiveFirst;
+  bool figureOnZoneFirst;
+  bool carried;
+  std::vector<engine::Arrival> expected;  // over both passes
+};
+
+class Arrivals : public TriggerPassTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(Arrivals, AreToldFromBothSidesLiveStamps) {
+  const ArrivalCase& c = GetParam();
+  engine::GameObject& zona = object("Zona");
+  engine::GameObject& figura = object("F1");
+  auto& probe = zona.addComponent<ArrivalProbe>();
+  auto* box = figura.getComponent<engine::BoxCollider2D>();
+  zona.setActive(c.zoneLiveFirst);
+  box->setEnabled(c.figureLiveFirst);
+  box->setCarried(c.carried);
+  figura.localPosition = c.figureOnZoneFirst ? engine::Vec3{500, 500, 0} : engine::Vec3{100, 100, 0};
+  f.frames(1);  // the scene's first pass
+  zona.setActive(true);
+  box->setEnabled(true);
+  figura.localPosition = {500, 500, 0};
+  f.frames(1);
+  EXPECT_EQ(probe.arrivals, c.expected);
+}
+
+using A = engine::Arrival;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arrivals,
+    ::testing::Values(ArrivalCase{"AFigureMovedOntoTheZone", true, true, false, false, {A::MovedIn}},
+                      // A carried figure that is moved in did come to the zone.
+                      ArrivalCase{"ACarriedFigureMovedOntoTheZone", true, true, false, true, {A::MovedIn}},
+                      ArrivalCase{"AFigurePutDownOnTheZone", true, false, true, false, {A::PutDown}},
+                      ArrivalCase{"ACarriedFigureShownOnTheZone", true, false, true, true, {A::Inherited}},
+                      ArrivalCase{"TheZoneShownUnderAFigure", false, true, true, false, {A::Inherited}},
+                      ArrivalCase{"TheZoneShownUnderACarriedFigure", false, true, true, true, {A::Inherited}},
+                      ArrivalCase{"BothAppearingTogether", false, false, true, false, {A::PutDown}},
+                      ArrivalCase{"BothAppearingTogetherTheFigureCarried", false, false, true, true, {A::Inherited}},
+                      // Both at the scene's first pass, already touching.
+                      ArrivalCase{"BothThereAtTheFirstPass", true, true, true, false, {A::PutDown}},
+                      ArrivalCase{"BothThereAtTheFirstPassTheFigureCarried", true, true, true, true, {A::Inherited}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(TriggerPassTest, ALiveSpanRestartsAfterAPassSwitchedOffOrHidden) {
+  auto* box = object("F1").getComponent<engine::BoxCollider2D>();
+  f.frames(2);
+  EXPECT_EQ(box->liveSince(), 1U) << "the scene's first pass";
+  EXPECT_EQ(box->lastLivePass(), 2U);
+  EXPECT_FALSE(box->justBecameLive());
+  box->setEnabled(false);
+  f.frames(1);
+  EXPECT_EQ(box->lastLivePass(), 2U) << "not live in pass 3";
+  box->setEnabled(true);
+  f.frames(1);
+  EXPECT_EQ(box->liveSince(), 4U);
+  EXPECT_TRUE(box->justBecameLive());
+  object("F1").setActive(false);
+  f.frames(1);
+  object("F1").setActive(true);
+  f.frames(2);
+  EXPECT_EQ(box->liveSince(), 6U);
+  EXPECT_EQ(box->lastLivePass(), 7U);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ExerciseFixture.h"
 #include "engine/Log.h"
 
@@ -94,15 +98,20 @@ TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
   EXPECT_EQ(x.setting("nivelActividad"), 5);
 }
 
-TEST(Exercise, TheBarFillsByTheFrameAndJudgesInTheHundredthFrameOfStaying) {
+// At the reference 60 frames a second the step is the scene's speed plus the
+// frame's duration, as the frame counts of the scenes were tuned.
+TEST(Exercise, AtSixtyFramesTheBarJudgesInTheHundredthFrameOfStaying) {
+  constexpr float kSixtieth = 1.0F / 60.0F;
   ExerciseFixture x;
   x.startExercise();
   x.put("3", true);
-  x.f.frames(2, ExerciseFixture::kDt);  // enter, then the first stay report
-  x.f.frames(99, ExerciseFixture::kDt);
+  x.f.frames(2, kSixtieth);  // enter, then the first stay report
+  x.f.frames(98, kSixtieth);
+  EXPECT_LT(x.zone().currentAmount, 100.0F);
+  x.f.frames(1, kSixtieth);
   EXPECT_GE(x.zone().currentAmount, 100.0F);
   EXPECT_FALSE(x.object("PanelFinal").activeSelf());
-  x.f.frames(1, ExerciseFixture::kDt);
+  x.f.frames(1, kSixtieth);
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
 }
 
@@ -136,6 +145,118 @@ TEST(Exercise, AFigureLeftInPlaceIsNotJudgedTwice) {
   x.answer("1");
   EXPECT_EQ(x.gc().guardarIntentos, 1);
 }
+
+// The circle takes as answers only figures brought to it while it is armed: a
+// figure inside when it is armed again is no answer until taken out and put back.
+TEST(ArmingTheCircle, AFigureLeftInsideIsNoAnswerToTheReplayedLevel) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.answer("3");
+  ASSERT_TRUE(x.gc().siguiente());
+  x.gc().JuegoNuevo();
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 3);
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0);
+
+  x.takeOut("3");
+  x.answer("1");
+  EXPECT_EQ(x.gc().guardarIntentos, 2) << "put back, a figure is an answer again";
+}
+
+TEST(ArmingTheCircle, NoAnswerIsTakenUnderThePausePanelNorFromAFigureLeftThere) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.gc().MostrarPanelPause();
+  EXPECT_TRUE(x.zone().enPausa());
+  x.answer("1");
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 3);
+  EXPECT_EQ(x.gc().FiguraEntrante, 0);
+
+  x.gc().MostrarPanelPause();
+  EXPECT_FALSE(x.zone().enPausa());
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 3) << "the figure put in during the pause";
+
+  x.takeOut("1");
+  x.answer("1");
+  EXPECT_EQ(x.gc().guardarIntentos, 2);
+}
+
+TEST(ArmingTheCircle, AFigureFillingWhenThePauseBeginsStartsAgainAfterIt) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.put("3", true);
+  x.f.frames(40, ExerciseFixture::kDt);
+  ASSERT_GT(x.zone().currentAmount, 0);
+  x.gc().MostrarPanelPause();
+  const float atPause = x.zone().currentAmount;
+  x.f.frames(40, ExerciseFixture::kDt);
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, atPause) << "the bar stands still under the panel";
+  x.gc().MostrarPanelPause();
+  x.f.frames(300, ExerciseFixture::kDt);
+  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0);
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+}
+
+TEST(ArmingTheCircle, AnIgnoredFigureLeavingDoesNotEmptyTheAnswersFill) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.put("1", true);
+  x.f.frames(1, ExerciseFixture::kDt);
+  x.gc().MostrarPanelPause();
+  x.gc().MostrarPanelPause();  // figure 1 is now ignored
+  x.put("3", true);
+  x.f.frames(20, ExerciseFixture::kDt);
+  const float filled = x.zone().currentAmount;
+  ASSERT_GT(filled, 0);
+  x.takeOut("1");
+  EXPECT_GT(x.zone().currentAmount, filled);
+  x.f.frames(100, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().FiguraEntrante, 3);
+  EXPECT_TRUE(x.gc().siguiente()) << "figure 3 was judged, and is right";
+}
+
+// Frame lengths, repeated in turn.
+struct RateCase {
+  const char* name;
+  std::vector<float> frames;
+};
+
+class CircleFillTime : public ::testing::TestWithParam<RateCase> {
+ protected:
+  // Seconds of frames that added to the circle's bar until it was full.
+  static float secondsToFill(const std::vector<float>& pattern) {
+    ExerciseFixture x;
+    x.startExercise();
+    x.put("3", true);
+    float seconds = 0;
+    for (std::size_t i = 0; i < 10000 && x.zone().currentAmount < 100.0F; ++i) {
+      const float dt = pattern[i % pattern.size()];
+      const float before = x.zone().currentAmount;
+      x.f.frames(1, dt);
+      if (x.zone().currentAmount > before) seconds += dt;
+    }
+    return seconds;
+  }
+};
+
+TEST_P(CircleFillTime, IsTheTimeAtSixtyFramesWithinOneFrame) {
+  constexpr float kSixtieth = 1.0F / 60.0F;
+  const float atSixty = secondsToFill({kSixtieth});
+  EXPECT_NEAR(atSixty, 99.0F / 60.0F, 1e-4F) << "99 frames at speed 1, as before";
+  const std::vector<float>& pattern = GetParam().frames;
+  const float longest = std::max(*std::max_element(pattern.begin(), pattern.end()), kSixtieth);
+  EXPECT_NEAR(secondsToFill(pattern), atSixty, longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CircleFillTime,
+                         ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
+                                           RateCase{"OneHundredFortyFour", {1.0F / 144}},
+                                           RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45,
+                                                               1.0F / 90, 1.0F / 20}}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Exercise, AnObjectThatIsNoFigureFillsTheBarAndTheLastFigureIsJudged) {
   ExerciseFixture x;

@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "data/PlayerKeys.h"
 #include "engine/ScriptRegistry.h"
 #include "navigation/ChangeScene.h"
 #include "navigation/DwellSelector.h"
+#include "navigation/FillStep.h"
 #include "navigation/ProgressBar.h"
 #include "navigation/ProgressPlay.h"
 #include "NavigationFixture.h"
@@ -151,8 +155,83 @@ TEST_P(FillRule, TheFirstFigureToLeaveEmptiesTheBarThoughAnotherStays) {
   EXPECT_FLOAT_EQ(selector().amount(), 1);
 }
 
+TEST_P(FillRule, ATargetShownUnderARestingFigureFillsOnlyForAFigureBroughtToIt) {
+  open(GetParam(), 0);
+  target().setActive(false);
+  rest("1", target());
+  frames(2, kHalfSecond);
+  target().setActive(true);  // a panel appearing under the resting figure
+  frames(10, kHalfSecond);
+  EXPECT_FALSE(selector().filling());
+  EXPECT_FLOAT_EQ(selector().amount(), 0);
+
+  rest("2", target());
+  frames(1, kHalfSecond);
+  frames(10, kHalfSecond);
+  ASSERT_FLOAT_EQ(selector().amount(), 5);
+  takeAway("1");
+  frames(1, kHalfSecond);
+  EXPECT_TRUE(selector().filling()) << "the figure it appeared under leaves: the other's fill goes on";
+  EXPECT_FLOAT_EQ(selector().amount(), 5.5F);
+
+  // Brought back, the first figure is one like any other: its leave empties the bar.
+  rest("1", target());
+  frames(1, kHalfSecond);
+  takeAway("1");
+  frames(1, kHalfSecond);
+  EXPECT_FLOAT_EQ(selector().amount(), 0);
+  EXPECT_FALSE(selector().filling());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTarget, FillRule, ::testing::Values(kActivity, kLevel, kSpoken, kPanel),
                          CaseName());
+
+// Frame lengths, repeated in turn.
+struct RateCase {
+  const char* name;
+  std::vector<float> frames;
+};
+
+class FillTime : public DwellTest, public ::testing::WithParamInterface<RateCase> {
+ protected:
+  // Seconds of frames that added to the bar until it was full, at the scenes' speed.
+  float secondsToFill(const std::vector<float>& pattern) {
+    open(kPanel, 1.1F);
+    rest("1", target());
+    float seconds = 0;
+    for (std::size_t i = 0; i < 10000 && selector().amount() < navigation::DwellSelector::kFull; ++i) {
+      const float dt = pattern[i % pattern.size()];
+      const float before = selector().amount();
+      frames(1, dt);
+      if (selector().amount() > before) seconds += dt;
+    }
+    return seconds;
+  }
+};
+
+TEST_P(FillTime, IsTheTimeAtSixtyFramesWithinOneFrame) {
+  const float atSixty = secondsToFill({navigation::kReferenceFrame});
+  EXPECT_NEAR(atSixty, 1.5F, 1e-4F) << "90 frames of 1/60 s, as the scenes were tuned";
+  const std::vector<float>& pattern = GetParam().frames;
+  const float longest = std::max(*std::max_element(pattern.begin(), pattern.end()), navigation::kReferenceFrame);
+  EXPECT_NEAR(secondsToFill(pattern), atSixty, longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FillTime,
+                         ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
+                                           RateCase{"OneHundredFortyFour", {1.0F / 144}},
+                                           RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45,
+                                                               1.0F / 90, 1.0F / 20}}),
+                         CaseName());
+
+TEST(FillStep, AtTheReferenceFrameIsTheSpeedPlusTheFrameAsBefore) {
+  for (const float speed : {0.0F, 0.8F, 1.1F, 24.0F, 50.0F}) {
+    EXPECT_EQ(navigation::fillStep(speed, navigation::kReferenceFrame), speed + navigation::kReferenceFrame) << speed;
+  }
+  EXPECT_EQ(navigation::fillStep(1.1F, 0), 0);
+  EXPECT_EQ(navigation::fillStep(1.1F, -0.5F), 0) << "a clock that went back";
+  EXPECT_EQ(navigation::fillStep(1.1F, std::numeric_limits<float>::quiet_NaN()), 0);
+}
 
 // Fast targets for the completion actions: full in the second frame.
 constexpr float kFast = 50;
@@ -190,7 +269,7 @@ TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
 
   frames(1);
   EXPECT_FALSE(loading.activeSelf());
-  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(percent(), "¡Listo!");
   ASSERT_EQ(speaker.requests().size(), 1U);
   const speech::SpeakRequest r = speaker.requests()[0];
   EXPECT_EQ(r.text, navigation::kExplicacionInterfaz);
@@ -215,7 +294,7 @@ TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
   EXPECT_EQ(speaker.requests().size(), 1U);
   EXPECT_FALSE(selector().filling());
   EXPECT_GE(bar(), 1);
-  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(percent(), "¡Listo!");
   EXPECT_EQ(completions(), 1U);
 
   // Taken away and rested again: heard again.
@@ -241,7 +320,7 @@ TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
   rest("1", target());
   frames(4);
   EXPECT_FALSE(panel.activeSelf());
-  EXPECT_EQ(percent(), "Done!");
+  EXPECT_EQ(percent(), "¡Listo!");
 
   // Staying keeps the bar full and logging, but the panel is not toggled every frame.
   frames(10);

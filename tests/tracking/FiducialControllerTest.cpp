@@ -141,6 +141,46 @@ TEST_F(FiducialControllerTest, WithoutAutoHideALostFigureStaysWhereItWas) {
   EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
 }
 
+// A figure standing on the table when its scene begins was put there for the
+// screen before; one put down later was put down on this screen.
+struct CarriedCase {
+  const char* name;
+  bool onTableAtFirstUpdate;
+  bool carriedWhileItStays;
+};
+
+class CarriedFigure : public FiducialControllerTest, public ::testing::WithParamInterface<CarriedCase> {};
+
+TEST_P(CarriedFigure, IsCarriedOnlyFromBeforeTheSceneAndNeverOnceLifted) {
+  const CarriedCase& c = GetParam();
+  load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "AutoHideGO": true })");
+  auto* box = figure->getComponent<engine::BoxCollider2D>();
+  std::int32_t frame = 1;
+  if (c.onTableAtFirstUpdate) marker(0.5F, 0.5F, 0, frame++);
+  f->frames(1);
+  marker(0.5F, 0.5F, 0, frame++);
+  f->frames(1);
+  marker(0.25F, 0.5F, 0, frame++);  // moved, not lifted
+  f->frames(1);
+  EXPECT_TRUE(box->enabled());
+  EXPECT_EQ(controller->IsCarried(), c.carriedWhileItStays);
+  EXPECT_EQ(box->carried(), c.carriedWhileItStays);
+
+  lift(frame++);
+  f->frames(1);
+  EXPECT_FALSE(box->carried());
+  marker(0.5F, 0.5F, 0, frame++);
+  f->frames(1);
+  EXPECT_TRUE(box->enabled());
+  EXPECT_FALSE(box->carried()) << "put down again on this screen";
+  EXPECT_FALSE(controller->IsCarried());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarriedFigure,
+                         ::testing::Values(CarriedCase{"OnTheTableAsTheSceneBegins", true, true},
+                                           CarriedCase{"PutDownAfterTheSceneBegan", false, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(FiducialControllerTest, ATextFigureIsPlacedInNormalisedCoordinates) {
   load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", R"(, "text": { "text": "4" })");
   marker(0.25F, 0.2F, 0, 1);

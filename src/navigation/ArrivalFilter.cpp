@@ -1,0 +1,46 @@
+#include "navigation/ArrivalFilter.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/TriggerPass.h"
+
+namespace mesarion::navigation {
+
+std::vector<ArrivalFilter::Inside>::iterator ArrivalFilter::find(const engine::BoxCollider2D& other) {
+  return std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider == other.id(); });
+}
+
+bool ArrivalFilter::enter(const engine::Script& target, const engine::BoxCollider2D& other) {
+  // Reports reach the scripts of the collider's object; a target has one box.
+  const auto* self = target.gameObject().getComponent<engine::BoxCollider2D>();
+  const bool counts = self == nullptr || engine::arrivalOf(*self, other) != engine::Arrival::Inherited;
+  // An entry left behind while the script was switched off is replaced, not doubled.
+  if (auto it = find(other); it != inside_.end()) {
+    it->counts = counts;
+  } else {
+    inside_.push_back({other.id(), counts});
+  }
+  return counts;
+}
+
+bool ArrivalFilter::counts(const engine::BoxCollider2D& other) const {
+  const auto it = std::find_if(inside_.begin(), inside_.end(),
+                               [&](const Inside& i) { return i.collider == other.id(); });
+  // A contact never seen entering (its script was off then) is not the target's to count.
+  return it != inside_.end() && it->counts;
+}
+
+bool ArrivalFilter::leave(const engine::BoxCollider2D& other) {
+  const auto it = find(other);
+  if (it == inside_.end()) return false;
+  const bool counted = it->counts;
+  inside_.erase(it);
+  return counted;
+}
+
+void ArrivalFilter::ignorePresent() {
+  for (Inside& i : inside_) i.counts = false;
+}
+
+}  // namespace mesarion::navigation

@@ -1,0 +1,38 @@
+// Which colliders inside a target count for it. A figure only fills a target it
+// was brought to: one that was already resting where the target appeared, or
+// that stood on the table since the screen before, is ignored until it leaves;
+// its stays do not fill and its leave empties nothing. Every target keeps one and
+// feeds it its trigger reports. Holds collider ids only. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/BoxCollider2D.h"
+#include "engine/Script.h"
+
+namespace mesarion::navigation {
+
+class ArrivalFilter {
+ public:
+  // In the target's enter report: whether this contact counts.
+  bool enter(const engine::Script& target, const engine::BoxCollider2D& other);
+  // In a stay report: whether the contact counts.
+  bool counts(const engine::BoxCollider2D& other) const;
+  // In a leave report: whether the leave counts. The contact is forgotten either way.
+  bool leave(const engine::BoxCollider2D& other);
+  // The target has been armed again under whatever is inside: all of it is
+  // ignored until it leaves.
+  void ignorePresent();
+
+ private:
+  struct Inside {
+    std::uint64_t collider;
+    bool counts;
+  };
+  std::vector<Inside>::iterator find(const engine::BoxCollider2D& other);
+
+  std::vector<Inside> inside_;
+};
+
+}  // namespace mesarion::navigation

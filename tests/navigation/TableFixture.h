@@ -1,0 +1,170 @@
+// The game as it runs on a table: the real scenes, art and packaged database of
+// the build, a fresh data folder, and figures moved by TUIO frames as a tracker
+// would send them, through the figures' own fiducial controllers. Frames are of
+// a fixed 1/60 s.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TuioTestSupport.h"
+#include "engine/Engine.h"
+#include "engine/Scene.h"
+#include "engine/Widgets.h"
+#include "speech/RecordingSpeaker.h"
+#include "support/DataFiles.h"
+#include "support/TempDir.h"
+#include "tracking/TuioManager.h"
+#include "NavigationFixture.h"
+
+namespace mesarion::testing {
+
+// The indices of the scene list the build packages.
+inline constexpr int kMenu = 0;
+inline constexpr int kMap = 1;
+inline constexpr int kAvatarScreen = 2;
+inline constexpr int kExercise = 3;
+inline constexpr int kStore = 4;
+inline constexpr int kReset = 5;
+
+class TableFixture : public ::testing::Test {
+ public:
+  static constexpr float kFrame = 1.0F / 60.0F;
+  static constexpr int kFramesPerSecond = 60;
+  // A target fills in about 1.5 s; a scene change follows at the end of that frame.
+  static constexpr int kDwellFrames = 3 * kFramesPerSecond;
+  // Instruction, question and the pause before the figures appear, with room to spare.
+  static constexpr int kQuestionFrames = 10 * kFramesPerSecond;
+  static constexpr float kSpeechSeconds = 1.0F;
+
+  TableFixture() {
+    CorvelleLibrary::TuioManager::Instance().TuioPort(0);
+    speaker.setEstimate(kSpeechSeconds);
+    engine = std::make_unique<engine::Engine>(
+        engine::Platform(MESARION_BUILD_ASSETS, data.path()),
+        std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
+    engine->services().provide<speech::Speaker>(&speaker);
+    engine->loadSceneList();
+  }
+  ~TableFixture() override {
+    engine.reset();
+    CorvelleLibrary::TuioManager::DestroyInstance();
+  }
+
+  engine::Scene& scene() { return *engine->scene(); }
+  engine::GameObject& object(const std::string& path) {
+    engine::GameObject* o = scene().find(path);
+    if (o == nullptr) {
+      throw std::runtime_error("no object at " + path + " in scene " + std::to_string(engine->sceneIndex()));
+    }
+    return *o;
+  }
+  std::string text(const std::string& path) {
+    auto* widget = object(path).getComponentInChildren<engine::Text>();
+    if (widget == nullptr) throw std::runtime_error("no text at " + path);
+    return widget->text();
+  }
+  bool shown(const std::string& path) { return object(path).activeInHierarchy(); }
+
+  // The figure stands on the table at the centre of `target`: canvas (x, y) with
+  // y up is table (x / width, 1 - y / height). Each figure keeps its session
+  // while it stays, so resting it elsewhere slides it there; put down again after
+  // a lift, it is a new one.
+  void restFigureAt(engine::Vec2 p, int figure = 1) {
+    auto [it, added] = onTable_.try_emplace(figure);
+    if (added) it->second.session = nextSession_++;
+    it->second.x = p.x / engine::Engine::kCanvasWidth;
+    it->second.y = 1.0F - p.y / engine::Engine::kCanvasHeight;
+  }
+  void restFigureOn(const engine::GameObject& target, int figure = 1) {
+    const engine::Vec3 p = target.worldPosition();
+    restFigureAt({p.x, p.y}, figure);
+  }
+  void restFigureOn(const std::string& path, int figure = 1) { restFigureOn(object(path), figure); }
+  void liftFigure(int figure) { onTable_.erase(figure); }
+  void liftFigures() { onTable_.clear(); }
+
+  // One tracker frame (alive, a set per figure, fseq), then one game frame.
+  void frame() {
+    namespace t = tuio::testing;
+    auto* client = CorvelleLibrary::TuioManager::Instance().Client();
+    std::vector<std::int32_t> alive;
+    for (const auto& [figure, at] : onTable_) alive.push_back(at.session);
+    client->processMessage(*t::alive(t::kObj, alive));
+    for (const auto& [figure, at] : onTable_) {
+      client->processMessage(*t::set(t::ObjectSet{at.session, figure, at.x, at.y}));
+    }
+    client->processMessage(*t::fseq(t::kObj, fseq_++));
+    engine->tick(kFrame);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Runs frames until `done` holds, at most `maxFrames`; whether it holds.
+  bool runUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames && !done(); ++i) frame();
+    return done();
+  }
+  ::testing::AssertionResult waitForScene(int index, int maxFrames) {
+    if (runUntil([&] { return engine->sceneIndex() == index; }, maxFrames)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "still on scene " << engine->sceneIndex() << " after " << maxFrames
+                                         << " frames, waiting for scene " << index << "; log:\n"
+                                         << logText(log);
+  }
+  // A mouse click where the control is drawn, then the frame that follows.
+  ::testing::AssertionResult click(const std::string& path) {
+    const engine::Vec3 p = object(path).worldPosition();
+    if (!engine->click({p.x, p.y})) {
+      return ::testing::AssertionFailure() << "the click at " << path << " (" << p.x << ", " << p.y
+                                           << ") reached no button";
+    }
+    frame();
+    return ::testing::AssertionSuccess();
+  }
+
+  // What the files on disk hold, read through connections of their own.
+  std::filesystem::path databaseCopy() const { return data / "Mesarion.db"; }
+  std::int64_t db(const std::string& sql) const { return queryInt(databaseCopy(), sql); }
+  std::string dbText(const std::string& sql) const {
+    engine::sqlite::Connection c(databaseCopy(), engine::sqlite::OpenMode::ReadOnly);
+    engine::sqlite::Statement s = c.prepare(sql);
+    return s.step() ? s.getString(0) : std::string("<no row>");
+  }
+  std::int64_t level(int nivel, const char* column) const {
+    return db(std::string("SELECT ") + column + " FROM Niveles WHERE Actividad = 1 AND Nivel = " +
+              std::to_string(nivel));
+  }
+  std::int64_t stored(std::string_view key) const {
+    return queryInt(data / engine::Settings::kFileName,
+                    "SELECT value FROM settings WHERE key = '" + std::string(key) + "'");
+  }
+
+  engine::log::Capture log;
+  TempDir data;
+  engine::SilentAudioOutput audio;
+  speech::RecordingSpeaker speaker;
+  std::unique_ptr<engine::Engine> engine;
+
+ private:
+  struct OnTable {
+    std::int32_t session = 0;
+    float x = 0;
+    float y = 0;
+  };
+  std::map<int, OnTable> onTable_;
+  std::int32_t nextSession_ = 1;
+  std::int32_t fseq_ = 1;
+};
+
+}  // namespace mesarion::testing
