@@ -3,7 +3,8 @@
 # Usage: play.sh MESARION MESARION_TUIO SCRIPT EXPECTATIONS
 #   EXPECTATIONS: lines of "SQL|expected value" run on the database (settings.db rows
 #   are reached with "settings:KEY|value"), or "log:REGEX" for a line the game must log
-#   and "nolog:REGEX" for one it must not.
+#   and "nolog:REGEX" for one it must not, or "scenes:NAME NAME ..." for exactly the scenes
+#   it opened, in order.
 #   E2E_GAME_ARGS: more options for the game, split on spaces.
 set -euo pipefail
 game=$1 tracker=$2 script=$3 expectations=$4
@@ -23,6 +24,16 @@ wait "$game_pid" || { echo "the game failed:"; cat "$data/game.log"; exit 1; }
 failed=0
 while IFS='|' read -r query expected; do
   [ -z "$query" ] && continue
+  if [[ $query == scenes:* ]]; then
+    opened=$(sed -n 's/.*\] Escena [0-9]*: \(.*\)$/\1/p' "$data/game.log" | tr '\n' ' ' | sed 's/ $//')
+    if [ "$opened" != "${query#scenes:}" ]; then
+      echo "FAIL: scenes opened '$opened', expected '${query#scenes:}'"
+      failed=1
+    else
+      echo "ok: scenes $opened"
+    fi
+    continue
+  fi
   if [[ $query == log:* || $query == nolog:* ]]; then
     pattern=${query#*log:}
     if grep -Eq -- "$pattern" "$data/game.log"; then found=yes; else found=no; fi
