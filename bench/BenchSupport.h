@@ -23,7 +23,7 @@
 
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Settings.h"
@@ -173,8 +173,8 @@ class Game {
     for (int i = 0; i < n; ++i) tick();
   }
   // Figure N of the current scene (the object that marker N drives).
-  engine::GameObject& figure(int n) {
-    engine::GameObject* o = engine_->scene()->find(std::to_string(n));
+  engine::SceneObject& figure(int n) {
+    engine::SceneObject* o = engine_->scene()->find(std::to_string(n));
     if (o == nullptr) throw std::runtime_error("the scene has no figure " + std::to_string(n));
     return *o;
   }

@@ -47,7 +47,7 @@ class FrameRig {
     auto* gc = game::GameController::instance;
     if (gc == nullptr || gc->Pregunta.empty()) return "the question is not asked";
     for (int n = 1; n <= kFigures; ++n) {
-      engine::GameObject& f = game_.figure(n);
+      engine::SceneObject& f = game_.figure(n);
       const auto* image = f.getComponent<engine::Image>();
       if (image == nullptr || !image->enabled()) return "figure " + std::to_string(n) + " is hidden";
       const std::int64_t last = frame_ - 1;
@@ -161,7 +161,7 @@ void BM_FrameAllocationSources(benchmark::State& state) {
   for (engine::Script* s : scene.scripts()) names.emplace(s, typeName(*s));
   auto texts = [&] {
     std::string all;
-    scene.forEachObject([&](engine::GameObject& o) {
+    scene.forEachObject([&](engine::SceneObject& o) {
       if (const auto* t = o.getComponent<engine::Text>()) all += t->text() + '\n';
     });
     return all;
@@ -186,7 +186,7 @@ void BM_FrameAllocationSources(benchmark::State& state) {
       add("engine: script snapshot", count.read());
     }
     for (engine::Script* s : scripts) {
-      if (!s->enabled() || !s->gameObject().activeInHierarchy()) continue;
+      if (!s->enabled() || !s->sceneObject().activeInHierarchy()) continue;
       CountAllocations count;
       s->update(kFrameSeconds);
       add("update: " + names[s], count.read());

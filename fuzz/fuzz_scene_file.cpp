@@ -16,7 +16,7 @@
 
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/GridLayout.h"
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
@@ -38,7 +38,7 @@ enum class Modo { Quieto, Andando, Girando };
 // Its hooks read through every reference it was given, so one left dangling shows.
 class Sonda : public engine::Script {
  public:
-  void awake() override { touch(); }
+  void prepare() override { touch(); }
   void start() override { touch(); }
   void Pulsar() {
     ++pulsaciones;
@@ -46,7 +46,7 @@ class Sonda : public engine::Script {
   }
   // What a shop or a level map does on a click: a template copied under the button.
   void Crear() {
-    if (!plantilla.empty()) scene().instantiate(plantilla, gameObject());
+    if (!plantilla.empty()) scene().instantiate(plantilla, sceneObject());
   }
   void Alternar() {
     if (objeto != nullptr) objeto->setActive(!objeto->activeSelf());
@@ -64,8 +64,8 @@ class Sonda : public engine::Script {
   std::vector<int> lista;
   std::vector<float> reales;
   std::vector<std::string> textos;
-  engine::GameObject* objeto = nullptr;
-  std::vector<engine::GameObject*> objetos;
+  engine::SceneObject* objeto = nullptr;
+  std::vector<engine::SceneObject*> objetos;
   engine::Text* etiqueta = nullptr;
   engine::Image* imagen = nullptr;
   engine::Button* boton = nullptr;
@@ -197,7 +197,7 @@ Harness& harness() {
 template <class T>
 std::vector<T*> collect(const engine::Scene& scene) {
   std::vector<T*> found;
-  scene.forEachObject([&](engine::GameObject& o) {
+  scene.forEachObject([&](engine::SceneObject& o) {
     if (auto* c = o.getComponent<T>()) found.push_back(c);
   });
   return found;
@@ -208,12 +208,12 @@ std::vector<T*> collect(const engine::Scene& scene) {
 void play(engine::Scene& scene, const json& document) {
   scene.startScripts();
   if (auto t = document.find("templates"); t != document.end() && t->is_object()) {
-    engine::GameObject& holder = scene.createObject("Instancias");
+    engine::SceneObject& holder = scene.createObject("Instancias");
     const auto layouts = collect<engine::GridLayout>(scene);
     for (const auto& [name, description] : t->items()) {
       try {
         scene.instantiate(name, holder);
-        if (!layouts.empty()) scene.instantiate(name, layouts.front()->gameObject());
+        if (!layouts.empty()) scene.instantiate(name, layouts.front()->sceneObject());
       } catch (const engine::SceneError&) {
         // A template that does not build is reported when it is used; not a finding.
       }

@@ -9,7 +9,7 @@ ComandoDB::~ComandoDB() {
   if (instance == this) instance = nullptr;
 }
 
-void ComandoDB::awake() {
+void ComandoDB::prepare() {
   // Nothing uses the old connection once this one is `instance`; its statement
   // has been released already, so closing it loses nothing.
   if (instance != nullptr && instance != this) instance->CerrarDB();
@@ -17,7 +17,7 @@ void ComandoDB::awake() {
   AbrirDB();
 }
 
-void ComandoDB::onDestroy() {
+void ComandoDB::onRemoved() {
   if (instance == this) instance = nullptr;
 }
 

@@ -22,8 +22,8 @@ class ComandoDB : public engine::Script {
   // First scene-start step, so that every other script can query from its own
   // start: becomes `instance` (closing the connection of the one it replaces)
   // and opens the database.
-  void awake() override;
-  void onDestroy() override;
+  void prepare() override;
+  void onRemoved() override;
 
   GameDatabase& database() { return db_; }
   const std::filesystem::path& rutaDB() const { return db_.file(); }

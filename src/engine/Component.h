@@ -1,10 +1,10 @@
 // Base of everything an object carries: widgets, colliders, audio, camera and scripts.
-// Owned by its GameObject; main thread only.
+// Owned by its SceneObject; main thread only.
 #pragma once
 
 namespace mesarion::engine {
 
-class GameObject;
+class SceneObject;
 
 class Component {
  public:
@@ -12,7 +12,7 @@ class Component {
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
 
-  GameObject& gameObject() const { return *owner_; }
+  SceneObject& sceneObject() const { return *owner_; }
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool on) { enabled_ = on; }
@@ -21,8 +21,8 @@ class Component {
   Component() = default;
 
  private:
-  friend class GameObject;
-  GameObject* owner_ = nullptr;
+  friend class SceneObject;
+  SceneObject* owner_ = nullptr;
   bool enabled_ = true;
 };
 

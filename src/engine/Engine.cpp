@@ -1,6 +1,6 @@
 #include "engine/Engine.h"
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
@@ -79,11 +79,11 @@ void Engine::tick(float dt) {
   scene.startPendingScripts();
   scene.collectScripts(frameScripts_);
   for (Script* s : frameScripts_) {
-    if (!s->enabled() || !s->gameObject().activeInHierarchy()) continue;
+    if (!s->enabled() || !s->sceneObject().activeInHierarchy()) continue;
     try {
       s->update(dt);
     } catch (const std::exception& e) {
-      log::error("Error in update of a script on '" + s->gameObject().name() + "': " + e.what());
+      log::error("Error in update of a script on '" + s->sceneObject().name() + "': " + e.what());
     }
   }
   scene.runTriggerPass();
@@ -103,9 +103,9 @@ void Engine::quit() {
   if (!scene_) return;
   for (Script* s : scene_->scripts()) {
     try {
-      s->onApplicationQuit();
+      s->onQuit();
     } catch (const std::exception& e) {
-      log::error("Error in onApplicationQuit on '" + s->gameObject().name() + "': " + e.what());
+      log::error("Error in onQuit on '" + s->sceneObject().name() + "': " + e.what());
     }
   }
 }
@@ -113,7 +113,7 @@ void Engine::quit() {
 namespace {
 
 // Whatever is drawn catches a click, as on a real screen: a picture, a text or a button.
-bool catchesClicks(const GameObject& o) {
+bool catchesClicks(const SceneObject& o) {
   const auto* image = o.getComponent<Image>();
   const auto* text = o.getComponent<Text>();
   const auto* button = o.getComponent<Button>();
@@ -128,21 +128,21 @@ bool Engine::click(Vec2 p) {
   if (!scene_) return false;
   // Later objects draw over earlier ones, so the last hit is the topmost; a panel
   // over a button keeps the click from reaching it.
-  GameObject* top = nullptr;
-  scene_->forEachObject([&](GameObject& o) {
+  SceneObject* top = nullptr;
+  scene_->forEachObject([&](SceneObject& o) {
     if (o.activeInHierarchy() && catchesClicks(o) && o.worldRect().contains(p)) top = &o;
   });
   Button* hit = nullptr;
-  for (GameObject* o = top; o != nullptr && hit == nullptr; o = o->parent()) {
+  for (SceneObject* o = top; o != nullptr && hit == nullptr; o = o->parent()) {
     auto* b = o->getComponent<Button>();
     if (b != nullptr && b->enabled() && b->interactable) hit = b;
   }
   if (hit == nullptr) return false;
-  selected_ = &hit->gameObject();
+  selected_ = &hit->sceneObject();
   try {
     hit->click();
   } catch (const std::exception& e) {
-    log::error("Error in a click on '" + hit->gameObject().name() + "': " + e.what());
+    log::error("Error in a click on '" + hit->sceneObject().name() + "': " + e.what());
   }
   return true;
 }

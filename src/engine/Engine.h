@@ -18,7 +18,7 @@
 namespace mesarion::engine {
 
 class Scene;
-class GameObject;
+class SceneObject;
 class Renderer;
 class Script;
 
@@ -59,8 +59,8 @@ class Engine {
   // A click at a canvas point (world units): the topmost interactable button under it is
   // clicked and becomes the selected object.
   bool click(Vec2 canvasPoint);
-  GameObject* selectedObject() const { return selected_; }
-  void setSelectedObject(GameObject* object) { selected_ = object; }
+  SceneObject* selectedObject() const { return selected_; }
+  void setSelectedObject(SceneObject* object) { selected_ = object; }
 
   Settings& settings() { return *settings_; }
   const Platform& platform() const { return platform_; }
@@ -85,7 +85,7 @@ class Engine {
   std::optional<int> pendingScene_;
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;
-  GameObject* selected_ = nullptr;
+  SceneObject* selected_ = nullptr;
   bool quitRequested_ = false;
   float deltaTime_ = 0;
   double frames_ = 0;

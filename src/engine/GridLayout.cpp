@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 
 namespace mesarion::engine {
 
 void GridLayout::apply() {
-  GameObject& o = gameObject();
+  SceneObject& o = sceneObject();
   const int cols = std::max(1, columns);
   const auto count = static_cast<int>(o.childCount());
   const int usedCols = std::min(cols, std::max(1, count));
@@ -16,7 +16,7 @@ void GridLayout::apply() {
   const float firstX = -0.5F * static_cast<float>(usedCols - 1) * stepX;
   const float firstY = o.size.y * 0.5F - cell.y * 0.5F;
   for (int i = 0; i < count; ++i) {
-    GameObject* child = o.child(static_cast<std::size_t>(i));
+    SceneObject* child = o.child(static_cast<std::size_t>(i));
     const int col = i % cols;
     const int row = i / cols;
     child->localPosition = {firstX + static_cast<float>(col) * stepX, firstY - static_cast<float>(row) * stepY,

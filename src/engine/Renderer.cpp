@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
@@ -197,7 +197,7 @@ struct Renderer::Impl {
     SDL_RenderGeometry(renderer.get(), texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
   }
 
-  void drawObject(const GameObject& o) {
+  void drawObject(const SceneObject& o) {
     // World y grows upwards, canvas rows downwards.
     const Rect world = o.worldRect();
     const float w = world.width();
@@ -252,7 +252,7 @@ struct Renderer::Impl {
     }
   }
 
-  void drawTree(const GameObject& o) {
+  void drawTree(const SceneObject& o) {
     if (!o.activeSelf()) return;
     drawObject(o);
     for (const auto& child : o.children()) drawTree(*child);

@@ -22,7 +22,7 @@ void guarded(Script& script, const char* hook, Fn&& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    log::error(std::string("Error in ") + hook + " of a script on '" + script.gameObject().name() +
+    log::error(std::string("Error in ") + hook + " of a script on '" + script.sceneObject().name() +
                "': " + e.what());
   }
 }
@@ -34,22 +34,22 @@ Scene::Scene(Engine& engine, std::string name, std::string file)
 
 Scene::~Scene() = default;
 
-GameObject& Scene::createObject(std::string name) {
-  return addRoot(std::make_unique<GameObject>(*this, std::move(name)));
+SceneObject& Scene::createObject(std::string name) {
+  return addRoot(std::make_unique<SceneObject>(*this, std::move(name)));
 }
 
-GameObject& Scene::addRoot(std::unique_ptr<GameObject> object) {
+SceneObject& Scene::addRoot(std::unique_ptr<SceneObject> object) {
   roots_.push_back(std::move(object));
   return *roots_.back();
 }
 
-GameObject* Scene::find(std::string_view path) const {
+SceneObject* Scene::find(std::string_view path) const {
   const auto slash = path.find('/');
   const std::string_view first = path.substr(0, slash);
   for (const auto& root : roots_) {
     if (root->name() != first) continue;
     if (slash == std::string_view::npos) return root.get();
-    if (GameObject* found = root->findPath(path.substr(slash + 1))) return found;
+    if (SceneObject* found = root->findPath(path.substr(slash + 1))) return found;
   }
   return nullptr;
 }
@@ -63,7 +63,7 @@ void Scene::addTemplate(std::string name, nlohmann::json description) {
   templates_.emplace_back(std::move(name), std::move(description));
 }
 
-GameObject& Scene::instantiate(std::string_view templateName, GameObject& parent) {
+SceneObject& Scene::instantiate(std::string_view templateName, SceneObject& parent) {
   auto it = std::find_if(templates_.begin(), templates_.end(),
                          [&](const auto& t) { return t.first == templateName; });
   if (it == templates_.end()) {
@@ -71,26 +71,26 @@ GameObject& Scene::instantiate(std::string_view templateName, GameObject& parent
   }
   SceneLoader loader(*this, file_);
   std::vector<Script*> made;
-  GameObject& object = loader.instantiate(it->second, "templates/" + it->first, parent, made);
+  SceneObject& object = loader.instantiate(it->second, "templates/" + it->first, parent, made);
   if (auto* layout = parent.getComponent<GridLayout>()) layout->apply();
-  for (Script* s : made) guarded(*s, "awake", [&] { s->awake(); });
+  for (Script* s : made) guarded(*s, "prepare", [&] { s->prepare(); });
   unstarted_.insert(unstarted_.end(), made.begin(), made.end());
   return object;
 }
 
 Camera* Scene::mainCamera() const {
   Camera* found = nullptr;
-  forEachObject([&](GameObject& o) {
+  forEachObject([&](SceneObject& o) {
     if (found == nullptr && o.tag() == "MainCamera") found = o.getComponent<Camera>();
   });
   return found;
 }
 
-void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
+void Scene::forEachObject(const std::function<void(SceneObject&)>& fn) const {
   // The frame walks the tree several times; the outermost walk reuses one stack.
-  std::vector<GameObject*> own;
+  std::vector<SceneObject*> own;
   const bool outermost = !walking_;
-  std::vector<GameObject*>& stack = outermost ? walkStack_ : own;
+  std::vector<SceneObject*>& stack = outermost ? walkStack_ : own;
   stack.clear();
   struct Walk {
     bool& walking;
@@ -102,7 +102,7 @@ void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
   walking_ = true;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
-    GameObject* o = stack.back();
+    SceneObject* o = stack.back();
     stack.pop_back();
     fn(*o);
     const auto& kids = o->children();
@@ -118,7 +118,7 @@ std::vector<Script*> Scene::scripts() const {
 
 void Scene::collectScripts(std::vector<Script*>& out) const {
   out.clear();
-  forEachObject([&](GameObject& o) {
+  forEachObject([&](SceneObject& o) {
     for (const auto& c : o.components()) {
       if (auto* s = dynamic_cast<Script*>(c.get())) out.push_back(s);
     }
@@ -150,7 +150,7 @@ void Scene::runDueRoutines() {
 
 void Scene::startScripts() {
   const auto all = scripts();
-  for (Script* s : all) guarded(*s, "awake", [&] { s->awake(); });
+  for (Script* s : all) guarded(*s, "prepare", [&] { s->prepare(); });
   for (Script* s : all) guarded(*s, "start", [&] { s->start(); });
 }
 
@@ -161,7 +161,7 @@ void Scene::startPendingScripts() {
 }
 
 void Scene::endScripts() {
-  for (Script* s : scripts()) guarded(*s, "onDestroy", [&] { s->onDestroy(); });
+  for (Script* s : scripts()) guarded(*s, "onRemoved", [&] { s->onRemoved(); });
   routines_.clear();
   triggers_.clear();
 }

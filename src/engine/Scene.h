@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/TriggerPass.h"
 
 namespace mesarion::engine {
@@ -32,15 +32,15 @@ class Scene {
   const std::string& file() const { return file_; }
 
   // A top-level object; the scene owns it.
-  GameObject& createObject(std::string name);
-  GameObject& addRoot(std::unique_ptr<GameObject> object);
-  const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+  SceneObject& createObject(std::string name);
+  SceneObject& addRoot(std::unique_ptr<SceneObject> object);
+  const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
   // A path from the top ("Panel/Texto"), or nullptr.
-  GameObject* find(std::string_view path) const;
+  SceneObject* find(std::string_view path) const;
 
   // Builds a copy of a template under `parent`, keeping the template's placement
   // as its world placement; its scripts take both start steps at once.
-  GameObject& instantiate(std::string_view templateName, GameObject& parent);
+  SceneObject& instantiate(std::string_view templateName, SceneObject& parent);
   bool hasTemplate(std::string_view name) const;
   void addTemplate(std::string name, nlohmann::json description);
 
@@ -48,7 +48,7 @@ class Scene {
   template <class T>
   T* findScript() const {
     T* found = nullptr;
-    forEachObject([&](GameObject& o) {
+    forEachObject([&](SceneObject& o) {
       if (found == nullptr) found = o.getComponent<T>();
     });
     return found;
@@ -58,7 +58,7 @@ class Scene {
   Camera* mainCamera() const;
 
   // Depth first over every object, active or not, parents before children.
-  void forEachObject(const std::function<void(GameObject&)>& fn) const;
+  void forEachObject(const std::function<void(SceneObject&)>& fn) const;
   // Every script in tree order, taken as a snapshot so hooks may change the tree.
   std::vector<Script*> scripts() const;
   // The same snapshot into `out` (cleared first), so a caller that takes one every
@@ -88,14 +88,14 @@ class Scene {
   Engine* engine_;
   std::string name_;
   std::string file_;
-  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::unique_ptr<SceneObject>> roots_;
   std::vector<std::pair<std::string, nlohmann::json>> templates_;
   std::vector<Routine> routines_;
   std::uint64_t routineOrder_ = 0;
   std::vector<Script*> unstarted_;
   // The room of forEachObject's stack, kept between walks; a walk started inside
   // another one uses a stack of its own.
-  mutable std::vector<GameObject*> walkStack_;
+  mutable std::vector<SceneObject*> walkStack_;
   mutable bool walking_ = false;
   double time_ = 0;
   TriggerPass triggers_;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/AudioSource.h"
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/GridLayout.h"
 #include "engine/Scene.h"
 #include "engine/ScriptRegistry.h"
@@ -61,7 +61,7 @@ struct SceneLoader::Unit {
     const json* binding;
     std::string path;
   };
-  std::vector<GameObject*> roots;
+  std::vector<SceneObject*> roots;
   std::vector<PendingField> fields;
   std::vector<PendingClick> clicks;
   std::vector<Script*> scripts;
@@ -71,15 +71,15 @@ namespace {
 
 class UnitContext final : public FieldContext {
  public:
-  UnitContext(Scene& scene, const std::vector<GameObject*>& roots) : scene_(scene), roots_(roots) {}
+  UnitContext(Scene& scene, const std::vector<SceneObject*>& roots) : scene_(scene), roots_(roots) {}
 
-  GameObject* resolveObject(const std::string& path) override {
+  SceneObject* resolveObject(const std::string& path) override {
     const auto slash = path.find('/');
     const std::string first = path.substr(0, slash);
-    for (GameObject* root : roots_) {
+    for (SceneObject* root : roots_) {
       if (root->name() != first) continue;
       if (slash == std::string::npos) return root;
-      if (GameObject* found = root->findPath(std::string_view(path).substr(slash + 1))) return found;
+      if (SceneObject* found = root->findPath(std::string_view(path).substr(slash + 1))) return found;
     }
     return scene_.find(path);
   }
@@ -90,7 +90,7 @@ class UnitContext final : public FieldContext {
 
  private:
   Scene& scene_;
-  const std::vector<GameObject*>& roots_;
+  const std::vector<SceneObject*>& roots_;
 };
 
 }  // namespace
@@ -175,13 +175,13 @@ void SceneLoader::loadDocument(const json& document) {
   resolve(unit);
 }
 
-GameObject& SceneLoader::instantiate(const json& description, const std::string& jsonPath,
-                                     GameObject& parent, std::vector<Script*>& made) {
+SceneObject& SceneLoader::instantiate(const json& description, const std::string& jsonPath,
+                                     SceneObject& parent, std::vector<Script*>& made) {
   Unit unit;
   auto object = build(description, "/" + jsonPath, unit);
   // The template's own placement becomes the instance's world placement.
   const Vec3 world = object->localPosition;
-  GameObject& placed = parent.addChild(std::move(object));
+  SceneObject& placed = parent.addChild(std::move(object));
   placed.setWorldPosition(world);
   unit.roots.push_back(&placed);
   resolve(unit);
@@ -244,7 +244,7 @@ void checkKeys(const json& obj, std::initializer_list<const char*> allowed) {
 
 }  // namespace
 
-std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string& path, Unit& unit) {
+std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string& path, Unit& unit) {
   if (!j.is_object()) fail(path, "an object must be a JSON object");
   for (const auto& [key, v] : j.items()) {
     if (!kObjectKeys.contains(key)) fail(path + "/" + key, "unknown key");
@@ -255,8 +255,8 @@ std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string&
   } catch (const FieldError& e) {
     fail(path, e.what());
   }
-  auto object = std::make_unique<GameObject>(scene_, name);
-  GameObject& o = *object;
+  auto object = std::make_unique<SceneObject>(scene_, name);
+  SceneObject& o = *object;
   const std::string* at = &path;
   std::string part;
   try {
@@ -320,7 +320,7 @@ std::unique_ptr<GameObject> SceneLoader::build(const json& j, const std::string&
     if (auto c = j.find("collider"); c != j.end()) {
       part = "/collider";
       checkKeys(*c, {"size", "offset", "trigger", "enabled"});
-      auto& collider = o.addComponent<BoxCollider2D>();
+      auto& collider = o.addComponent<Collider>();
       collider.size = c->contains("size") ? readVec((*c)["size"], {}).xy() : o.size;
       if (c->contains("offset")) collider.offset = readVec((*c)["offset"], {}).xy();
       collider.isTrigger = value(*c, "trigger", true);
@@ -418,7 +418,7 @@ void SceneLoader::resolve(Unit& unit) {
     const auto target = b["target"].get<std::string>();
     const auto typeName = b["script"].get<std::string>();
     const auto method = b["method"].get<std::string>();
-    GameObject* object = ctx.resolveObject(target);
+    SceneObject* object = ctx.resolveObject(target);
     if (object == nullptr) fail(c.path + "/target", "no object at '" + target + "'");
     const ScriptType* type = ScriptRegistry::global().find(typeName);
     if (type == nullptr) fail(c.path + "/script", "unknown script type '" + typeName + "'");

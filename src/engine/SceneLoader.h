@@ -12,7 +12,7 @@
 
 namespace mesarion::engine {
 
-class GameObject;
+class SceneObject;
 class Scene;
 class Script;
 
@@ -30,15 +30,15 @@ class SceneLoader {
   // Fills the scene from a whole scene document.
   void loadDocument(const nlohmann::json& document);
   // Builds one template instance under `parent`; the new scripts are appended to `made`.
-  GameObject& instantiate(const nlohmann::json& description, const std::string& jsonPath,
-                          GameObject& parent, std::vector<Script*>& made);
+  SceneObject& instantiate(const nlohmann::json& description, const std::string& jsonPath,
+                          SceneObject& parent, std::vector<Script*>& made);
 
   // Reads and parses a file; throws SceneError naming it.
   static nlohmann::json readJsonFile(const std::string& path);
 
  private:
   struct Unit;
-  std::unique_ptr<GameObject> build(const nlohmann::json& j, const std::string& path, Unit& unit);
+  std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, Unit& unit);
   void resolve(Unit& unit);
   [[noreturn]] void fail(const std::string& path, const std::string& what) const;
 

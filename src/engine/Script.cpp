@@ -1,11 +1,11 @@
 #include "engine/Script.h"
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Scene.h"
 
 namespace mesarion::engine {
 
-Scene& Script::scene() const { return gameObject().scene(); }
+Scene& Script::scene() const { return sceneObject().scene(); }
 Engine& Script::engine() const { return scene().engine(); }
 
 void Script::startRoutine(float seconds, std::function<void()> fn) const {

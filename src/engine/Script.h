@@ -1,5 +1,5 @@
 // Base of every scene script. The engine calls the hooks on the main thread:
-// awake() for every script of a scene before start() for any, then update(dt)
+// prepare() for every script of a scene before start() for any, then update(dt)
 // every frame and the trigger reports of the collider on the same object.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace mesarion::engine {
 
-class BoxCollider2D;
+class Collider;
 class Engine;
 class Scene;
 struct ScriptType;
@@ -18,17 +18,17 @@ struct ScriptType;
 class Script : public Component {
  public:
   // First scene-start step: set static instances, open resources.
-  virtual void awake() {}
+  virtual void prepare() {}
   // Second scene-start step: use other scripts' instances.
   virtual void start() {}
   virtual void update(float /*dt*/) {}
-  virtual void onTriggerEnter(BoxCollider2D& /*other*/) {}
-  virtual void onTriggerStay(BoxCollider2D& /*other*/) {}
-  virtual void onTriggerExit(BoxCollider2D& /*other*/) {}
-  virtual void onBecameInvisible() {}
-  virtual void onApplicationQuit() {}
+  virtual void onEnter(Collider& /*other*/) {}
+  virtual void onStay(Collider& /*other*/) {}
+  virtual void onLeave(Collider& /*other*/) {}
+  virtual void onHidden() {}
+  virtual void onQuit() {}
   // Called once when the script's scene ends, so static instances can be reset.
-  virtual void onDestroy() {}
+  virtual void onRemoved() {}
 
   Scene& scene() const;
   Engine& engine() const;

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
 
@@ -33,7 +33,7 @@ class FieldContext {
  public:
   virtual ~FieldContext() = default;
   // The object at a path from the top of the file being loaded ("Panel/Texto"), or nullptr.
-  virtual GameObject* resolveObject(const std::string& path) = 0;
+  virtual SceneObject* resolveObject(const std::string& path) = 0;
   virtual bool pictureExists(const std::string& name) = 0;
 };
 
@@ -119,25 +119,25 @@ struct FieldTraits<Picture> {
   }
 };
 
-inline GameObject* readObjectPath(const nlohmann::json& j, FieldContext& ctx) {
+inline SceneObject* readObjectPath(const nlohmann::json& j, FieldContext& ctx) {
   if (j.is_null()) return nullptr;
   if (!j.is_string()) throw FieldError("expected an object path");
   const auto path = j.get<std::string>();
-  GameObject* found = ctx.resolveObject(path);
+  SceneObject* found = ctx.resolveObject(path);
   if (found == nullptr) throw FieldError("no object at '" + path + "'");
   return found;
 }
 
 template <>
-struct FieldTraits<GameObject*> {
-  static GameObject* read(const nlohmann::json& j, FieldContext& ctx) { return readObjectPath(j, ctx); }
+struct FieldTraits<SceneObject*> {
+  static SceneObject* read(const nlohmann::json& j, FieldContext& ctx) { return readObjectPath(j, ctx); }
 };
 
 // A reference to a component: the path of the object that carries it.
 template <class C>
 struct FieldTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static C* read(const nlohmann::json& j, FieldContext& ctx) {
-    GameObject* object = readObjectPath(j, ctx);
+    SceneObject* object = readObjectPath(j, ctx);
     if (object == nullptr) return nullptr;
     C* component = object->getComponent<C>();
     if (component == nullptr) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/BoxCollider2D.h"
-#include "engine/GameObject.h"
+#include "engine/Collider.h"
+#include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
@@ -17,25 +17,25 @@ enum class Report { Enter, Stay, Exit };
 
 // Delivers one report to every script of `self`'s object; an exception in one
 // script is logged and the others still hear of it.
-void deliver(Report report, BoxCollider2D& self, BoxCollider2D& other) {
-  for (const auto& component : self.gameObject().components()) {
+void deliver(Report report, Collider& self, Collider& other) {
+  for (const auto& component : self.sceneObject().components()) {
     auto* script = dynamic_cast<Script*>(component.get());
     if (script == nullptr || !script->enabled()) continue;
     try {
       switch (report) {
-        case Report::Enter: script->onTriggerEnter(other); break;
-        case Report::Stay: script->onTriggerStay(other); break;
-        case Report::Exit: script->onTriggerExit(other); break;
+        case Report::Enter: script->onEnter(other); break;
+        case Report::Stay: script->onStay(other); break;
+        case Report::Exit: script->onLeave(other); break;
       }
     } catch (const std::exception& e) {
-      log::error("Error in a trigger report on '" + self.gameObject().name() + "': " + e.what());
+      log::error("Error in a trigger report on '" + self.sceneObject().name() + "': " + e.what());
     }
   }
 }
 
 }  // namespace
 
-Arrival arrivalOf(const BoxCollider2D& self, const BoxCollider2D& other) {
+Arrival arrivalOf(const Collider& self, const Collider& other) {
   if (other.justBecameLive()) return other.carried() ? Arrival::Inherited : Arrival::PutDown;
   if (self.justBecameLive()) return Arrival::Inherited;
   return Arrival::MovedIn;
@@ -50,10 +50,10 @@ bool TriggerPass::contains(const std::vector<Contact>& sorted, const Key& key) {
 void TriggerPass::run(Scene& scene) {
   ++pass_;
   live_.clear();
-  scene.forEachObject([&](GameObject& o) {
+  scene.forEachObject([&](SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
-      auto* c = dynamic_cast<BoxCollider2D*>(component.get());
+      auto* c = dynamic_cast<Collider*>(component.get());
       if (c == nullptr || !c->enabled()) continue;
       // A collider missing from the pass before starts a new live span here.
       const bool continues = c->lastLivePass_ != 0 && c->lastLivePass_ + 1 == pass_;
@@ -66,10 +66,10 @@ void TriggerPass::run(Scene& scene) {
   now_.clear();
   for (std::size_t i = 0; i < live_.size(); ++i) {
     for (std::size_t j = i + 1; j < live_.size(); ++j) {
-      BoxCollider2D* a = live_[i].collider;
-      BoxCollider2D* b = live_[j].collider;
+      Collider* a = live_[i].collider;
+      Collider* b = live_[j].collider;
       if (!a->isTrigger && !b->isTrigger) continue;
-      if (&a->gameObject() == &b->gameObject()) continue;
+      if (&a->sceneObject() == &b->sceneObject()) continue;
       if (!live_[i].bounds.overlaps(live_[j].bounds)) continue;
       if (a->id() > b->id()) std::swap(a, b);
       now_.push_back({{a->id(), b->id()}, a, b});

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 
 namespace mesarion::engine {
 
@@ -29,7 +29,7 @@ enum class Arrival {
 };
 
 // Meaningful in the reports of a pass, for the two colliders of one of its contacts.
-Arrival arrivalOf(const BoxCollider2D& self, const BoxCollider2D& other);
+Arrival arrivalOf(const Collider& self, const Collider& other);
 
 class TriggerPass {
  public:
@@ -42,11 +42,11 @@ class TriggerPass {
   // both colliders are known to be alive in this frame.
   struct Contact {
     Key key;
-    BoxCollider2D* first;
-    BoxCollider2D* second;
+    Collider* first;
+    Collider* second;
   };
   struct LiveCollider {
-    BoxCollider2D* collider;
+    Collider* collider;
     Rect bounds;
   };
   static bool contains(const std::vector<Contact>& sorted, const Key& key);

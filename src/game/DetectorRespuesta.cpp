@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
@@ -35,11 +35,11 @@ bool parseFigureNumber(const std::string& name, int& number) {
   return true;
 }
 
-void DetectorRespuesta::onTriggerEnter(engine::BoxCollider2D& other) {
+void DetectorRespuesta::onEnter(engine::Collider& other) {
   // Kept while paused or over too, so arming again knows what is inside.
   if (!arrivals_.enter(*this, other) || !armado()) return;
   GameController* gc = controller(*this);
-  const std::string& name = other.gameObject().name();
+  const std::string& name = other.sceneObject().name();
   int figura = 0;
   if (!parseFigureNumber(name, figura)) {
     engine::log::error("El objeto '" + name + "' no tiene un número de figura");
@@ -48,11 +48,11 @@ void DetectorRespuesta::onTriggerEnter(engine::BoxCollider2D& other) {
   if (gc != nullptr) gc->FiguraEntrante = figura;
 }
 
-void DetectorRespuesta::onTriggerStay(engine::BoxCollider2D& other) {
+void DetectorRespuesta::onStay(engine::Collider& other) {
   if (arrivals_.counts(other)) cambio = true;
 }
 
-void DetectorRespuesta::onTriggerExit(engine::BoxCollider2D& other) {
+void DetectorRespuesta::onLeave(engine::Collider& other) {
   if (arrivals_.leave(other)) vaciar();
 }
 

@@ -6,7 +6,7 @@
 // has been taken out and put back. Main thread only.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "navigation/ArrivalFilter.h"
 
@@ -20,9 +20,9 @@ class DetectorRespuesta : public engine::Script {
   bool estadoActivo = true;
 
   void update(float dt) override;
-  void onTriggerEnter(engine::BoxCollider2D& other) override;
-  void onTriggerStay(engine::BoxCollider2D& other) override;
-  void onTriggerExit(engine::BoxCollider2D& other) override;
+  void onEnter(engine::Collider& other) override;
+  void onStay(engine::Collider& other) override;
+  void onLeave(engine::Collider& other) override;
 
   bool figuraDentro() const { return cambio; }
 

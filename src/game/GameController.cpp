@@ -25,18 +25,18 @@ constexpr float kEsperaFiguras = 1.0F;
 constexpr engine::Color kColorRespuesta{45, 87, 44, 255};
 constexpr engine::Color kBlanco{255, 255, 255, 255};
 
-void mostrar(engine::GameObject* o, bool visible) {
+void mostrar(engine::SceneObject* o, bool visible) {
   if (o != nullptr) o->setActive(visible);
 }
 
 }  // namespace
 
-void GameController::awake() {
+void GameController::prepare() {
   instance = this;
   log::info(engine().settings().has(keys::PrimerIngreso) ? "True" : "False");
 }
 
-void GameController::onDestroy() {
+void GameController::onRemoved() {
   if (instance == this) instance = nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/AudioSource.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
@@ -24,9 +24,9 @@ class GameController : public engine::Script {
   engine::Text* mostrarPregunta = nullptr;
   engine::Text* mostrarScore = nullptr;
   engine::Text* scorePanel = nullptr;
-  engine::GameObject* panelFinalizacion = nullptr;
-  engine::GameObject* panelPause = nullptr;
-  engine::GameObject* panelBadges = nullptr;
+  engine::SceneObject* panelFinalizacion = nullptr;
+  engine::SceneObject* panelPause = nullptr;
+  engine::SceneObject* panelBadges = nullptr;
   engine::AudioSource* fuenteAudio = nullptr;
   engine::Image* colorFondo = nullptr;
   engine::Picture Estrella;
@@ -34,8 +34,8 @@ class GameController : public engine::Script {
   engine::Image* MBadges = nullptr;
   std::vector<engine::Image*> Estrellas;
   std::vector<engine::Picture> Copas;
-  std::vector<engine::GameObject*> Corazones;
-  engine::GameObject* cajaFiguras = nullptr;
+  std::vector<engine::SceneObject*> Corazones;
+  engine::SceneObject* cajaFiguras = nullptr;
   std::vector<engine::Picture> rewardsUser;
 
   // Written by the answer circle: the figure that entered it last.
@@ -47,8 +47,8 @@ class GameController : public engine::Script {
   int Respuesta = 0;
   int rewards = 0;
 
-  void awake() override;
-  void onDestroy() override;
+  void prepare() override;
+  void onRemoved() override;
 
   void SeleccionarActividad();
   void ConsultarActividad();

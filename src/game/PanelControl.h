@@ -2,14 +2,14 @@
 // Main thread only.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 
 namespace mesarion::game {
 
 class PanelControl : public engine::Script {
  public:
-  engine::GameObject* panel = nullptr;
+  engine::SceneObject* panel = nullptr;
 
   void Mostrar() {
     if (panel != nullptr) panel->setActive(true);

@@ -52,11 +52,11 @@ void AudioTts::DecirNombre() {
   GameController::instance->reproducirVoz(nombreFigura);
 }
 
-void AudioTts::onBecameInvisible() { engine::log::info("Fuera de pantalla"); }
+void AudioTts::onHidden() { engine::log::info("Fuera de pantalla"); }
 
 void PruebaBoton::prueba() { Informacion(); }
 
-void PruebaBoton::onTriggerEnter(engine::BoxCollider2D&) { Informacion(); }
+void PruebaBoton::onEnter(engine::Collider&) { Informacion(); }
 
 void PruebaBoton::Informacion() { voz::decirConNombre(*this, kVozPrueba, kInterfazTangible, aud); }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/AudioSource.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 
 namespace mesarion::game {
@@ -18,7 +18,7 @@ inline constexpr const char* kInterfazTangible =
 
 class DarIntrucciones : public engine::Script {
  public:
-  engine::GameObject* panelInstruccion = nullptr;
+  engine::SceneObject* panelInstruccion = nullptr;
   engine::AudioSource* fuenteAudio = nullptr;
 
   void start() override;
@@ -33,7 +33,7 @@ class AudioTts : public engine::Script {
   std::string nombreFigura;
 
   void DecirNombre();
-  void onBecameInvisible() override;
+  void onHidden() override;
 };
 
 class PruebaBoton : public engine::Script {
@@ -41,7 +41,7 @@ class PruebaBoton : public engine::Script {
   engine::AudioSource* aud = nullptr;
 
   void prueba();
-  void onTriggerEnter(engine::BoxCollider2D& other) override;
+  void onEnter(engine::Collider& other) override;
 
  private:
   void Informacion();

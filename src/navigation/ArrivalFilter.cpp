@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/TriggerPass.h"
 
 namespace mesarion::navigation {
 
-std::vector<ArrivalFilter::Inside>::iterator ArrivalFilter::find(const engine::BoxCollider2D& other) {
+std::vector<ArrivalFilter::Inside>::iterator ArrivalFilter::find(const engine::Collider& other) {
   return std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider == other.id(); });
 }
 
-bool ArrivalFilter::enter(const engine::Script& target, const engine::BoxCollider2D& other) {
+bool ArrivalFilter::enter(const engine::Script& target, const engine::Collider& other) {
   // Reports reach the scripts of the collider's object; a target has one box.
-  const auto* self = target.gameObject().getComponent<engine::BoxCollider2D>();
+  const auto* self = target.sceneObject().getComponent<engine::Collider>();
   const bool counts = self == nullptr || engine::arrivalOf(*self, other) != engine::Arrival::Inherited;
   // An entry left behind while the script was switched off is replaced, not doubled.
   if (auto it = find(other); it != inside_.end()) {
@@ -24,14 +24,14 @@ bool ArrivalFilter::enter(const engine::Script& target, const engine::BoxCollide
   return counts;
 }
 
-bool ArrivalFilter::counts(const engine::BoxCollider2D& other) const {
+bool ArrivalFilter::counts(const engine::Collider& other) const {
   const auto it = std::find_if(inside_.begin(), inside_.end(),
                                [&](const Inside& i) { return i.collider == other.id(); });
   // A contact never seen entering (its script was off then) is not the target's to count.
   return it != inside_.end() && it->counts;
 }
 
-bool ArrivalFilter::leave(const engine::BoxCollider2D& other) {
+bool ArrivalFilter::leave(const engine::Collider& other) {
   const auto it = find(other);
   if (it == inside_.end()) return false;
   const bool counted = it->counts;

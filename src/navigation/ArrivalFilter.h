@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Script.h"
 
 namespace mesarion::navigation {
@@ -16,11 +16,11 @@ namespace mesarion::navigation {
 class ArrivalFilter {
  public:
   // In the target's enter report: whether this contact counts.
-  bool enter(const engine::Script& target, const engine::BoxCollider2D& other);
+  bool enter(const engine::Script& target, const engine::Collider& other);
   // In a stay report: whether the contact counts.
-  bool counts(const engine::BoxCollider2D& other) const;
+  bool counts(const engine::Collider& other) const;
   // In a leave report: whether the leave counts. The contact is forgotten either way.
-  bool leave(const engine::BoxCollider2D& other);
+  bool leave(const engine::Collider& other);
   // The target has been armed again under whatever is inside: all of it is
   // ignored until it leaves.
   void ignorePresent();
@@ -30,7 +30,7 @@ class ArrivalFilter {
     std::uint64_t collider;
     bool counts;
   };
-  std::vector<Inside>::iterator find(const engine::BoxCollider2D& other);
+  std::vector<Inside>::iterator find(const engine::Collider& other);
 
   std::vector<Inside> inside_;
 };

@@ -2,7 +2,7 @@
 // to the store. Holds a reference to its control. Main thread only.
 #pragma once
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 
 namespace mesarion::navigation {
@@ -13,7 +13,7 @@ class Comprar : public engine::Script {
   int costo = 0;
   int id = 0;
   // Set in the scene: the control that becomes "Aplicar" once bought (the control itself).
-  engine::GameObject* producto = nullptr;
+  engine::SceneObject* producto = nullptr;
 
   void ComprarProducto();
 };

@@ -121,7 +121,7 @@ void ControlAvatar::activarBadges(int numInsignia) {
                std::to_string(badgesUser.size()));
     return;
   }
-  if (engine::GameObject* badge = badgesUser[static_cast<std::size_t>(numInsignia) - 1]) badge->setActive(true);
+  if (engine::SceneObject* badge = badgesUser[static_cast<std::size_t>(numInsignia) - 1]) badge->setActive(true);
 }
 
 MESARION_SCRIPT(ControlAvatar, field("badges", &ControlAvatar::badges), field("badgesUser", &ControlAvatar::badgesUser),

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
@@ -20,12 +20,12 @@ class ControlAvatar : public engine::Script {
  public:
   // Set in the scene.
   std::vector<int> badges;
-  std::vector<engine::GameObject*> badgesUser;
+  std::vector<engine::SceneObject*> badgesUser;
   engine::Text* textMoney = nullptr;
   engine::Slider* barraProgreso = nullptr;
   engine::Text* sliderText = nullptr;
   engine::Image* avatarImage = nullptr;
-  std::vector<engine::GameObject*> avatarAnimacion;
+  std::vector<engine::SceneObject*> avatarAnimacion;
   engine::Text* rangoAvatar = nullptr;
 
   // The opening sequence (ComandoDB has opened the database in the first start step).

@@ -6,7 +6,7 @@
 
 namespace mesarion::navigation {
 
-void ControlReinicio::awake() {
+void ControlReinicio::prepare() {
   auto& settings = engine().settings();
   settings.deleteAll();
   engine::log::info(settings.has(data::keys::PrimerIngreso) ? "True" : "False");

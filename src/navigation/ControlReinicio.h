@@ -10,7 +10,7 @@ namespace mesarion::navigation {
 class ControlReinicio : public engine::Script {
  public:
   // In the first start step, so no script of the scene sees the old settings.
-  void awake() override;
+  void prepare() override;
 };
 
 }  // namespace mesarion::navigation

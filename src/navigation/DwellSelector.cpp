@@ -37,11 +37,11 @@ void DwellSelector::update(float dt) {
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
 }
 
-void DwellSelector::onTriggerEnter(engine::BoxCollider2D& other) {
+void DwellSelector::onEnter(engine::Collider& other) {
   if (arrivals_.enter(*this, other)) cambio = true;
 }
 
-void DwellSelector::onTriggerExit(engine::BoxCollider2D& other) {
+void DwellSelector::onLeave(engine::Collider& other) {
   if (!arrivals_.leave(other)) return;
   currentAmount = 0;
   cambio = false;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
 #include "navigation/ArrivalFilter.h"
@@ -26,14 +26,14 @@ class DwellSelector : public engine::Script {
   // Set in the scene.
   engine::Image* LoadingBar = nullptr;
   engine::Text* TextIndicator = nullptr;
-  engine::GameObject* TextLoading = nullptr;
+  engine::SceneObject* TextLoading = nullptr;
 
   // The fill step.
   void update(float dt) override;
   // A figure brought to the target starts (or keeps) the filling; the amount is not reset.
-  void onTriggerEnter(engine::BoxCollider2D& other) override;
+  void onEnter(engine::Collider& other) override;
   // Such a figure leaving empties and stops the bar, even if another is still inside.
-  void onTriggerExit(engine::BoxCollider2D& other) override;
+  void onLeave(engine::Collider& other) override;
 
   float amount() const { return currentAmount; }
   bool filling() const { return cambio; }

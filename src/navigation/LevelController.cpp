@@ -42,7 +42,7 @@ void LevelController::ComandoWhere(std::string_view item, std::string_view tabla
 
 void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado) {
   TemplateShape::requireParent(*this, nivelHijo, padreNivel);
-  engine::GameObject& boton = scene().instantiate(nivelHijo, *padreNivel);
+  engine::SceneObject& boton = scene().instantiate(nivelHijo, *padreNivel);
   const TemplateShape shape(*this, nivelHijo, boton);
   auto& widget = shape.on<engine::Button>(boton, "button widget");
   auto& fondo = shape.on<engine::Image>(shape.child(kChildFondo), "image widget (the lock)");

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
@@ -20,7 +20,7 @@ class LevelController : public engine::Script {
  public:
   // Set in the scene: the button template's name and the container of the buttons.
   std::string nivelHijo;
-  engine::GameObject* padreNivel = nullptr;
+  engine::SceneObject* padreNivel = nullptr;
   // The level number of the row read last.
   int nivel = 0;
   // Set in the scene: the lock, and one picture per star count (0 to 3).

@@ -13,7 +13,7 @@ class ProgressPlay : public DwellSelector {
  public:
   // Set in the scene.
   bool accion = true;
-  engine::GameObject* Pantalla = nullptr;
+  engine::SceneObject* Pantalla = nullptr;
   int id_scene = 0;
 
   // accion true: logs "True" and opens `id_scene`; false: hides `Pantalla` when it is

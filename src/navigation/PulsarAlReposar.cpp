@@ -1,7 +1,7 @@
 #include "navigation/PulsarAlReposar.h"
 
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 
 namespace mesarion::navigation {
 
@@ -9,9 +9,9 @@ void PulsarAlReposar::onComplete() {
   // Once per resting: the full bar stays full while the figure stays.
   if (used_) return;
   used_ = true;
-  engine::Button* control = boton != nullptr ? boton : gameObject().getComponent<engine::Button>();
-  if (control == nullptr || !control->enabled() || !gameObject().activeInHierarchy()) return;
-  engine().setSelectedObject(&control->gameObject());
+  engine::Button* control = boton != nullptr ? boton : sceneObject().getComponent<engine::Button>();
+  if (control == nullptr || !control->enabled() || !sceneObject().activeInHierarchy()) return;
+  engine().setSelectedObject(&control->sceneObject());
   control->click();
 }
 

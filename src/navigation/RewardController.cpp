@@ -20,9 +20,9 @@ constexpr int kInsigniaTerceraDada = 4;
 
 }  // namespace
 
-void RewardController::awake() { instance = this; }
+void RewardController::prepare() { instance = this; }
 
-void RewardController::onDestroy() {
+void RewardController::onRemoved() {
   if (instance == this) instance = nullptr;
 }
 

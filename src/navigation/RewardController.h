@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
@@ -15,14 +15,14 @@ class RewardController : public engine::Script {
  public:
   static inline RewardController* instance = nullptr;
 
-  engine::GameObject* panelBadges = nullptr;
+  engine::SceneObject* panelBadges = nullptr;
   engine::Image* imageBadges = nullptr;
   engine::Text* textoBadges = nullptr;
   // Element n is shown for picture number n.
   std::vector<engine::Picture> rewardsSprite;
 
-  void awake() override;
-  void onDestroy() override;
+  void prepare() override;
+  void onRemoved() override;
 
   void RewardControl();
   // Reads badge rows; returns the value at `posicion` of the last row, 0 when none.

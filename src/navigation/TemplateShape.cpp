@@ -5,7 +5,7 @@
 namespace mesarion::navigation {
 
 TemplateShape::TemplateShape(const engine::Script& owner, std::string_view templateName,
-                             engine::GameObject& instance)
+                             engine::SceneObject& instance)
     : owner_(owner), templateName_(templateName), instance_(instance) {}
 
 std::string TemplateShape::prefix(const engine::Script& owner, std::string_view templateName) {
@@ -15,25 +15,25 @@ std::string TemplateShape::prefix(const engine::Script& owner, std::string_view 
 void TemplateShape::requireTemplate(const engine::Script& owner, std::string_view templateName) {
   if (!owner.scene().hasTemplate(templateName)) {
     throw engine::SceneError(prefix(owner, templateName) + " does not exist (script on '" +
-                             owner.gameObject().name() + "')");
+                             owner.sceneObject().name() + "')");
   }
 }
 
 void TemplateShape::requireParent(const engine::Script& owner, std::string_view templateName,
-                                  const engine::GameObject* parent) {
+                                  const engine::SceneObject* parent) {
   if (parent == nullptr) {
     throw engine::SceneError(prefix(owner, templateName) + " has no container to be placed in (script on '" +
-                             owner.gameObject().name() + "')");
+                             owner.sceneObject().name() + "')");
   }
 }
 
-engine::GameObject& TemplateShape::child(std::size_t index) const {
-  engine::GameObject* found = instance_.child(index);
+engine::SceneObject& TemplateShape::child(std::size_t index) const {
+  engine::SceneObject* found = instance_.child(index);
   if (found == nullptr) fail("root has no child " + std::to_string(index));
   return *found;
 }
 
-std::string TemplateShape::describe(const engine::GameObject& object) const {
+std::string TemplateShape::describe(const engine::SceneObject& object) const {
   if (&object == &instance_) return "root";
   for (std::size_t i = 0; i < instance_.childCount(); ++i) {
     if (instance_.child(i) == &object) return "child " + std::to_string(i);

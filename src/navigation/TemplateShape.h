@@ -10,35 +10,35 @@
 #include <string_view>
 
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Script.h"
 
 namespace mesarion::navigation {
 
 class TemplateShape {
  public:
-  TemplateShape(const engine::Script& owner, std::string_view templateName, engine::GameObject& instance);
+  TemplateShape(const engine::Script& owner, std::string_view templateName, engine::SceneObject& instance);
 
   // Throws when the scene has no template of that name, so a map or store with
   // no rows still reports a misnamed template when its scene starts.
   static void requireTemplate(const engine::Script& owner, std::string_view templateName);
   // Throws when the container for the instances is missing.
   static void requireParent(const engine::Script& owner, std::string_view templateName,
-                            const engine::GameObject* parent);
+                            const engine::SceneObject* parent);
 
-  engine::GameObject& root() const { return instance_; }
-  engine::GameObject& child(std::size_t index) const;
+  engine::SceneObject& root() const { return instance_; }
+  engine::SceneObject& child(std::size_t index) const;
 
   // The component on exactly this object.
   template <class C>
-  C& on(engine::GameObject& object, std::string_view what) const {
+  C& on(engine::SceneObject& object, std::string_view what) const {
     C* found = object.getComponent<C>();
     if (found == nullptr) fail(describe(object) + " has no " + std::string(what));
     return *found;
   }
   // The first component of the kind in the object or its descendants.
   template <class C>
-  C& within(engine::GameObject& object, std::string_view what) const {
+  C& within(engine::SceneObject& object, std::string_view what) const {
     C* found = object.getComponentInChildren<C>();
     if (found == nullptr) fail(describe(object) + " holds no " + std::string(what));
     return *found;
@@ -47,12 +47,12 @@ class TemplateShape {
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
-  std::string describe(const engine::GameObject& object) const;
+  std::string describe(const engine::SceneObject& object) const;
   static std::string prefix(const engine::Script& owner, std::string_view templateName);
 
   const engine::Script& owner_;
   std::string templateName_;
-  engine::GameObject& instance_;
+  engine::SceneObject& instance_;
 };
 
 }  // namespace mesarion::navigation

@@ -24,16 +24,16 @@ constexpr std::size_t kChildComprar = 0;
 constexpr std::size_t kChildPrecio = 1;
 constexpr std::size_t kChildImagen = 2;
 
-void markBought(engine::GameObject& control) {
+void markBought(engine::SceneObject& control) {
   if (auto* label = control.getComponentInChildren<engine::Text>()) label->setText(TiendaController::kAplicar);
   control.setName(TiendaController::kAplicar);
 }
 
 }  // namespace
 
-void TiendaController::awake() { instance = this; }
+void TiendaController::prepare() { instance = this; }
 
-void TiendaController::onDestroy() {
+void TiendaController::onRemoved() {
   if (instance == this) instance = nullptr;
 }
 
@@ -73,9 +73,9 @@ void TiendaController::InstanceLevels(int id, const std::string& /*nombre*/, int
     return;
   }
   TemplateShape::requireParent(*this, nivelHijo, padreNivel);
-  engine::GameObject& tarjeta = scene().instantiate(nivelHijo, *padreNivel);
+  engine::SceneObject& tarjeta = scene().instantiate(nivelHijo, *padreNivel);
   const TemplateShape shape(*this, nivelHijo, tarjeta);
-  engine::GameObject& control = shape.child(kChildComprar);
+  engine::SceneObject& control = shape.child(kChildComprar);
   auto& comprar = shape.on<Comprar>(control, "Comprar script (the buy control)");
   shape.within<engine::Text>(control, "text widget (the buy control's label)");
   auto& precioTexto = shape.within<engine::Text>(shape.child(kChildPrecio), "text widget (the price)");
@@ -89,9 +89,9 @@ void TiendaController::InstanceLevels(int id, const std::string& /*nombre*/, int
   comprar.id = id - 1;
 }
 
-void TiendaController::ComprarProducto(int costo, int id, engine::GameObject* producto) {
+void TiendaController::ComprarProducto(int costo, int id, engine::SceneObject* producto) {
   log::info("PRODUCTO ENTRO");
-  const engine::GameObject* usado = engine().selectedObject();
+  const engine::SceneObject* usado = engine().selectedObject();
   if (usado == nullptr) {
     log::warning("Compra sin control seleccionado: no se cambia nada");
     return;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
@@ -27,12 +27,12 @@ class TiendaController : public engine::Script {
   std::vector<engine::Picture> productoImagen;
   engine::Text* DineroUsuario = nullptr;
   std::string nivelHijo;
-  engine::GameObject* padreNivel = nullptr;
+  engine::SceneObject* padreNivel = nullptr;
 
-  void awake() override;
-  // Lists the products and shows the money (ComandoDB opened the database in awake).
+  void prepare() override;
+  // Lists the products and shows the money (ComandoDB opened the database in prepare).
   void start() override;
-  void onDestroy() override;
+  void onRemoved() override;
 
   // Runs "select <item> from <tabla> LIMIT 5" and makes a card per row. A row that
   // fails (a value that cannot be read, a product number without a picture) is
@@ -43,7 +43,7 @@ class TiendaController : public engine::Script {
   // Buys the product when the control just used is not yet "Aplicar" and the money
   // covers the price; applies it as the avatar when it is. Needs the control that
   // was used: with none selected it warns and changes nothing.
-  void ComprarProducto(int costo, int id, engine::GameObject* producto);
+  void ComprarProducto(int costo, int id, engine::SceneObject* producto);
   // Marks product `id` bought in the database.
   void UPDATE(std::int32_t id);
 };

@@ -1,9 +1,9 @@
 #include "tracking/FiducialController.h"
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
@@ -35,10 +35,10 @@ engine::Quat FiducialController::rotationAbout(RotationAxis axis, float degrees)
 bool FiducialController::isAttachedToGUIComponent() const {
   // A flat user-interface element: a text on the object itself. (Pictures are
   // images here, which are placed through the camera like any sprite.)
-  return gameObject().getComponent<engine::Text>() != nullptr;
+  return sceneObject().getComponent<engine::Text>() != nullptr;
 }
 
-void FiducialController::awake() {
+void FiducialController::prepare() {
   m_TuioManager = &CorvelleLibrary::TuioManager::Instance();
   m_TuioManager->Connect();
   if (isAttachedToGUIComponent()) {
@@ -108,11 +108,11 @@ void FiducialController::markCarried(bool found) {
   m_FirstUpdate = false;
   if (carried == m_Carried) return;
   m_Carried = carried;
-  if (auto* box = gameObject().getComponent<engine::BoxCollider2D>()) box->setCarried(carried);
+  if (auto* box = sceneObject().getComponent<engine::Collider>()) box->setCarried(carried);
 }
 
 void FiducialController::placeObject() {
-  engine::GameObject& object = gameObject();
+  engine::SceneObject& object = sceneObject();
   if (IsPositionMapped) {
     float x = m_ScreenPosition.x;
     float y = m_ScreenPosition.y;
@@ -130,20 +130,20 @@ void FiducialController::placeObject() {
 }
 
 void FiducialController::showObject() {
-  engine::GameObject& object = gameObject();
+  engine::SceneObject& object = sceneObject();
   setIfPresent(object.getComponentInChildren<engine::Text>(), true);
   setIfPresent(object.getComponent<engine::Image>(), true);
-  setIfPresent(object.getComponent<engine::BoxCollider2D>(), true);
+  setIfPresent(object.getComponent<engine::Collider>(), true);
 }
 
 void FiducialController::hideObject() {
-  engine::GameObject& object = gameObject();
+  engine::SceneObject& object = sceneObject();
   setIfPresent(object.getComponentInChildren<engine::Text>(), false);
   setIfPresent(object.getComponent<engine::Image>(), false);
-  setIfPresent(object.getComponent<engine::BoxCollider2D>(), false);
+  setIfPresent(object.getComponent<engine::Collider>(), false);
 }
 
-void FiducialController::onApplicationQuit() {
+void FiducialController::onQuit() {
   if (m_TuioManager != nullptr && m_TuioManager->IsConnected()) m_TuioManager->Disconnect();
 }
 

@@ -38,10 +38,10 @@ class FiducialController : public engine::Script {
   RotationAxis RotateAround = RotationAxis::Back;
   float RotationMultiplier = 1.0F;
 
-  void awake() override;
+  void prepare() override;
   void start() override;
   void update(float dt) override;
-  void onApplicationQuit() override;
+  void onQuit() override;
 
   bool isAttachedToGUIComponent() const;
 

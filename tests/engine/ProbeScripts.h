@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/BoxCollider2D.h"
-#include "engine/GameObject.h"
+#include "engine/Collider.h"
+#include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
 
@@ -19,18 +19,18 @@ inline std::vector<std::string>& journal() {
 
 class Probe : public engine::Script {
  public:
-  void awake() override { note("awake"); }
+  void prepare() override { note("prepare"); }
   void start() override { note("start"); }
   void update(float) override {
     if (recordUpdates) note("update");
     if (throwInUpdate) throw std::runtime_error("probe failure");
   }
-  void onTriggerEnter(engine::BoxCollider2D& o) override { note("enter:" + o.gameObject().name()); }
-  void onTriggerStay(engine::BoxCollider2D& o) override {
-    if (recordStays) note("stay:" + o.gameObject().name());
+  void onEnter(engine::Collider& o) override { note("enter:" + o.sceneObject().name()); }
+  void onStay(engine::Collider& o) override {
+    if (recordStays) note("stay:" + o.sceneObject().name());
   }
-  void onTriggerExit(engine::BoxCollider2D& o) override { note("exit:" + o.gameObject().name()); }
-  void onApplicationQuit() override { note("quit"); }
+  void onLeave(engine::Collider& o) override { note("exit:" + o.sceneObject().name()); }
+  void onQuit() override { note("quit"); }
 
   void Pulsar() { note("click"); }
 
@@ -41,12 +41,12 @@ class Probe : public engine::Script {
   float real = 0;
   std::string texto;
   std::vector<int> lista;
-  engine::GameObject* objeto = nullptr;
+  engine::SceneObject* objeto = nullptr;
   engine::Text* etiqueta = nullptr;
   engine::Picture dibujo;
 
  private:
-  void note(const std::string& what) { journal().push_back(gameObject().name() + "." + what); }
+  void note(const std::string& what) { journal().push_back(sceneObject().name() + "." + what); }
 };
 
 }  // namespace mesarion::testing

@@ -17,12 +17,12 @@ const char* kTwoProbes = R"({ "objects": [
   { "name": "B", "children": [
       { "name": "C", "scripts": [ { "type": "Probe", "fields": { "recordUpdates": true } } ] } ] } ] })";
 
-TEST(SceneLifecycle, EveryScriptAwakesBeforeAnyStarts) {
+TEST(SceneLifecycle, EveryScriptIsPreparedBeforeAnyStarts) {
   EngineFixture f({kTwoProbes});
   journal().clear();
   f.engine->loadSceneNow(0);
   f.frames(1);
-  EXPECT_THAT(journal(), ElementsAre("A.awake", "C.awake", "A.start", "C.start", "A.update", "C.update"));
+  EXPECT_THAT(journal(), ElementsAre("A.prepare", "C.prepare", "A.start", "C.start", "A.update", "C.update"));
 }
 
 TEST(SceneLifecycle, InactiveObjectsAreNotUpdated) {
@@ -52,7 +52,7 @@ TEST(SceneLifecycle, ASceneLoadAskedDuringAFrameHappensAtItsEnd) {
   journal().clear();
   f.frames(1);
   // The rest of the frame still runs in the old scene; the new one starts afterwards.
-  EXPECT_THAT(journal(), ElementsAre("switch asked in first", "A.update", "Z.awake", "Z.start"));
+  EXPECT_THAT(journal(), ElementsAre("switch asked in first", "A.update", "Z.prepare", "Z.start"));
   EXPECT_EQ(f.scene().name(), "second");
   EXPECT_EQ(f.engine->sceneIndex(), 1);
 }
@@ -127,10 +127,10 @@ TEST(SceneTree, TemplatesKeepTheirWorldPlacementUnderAParent) {
   EXPECT_EQ(made.getComponent<Probe>()->etiqueta, made.child(0)->getComponent<engine::Text>());
   EXPECT_EQ(lista.getComponentInChildren<engine::Text>(), made.child(0)->getComponent<engine::Text>());
   EXPECT_EQ(f.scene().findScript<Probe>(), made.getComponent<Probe>());
-  // Awake at once, start before the next frame's updates.
-  EXPECT_THAT(journal(), ElementsAre("Boton.awake"));
+  // Prepared at once, start before the next frame's updates.
+  EXPECT_THAT(journal(), ElementsAre("Boton.prepare"));
   f.frames(1);
-  EXPECT_THAT(journal(), ElementsAre("Boton.awake", "Boton.start"));
+  EXPECT_THAT(journal(), ElementsAre("Boton.prepare", "Boton.start"));
 }
 
 TEST(SceneTree, ButtonsRunTheirBoundOperationAndBecomeSelected) {

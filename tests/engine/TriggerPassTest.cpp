@@ -38,7 +38,7 @@ class TriggerPassTest : public ::testing::Test {
     journal().clear();
   }
   void moveTo(const char* name, float x, float y) { f.scene().find(name)->localPosition = {x, y, 0}; }
-  engine::GameObject& object(const char* name) { return *f.scene().find(name); }
+  engine::SceneObject& object(const char* name) { return *f.scene().find(name); }
 
   EngineFixture f;
 };
@@ -74,9 +74,9 @@ TEST_F(TriggerPassTest, TwoCollidersInOneAreaAreReportedApart) {
 TEST_F(TriggerPassTest, ACollider_SwitchedOffOrHiddenInside_Leaves) {
   moveTo("F1", 500, 500);
   f.frames(1);
-  object("F1").getComponent<engine::BoxCollider2D>()->setEnabled(false);
+  object("F1").getComponent<engine::Collider>()->setEnabled(false);
   f.frames(1);
-  object("F1").getComponent<engine::BoxCollider2D>()->setEnabled(true);
+  object("F1").getComponent<engine::Collider>()->setEnabled(true);
   f.frames(1);
   object("F1").setActive(false);
   f.frames(1);
@@ -92,9 +92,9 @@ TEST_F(TriggerPassTest, BothSidesHearOfTheContact) {
 }
 
 TEST_F(TriggerPassTest, ChildCollidersFollowTheirParentsPlacement) {
-  auto& box = object("F2").addChild(std::make_unique<engine::GameObject>(f.scene(), "Hijo"));
+  auto& box = object("F2").addChild(std::make_unique<engine::SceneObject>(f.scene(), "Hijo"));
   box.localPosition = {400, 200, 0};  // world (500, 500) through the parent at (100, 300)
-  box.addComponent<engine::BoxCollider2D>().size = {10, 10};
+  box.addComponent<engine::Collider>().size = {10, 10};
   f.frames(1);
   EXPECT_THAT(journal(), ElementsAre("Zona.enter:Hijo"));
 }
@@ -109,8 +109,8 @@ namespace {
 class ArrivalProbe : public engine::Script {
  public:
   std::vector<engine::Arrival> arrivals;
-  void onTriggerEnter(engine::BoxCollider2D& other) override {
-    const auto* self = gameObject().getComponent<engine::BoxCollider2D>();
+  void onEnter(engine::Collider& other) override {
+    const auto* self = sceneObject().getComponent<engine::Collider>();
     arrivals.push_back(engine::arrivalOf(*self, other));
   }
 };
@@ -130,10 +130,10 @@ class Arrivals : public TriggerPassTest, public ::testing::WithParamInterface<Ar
 
 TEST_P(Arrivals, AreToldFromBothSidesLiveStamps) {
   const ArrivalCase& c = GetParam();
-  engine::GameObject& zona = object("Zona");
-  engine::GameObject& figura = object("F1");
+  engine::SceneObject& zona = object("Zona");
+  engine::SceneObject& figura = object("F1");
   auto& probe = zona.addComponent<ArrivalProbe>();
-  auto* box = figura.getComponent<engine::BoxCollider2D>();
+  auto* box = figura.getComponent<engine::Collider>();
   zona.setActive(c.zoneLiveFirst);
   box->setEnabled(c.figureLiveFirst);
   box->setCarried(c.carried);
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(TriggerPassTest, ALiveSpanRestartsAfterAPassSwitchedOffOrHidden) {
-  auto* box = object("F1").getComponent<engine::BoxCollider2D>();
+  auto* box = object("F1").getComponent<engine::Collider>();
   f.frames(2);
   EXPECT_EQ(box->liveSince(), 1U) << "the scene's first pass";
   EXPECT_EQ(box->lastLivePass(), 2U);

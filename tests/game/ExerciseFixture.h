@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
@@ -78,7 +78,7 @@ class ExerciseFixture {
     f.frames(11, kDt);  // the exercise begins 0.2 s after the scene starts
   }
 
-  engine::GameObject& object(const char* path) { return *f.scene().find(path); }
+  engine::SceneObject& object(const char* path) { return *f.scene().find(path); }
   game::GameController& gc() { return *game::GameController::instance; }
   game::DetectorRespuesta& zone() { return *f.scene().findScript<game::DetectorRespuesta>(); }
 

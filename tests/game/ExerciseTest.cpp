@@ -13,7 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-engine::Picture picture(engine::GameObject& o) { return o.getComponent<engine::Image>()->picture; }
+engine::Picture picture(engine::SceneObject& o) { return o.getComponent<engine::Image>()->picture; }
 
 TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
   ExerciseFixture x;  // level 5: "¿Cuántos lados tiene un triángulo?", figure 3, badge picture 2

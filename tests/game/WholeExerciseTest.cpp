@@ -48,7 +48,7 @@ TEST(WholeExercise, LevelOneIsWonOnTheShippedDatabase) {
   auto place = [&](float x, float y) {
     client->handlePacket(*t::objectFrame({{1, answer, x, y}}, frame++));
   };
-  engine::GameObject* end = eng.scene()->find("PanelFinal");
+  engine::SceneObject* end = eng.scene()->find("PanelFinal");
   ASSERT_NE(end, nullptr);
   for (int i = 0; i < 60 * 5 && !end->activeSelf(); ++i) {
     place(0.5F, 1.0F - 330.0F / 720.0F);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/PlayerKeys.h"
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "game/GameController.h"
 #include "TableFixture.h"
 
@@ -21,8 +21,8 @@ class CarriedFigures : public TableFixture {
  public:
   // The collider of figure `figure` touches the collider on `path`.
   bool touches(int figure, const std::string& path) {
-    const auto* a = object(std::to_string(figure)).getComponent<engine::BoxCollider2D>();
-    const auto* b = object(path).getComponent<engine::BoxCollider2D>();
+    const auto* a = object(std::to_string(figure)).getComponent<engine::Collider>();
+    const auto* b = object(path).getComponent<engine::Collider>();
     return a != nullptr && b != nullptr && a->enabled() && a->worldBounds().overlaps(b->worldBounds());
   }
 

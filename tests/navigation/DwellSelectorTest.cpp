@@ -26,7 +26,7 @@ class KeyProbe : public engine::Script {
  public:
   static inline int actividad = -1;
   static inline int nivel = -1;
-  void awake() override {
+  void prepare() override {
     actividad = engine().settings().get(keys::Actividad);
     nivel = engine().settings().get(keys::nivelActividad);
   }
@@ -73,7 +73,7 @@ class DwellTest : public NavigationTest {
   navigation::DwellSelector& selector() { return script<navigation::DwellSelector>("Objetivo"); }
   const std::string& percent() { return object("Objetivo/Porcentaje").getComponent<engine::Text>()->text(); }
   float bar() { return object("Objetivo/Barra").getComponent<engine::Image>()->fillAmount(); }
-  engine::GameObject& target() { return object("Objetivo"); }
+  engine::SceneObject& target() { return object("Objetivo"); }
   std::size_t completions() const { return log.count(navigation::DwellSelector::kDoneLog); }
 };
 
@@ -261,7 +261,7 @@ TEST_F(DwellTest, ALevelTargetStoresItsLevelAndLogsTheSceneIndex) {
 
 TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
   open(kSpoken, kFast);
-  engine::GameObject& loading = object("Objetivo/Cargando");
+  engine::SceneObject& loading = object("Objetivo/Cargando");
   rest("1", target());
   frames(3);  // the entry, then two filling frames
   EXPECT_TRUE(loading.activeSelf()) << "the loading text shows while the bar fills";
@@ -316,7 +316,7 @@ TEST_F(DwellTest, WithoutAVoiceTheExplanationWarnsAndTheTargetStillStops) {
 
 TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
   open(kPanel, kFast);
-  engine::GameObject& panel = object("Panel");
+  engine::SceneObject& panel = object("Panel");
   rest("1", target());
   frames(4);
   EXPECT_FALSE(panel.activeSelf());
@@ -350,7 +350,7 @@ TEST_P(PanelToggle, TwoCallsReturnThePanelToItsFirstState) {
     { "name": "Control", "scripts": [ { "type": "ProgressPlay", "fields": { "accion": false, "Pantalla": "Padre/Pantalla" } } ] } ] })"});
   load(0);
   object("Padre").setActive(GetParam().parentActive);
-  engine::GameObject& pantalla = object("Padre/Pantalla");
+  engine::SceneObject& pantalla = object("Padre/Pantalla");
   pantalla.setActive(GetParam().panelActive);
   auto& control = script<navigation::ProgressPlay>("Control");
   control.sceneChange();

@@ -53,15 +53,15 @@ class LevelMap : public NavigationTest {
     makeGame({mapScene(buttonTemplate), kExercise}, rows);
     load(0);
   }
-  std::vector<engine::GameObject*> buttons() {
-    std::vector<engine::GameObject*> out;
+  std::vector<engine::SceneObject*> buttons() {
+    std::vector<engine::SceneObject*> out;
     for (const auto& c : object("Niveles").children()) out.push_back(c.get());
     return out;
   }
-  static engine::Text& number(engine::GameObject& b) { return *b.child(1)->getComponent<engine::Text>(); }
-  static engine::Image& stars(engine::GameObject& b) { return *b.child(2)->getComponent<engine::Image>(); }
-  static engine::Image& pad(engine::GameObject& b) { return *b.child(0)->getComponent<engine::Image>(); }
-  static navigation::GamePlay& selector(engine::GameObject& b) { return *b.getComponent<navigation::GamePlay>(); }
+  static engine::Text& number(engine::SceneObject& b) { return *b.child(1)->getComponent<engine::Text>(); }
+  static engine::Image& stars(engine::SceneObject& b) { return *b.child(2)->getComponent<engine::Image>(); }
+  static engine::Image& pad(engine::SceneObject& b) { return *b.child(0)->getComponent<engine::Image>(); }
+  static navigation::GamePlay& selector(engine::SceneObject& b) { return *b.getComponent<navigation::GamePlay>(); }
 };
 
 TEST_F(LevelMap, ShowsPlayableStarredAndLockedLevelsOfActivityOneOnly) {
@@ -90,7 +90,7 @@ TEST_F(LevelMap, ShowsPlayableStarredAndLockedLevelsOfActivityOneOnly) {
     EXPECT_EQ(b[i]->localScale, (engine::Vec3{1, 1, 1})) << "placed under a scaled container";
   }
 
-  engine::GameObject& locked = *b[3];
+  engine::SceneObject& locked = *b[3];
   EXPECT_EQ(pad(locked).picture.name, "candado");
   EXPECT_FALSE(number(locked).enabled());
   EXPECT_FALSE(stars(locked).enabled());
@@ -112,7 +112,7 @@ TEST_F(LevelMap, ARestingFigureOpensAPlayableLevelWithItsNumber) {
 
 TEST_F(LevelMap, ALockedButtonIsInertUnderAFigureAndToTheMouse) {
   open(levels("(1, 1, 1, 1, 1), (2, 1, 0, 2, 0)"));
-  engine::GameObject& locked = *buttons()[1];
+  engine::SceneObject& locked = *buttons()[1];
   rest("1", locked);
   frames(200);
   EXPECT_FLOAT_EQ(selector(locked).amount(), 0);
@@ -152,7 +152,7 @@ TEST_F(LevelMap, AStarCountWithoutAPictureIsAnErrorAndTheButtonStaysPlayable) {
   open(levels("(1, 1, 7, 1, 1), (2, 1, -1, 2, 1)"));
   const auto b = buttons();
   ASSERT_EQ(b.size(), 2U);
-  for (engine::GameObject* button : b) {
+  for (engine::SceneObject* button : b) {
     EXPECT_EQ(stars(*button).picture.name, "estrellas-0") << "the template's picture is kept";
     EXPECT_TRUE(selector(*button).enabled());
   }
@@ -179,7 +179,7 @@ TEST_P(LevelMapTemplate, IsRefusedNamingTheTemplate) {
     reported = true;
   }
   EXPECT_TRUE(reported) << allLines();
-  for (engine::GameObject* b : buttons()) EXPECT_FALSE(b->activeSelf()) << "no half-made button shows";
+  for (engine::SceneObject* b : buttons()) EXPECT_FALSE(b->activeSelf()) << "no half-made button shows";
   EXPECT_LE(buttons().size(), 1U) << "the listing stops at the first button";
 }
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Engine.h"
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "speech/RecordingSpeaker.h"
@@ -62,8 +62,8 @@ class NavigationTest : public ::testing::Test {
   }
   void load(int index) { game->engine->loadSceneNow(index); }
   engine::Scene& scene() { return game->scene(); }
-  engine::GameObject& object(const std::string& path) {
-    engine::GameObject* o = scene().find(path);
+  engine::SceneObject& object(const std::string& path) {
+    engine::SceneObject* o = scene().find(path);
     if (o == nullptr) throw std::runtime_error("no object at " + path);
     return *o;
   }
@@ -80,13 +80,13 @@ class NavigationTest : public ::testing::Test {
   std::int64_t query(std::string_view sql) const { return queryInt(databaseCopy(), sql); }
 
   // Rests a figure on an object (its centre), or takes it away.
-  void rest(const std::string& figure, const engine::GameObject& target) {
+  void rest(const std::string& figure, const engine::SceneObject& target) {
     object(figure).setWorldPosition(target.worldPosition());
   }
   void takeAway(const std::string& figure) { object(figure).setWorldPosition({3000, 3000, 0}); }
 
   // Clicks a control where it is drawn, as the mouse would.
-  bool click(const engine::GameObject& control) {
+  bool click(const engine::SceneObject& control) {
     const engine::Vec3 p = control.worldPosition();
     return game->engine->click({p.x, p.y});
   }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/PlayerKeys.h"
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
 #include "navigation/DwellSelector.h"
@@ -159,11 +159,11 @@ class SceneControls : public RestingControls, public ::testing::WithParamInterfa
     const nlohmann::json list = readJson(fs::path(MESARION_BUILD_ASSETS) / "scenes/index.json");
     const nlohmann::json file = readJson(fs::path(MESARION_BUILD_ASSETS) / "scenes" /
                                          list.at("scenes").at(static_cast<std::size_t>(GetParam())).get<std::string>());
-    engine::GameObject& holder = scene().createObject("Plantillas");
+    engine::SceneObject& holder = scene().createObject("Plantillas");
     if (file.contains("templates")) {
       for (const auto& [name, description] : file["templates"].items()) scene().instantiate(name, holder);
     }
-    const auto* figure = object("1").getComponent<engine::BoxCollider2D>();
+    const auto* figure = object("1").getComponent<engine::Collider>();
     ASSERT_NE(figure, nullptr);
     figureHalf = {figure->size.x * 0.5F, figure->size.y * 0.5F};
   }
@@ -172,11 +172,11 @@ class SceneControls : public RestingControls, public ::testing::WithParamInterfa
     return nlohmann::json::parse(in);
   }
   // Where the centre of a figure touching the collider may lie.
-  engine::Rect reach(const engine::BoxCollider2D& c) const {
+  engine::Rect reach(const engine::Collider& c) const {
     const engine::Rect r = c.worldBounds();
     return {r.left - figureHalf.x, r.bottom - figureHalf.y, r.right + figureHalf.x, r.top + figureHalf.y};
   }
-  std::string pathOf(const engine::GameObject& o) const {
+  std::string pathOf(const engine::SceneObject& o) const {
     return o.parent() == nullptr ? o.name() : pathOf(*o.parent()) + "/" + o.name();
   }
 
@@ -185,13 +185,13 @@ class SceneControls : public RestingControls, public ::testing::WithParamInterfa
 
 TEST_P(SceneControls, EveryButtonHasARestToPressCompanionCoveringIt) {
   std::size_t buttons = 0;
-  scene().forEachObject([&](engine::GameObject& o) {
+  scene().forEachObject([&](engine::SceneObject& o) {
     const auto* button = o.getComponent<engine::Button>();
     // A switched-off control (a locked level) is reached neither way.
     if (button == nullptr || !button->enabled()) return;
     ++buttons;
     SCOPED_TRACE(pathOf(o));
-    const auto* box = o.getComponent<engine::BoxCollider2D>();
+    const auto* box = o.getComponent<engine::Collider>();
     ASSERT_NE(box, nullptr) << "no collider: only a click reaches it";
     EXPECT_TRUE(box->enabled());
     const engine::Rect drawn = o.worldRect();
@@ -210,25 +210,25 @@ TEST_P(SceneControls, EveryButtonHasARestToPressCompanionCoveringIt) {
 }
 
 TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
-  std::vector<const engine::BoxCollider2D*> targets;
-  scene().forEachObject([&](engine::GameObject& o) {
-    const auto* box = o.getComponent<engine::BoxCollider2D>();
+  std::vector<const engine::Collider*> targets;
+  scene().forEachObject([&](engine::SceneObject& o) {
+    const auto* box = o.getComponent<engine::Collider>();
     if (box == nullptr) return;
     if (o.getComponent<navigation::DwellSelector>() != nullptr || o.getComponent<game::DetectorRespuesta>() != nullptr) {
       targets.push_back(box);
     }
   });
   // The end panel only shows once the circle has stopped taking answers.
-  const auto neverArmedTogether = [&](const engine::GameObject& a, const engine::GameObject& b) {
-    const auto endPanel = [](const engine::GameObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelFinal"; };
-    const auto answers = [](const engine::GameObject& o) { return o.getComponent<game::DetectorRespuesta>() != nullptr; };
+  const auto neverArmedTogether = [&](const engine::SceneObject& a, const engine::SceneObject& b) {
+    const auto endPanel = [](const engine::SceneObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelFinal"; };
+    const auto answers = [](const engine::SceneObject& o) { return o.getComponent<game::DetectorRespuesta>() != nullptr; };
     return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a));
   };
   for (const auto* a : targets) {
     for (const auto* b : targets) {
-      if (a == b || neverArmedTogether(a->gameObject(), b->gameObject())) continue;
+      if (a == b || neverArmedTogether(a->sceneObject(), b->sceneObject())) continue;
       EXPECT_FALSE(reach(*a).overlaps(b->worldBounds()))
-          << "a figure centred on " << pathOf(a->gameObject()) << " can fill " << pathOf(b->gameObject()) << " too";
+          << "a figure centred on " << pathOf(a->sceneObject()) << " can fill " << pathOf(b->sceneObject()) << " too";
     }
   }
 }

@@ -61,8 +61,8 @@ class RealScenes : public ::testing::Test {
   }
 
   engine::Scene& scene() { return *engine->scene(); }
-  engine::GameObject& object(const std::string& path) {
-    engine::GameObject* o = scene().find(path);
+  engine::SceneObject& object(const std::string& path) {
+    engine::SceneObject* o = scene().find(path);
     if (o == nullptr) throw std::runtime_error("no object at " + path);
     return *o;
   }
@@ -73,10 +73,10 @@ class RealScenes : public ::testing::Test {
   // Figure 1 as its marker would make it: shown, its collider on, resting on
   // `target`. Its controller is switched off, or it would hide the figure again
   // for want of a marker on the table.
-  void rest(const engine::GameObject& target) {
-    engine::GameObject& figure = object("1");
+  void rest(const engine::SceneObject& target) {
+    engine::SceneObject& figure = object("1");
     figure.getComponent<tracking::FiducialController>()->setEnabled(false);
-    figure.getComponent<engine::BoxCollider2D>()->setEnabled(true);
+    figure.getComponent<engine::Collider>()->setEnabled(true);
     figure.setWorldPosition(target.worldPosition());
   }
   std::size_t problems() const { return problemCount(log); }
@@ -106,7 +106,7 @@ TEST_P(EveryScene, LoadsAndRunsWithoutWarningsOrErrors) {
 TEST_P(EveryScene, EveryTargetFillsInAboutOneAndAHalfSecondsAndShowsItsProgress) {
   engine->loadSceneNow(GetParam());
   std::vector<navigation::DwellSelector*> targets;
-  scene().forEachObject([&](engine::GameObject& o) {
+  scene().forEachObject([&](engine::SceneObject& o) {
     for (const auto& c : o.components()) {
       if (auto* t = dynamic_cast<navigation::DwellSelector*>(c.get()); t != nullptr && t->enabled()) {
         targets.push_back(t);
@@ -115,8 +115,8 @@ TEST_P(EveryScene, EveryTargetFillsInAboutOneAndAHalfSecondsAndShowsItsProgress)
   });
   for (navigation::DwellSelector* t : targets) {
     // Only targets with a collider are filled by figures; others are controls.
-    if (t->gameObject().getComponent<engine::BoxCollider2D>() == nullptr) continue;
-    SCOPED_TRACE(t->gameObject().name());
+    if (t->sceneObject().getComponent<engine::Collider>() == nullptr) continue;
+    SCOPED_TRACE(t->sceneObject().name());
     const float framesToFill = std::ceil(navigation::DwellSelector::kFull / (t->fillSpeed() + kFrame));
     EXPECT_NEAR(framesToFill / 60.0F, 1.5F, 0.1F);
     EXPECT_NE(t->LoadingBar, nullptr);
@@ -143,7 +143,7 @@ TEST_P(Routes, LeadWhereTheirLabelsSay) {
   const Route& r = GetParam();
   engine->loadSceneNow(r.from);
   frames(1);
-  engine::GameObject& control = object(r.control);
+  engine::SceneObject& control = object(r.control);
   if (r.rest) {
     rest(control);
     frames(95);  // about 1.5 s, and a little more

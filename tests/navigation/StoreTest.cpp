@@ -52,12 +52,12 @@ class Store : public NavigationTest {
     if (money) settings().set(keys::DineroUsuario, *money);
     load(0);
   }
-  std::vector<engine::GameObject*> cards() {
-    std::vector<engine::GameObject*> out;
+  std::vector<engine::SceneObject*> cards() {
+    std::vector<engine::SceneObject*> out;
     for (const auto& c : object("Productos").children()) out.push_back(c.get());
     return out;
   }
-  engine::GameObject& control(std::size_t card) { return *cards().at(card)->child(0); }
+  engine::SceneObject& control(std::size_t card) { return *cards().at(card)->child(0); }
   std::string label(std::size_t card) {
     return control(card).getComponentInChildren<engine::Text>()->text();
   }
@@ -203,7 +203,7 @@ TEST_P(StoreTemplate, IsRefusedNamingTheTemplate) {
   }
   EXPECT_TRUE(reported) << allLines();
   EXPECT_LE(cards().size(), 1U) << "the listing stops at the first card";
-  for (engine::GameObject* c : cards()) EXPECT_FALSE(c->activeSelf());
+  for (engine::SceneObject* c : cards()) EXPECT_FALSE(c->activeSelf());
 }
 
 INSTANTIATE_TEST_SUITE_P(

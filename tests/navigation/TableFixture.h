@@ -61,8 +61,8 @@ class TableFixture : public ::testing::Test {
   }
 
   engine::Scene& scene() { return *engine->scene(); }
-  engine::GameObject& object(const std::string& path) {
-    engine::GameObject* o = scene().find(path);
+  engine::SceneObject& object(const std::string& path) {
+    engine::SceneObject* o = scene().find(path);
     if (o == nullptr) {
       throw std::runtime_error("no object at " + path + " in scene " + std::to_string(engine->sceneIndex()));
     }
@@ -85,7 +85,7 @@ class TableFixture : public ::testing::Test {
     it->second.x = p.x / engine::Engine::kCanvasWidth;
     it->second.y = 1.0F - p.y / engine::Engine::kCanvasHeight;
   }
-  void restFigureOn(const engine::GameObject& target, int figure = 1) {
+  void restFigureOn(const engine::SceneObject& target, int figure = 1) {
     const engine::Vec3 p = target.worldPosition();
     restFigureAt({p.x, p.y}, figure);
   }

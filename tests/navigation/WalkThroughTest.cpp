@@ -54,7 +54,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     SCOPED_TRACE("level map -> level 1");
     const auto& buttons = object("Niveles").children();
     ASSERT_GE(buttons.size(), 2U);
-    engine::GameObject& first = *buttons[0];
+    engine::SceneObject& first = *buttons[0];
     EXPECT_EQ(first.child(1)->getComponent<engine::Text>()->text(), "1");
     EXPECT_NE(first.child(0)->getComponent<engine::Image>()->picture.name, "candado");
     EXPECT_EQ(buttons[1]->child(0)->getComponent<engine::Image>()->picture.name, "candado");
@@ -148,7 +148,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
   {
     SCOPED_TRACE("store: buy, then apply, the dearest avatar the money pays");
     const std::int64_t money = stored(keys::DineroUsuario);
-    engine::GameObject* card = nullptr;
+    engine::SceneObject* card = nullptr;
     int price = -1;
     for (const auto& c : object("Productos").children()) {
       const int p = std::stoi(c->child(1)->getComponentInChildren<engine::Text>()->text());
@@ -159,7 +159,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     }
     ASSERT_NE(card, nullptr) << "no avatar costs " << money << " or less";
     EXPECT_EQ(price, 150) << "the shipped avatar that one perfect answer pays exactly";
-    engine::GameObject& control = *card->child(0);
+    engine::SceneObject& control = *card->child(0);
     auto* comprar = control.getComponent<navigation::Comprar>();
     ASSERT_NE(comprar, nullptr);
     avatar = comprar->id;

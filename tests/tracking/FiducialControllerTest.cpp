@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 #include "engine/Widgets.h"
 #include "support/EngineFixture.h"
 #include "tracking/FiducialController.h"
@@ -43,7 +43,7 @@ class FiducialControllerTest : public ::testing::Test {
   }
 
   std::unique_ptr<EngineFixture> f;
-  engine::GameObject* figure = nullptr;
+  engine::SceneObject* figure = nullptr;
   FiducialController* controller = nullptr;
 };
 
@@ -112,7 +112,7 @@ TEST_F(FiducialControllerTest, AutoHideSwitchesTheFigureOffWhileItsMarkerIsAway)
   load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "AutoHideGO": true })");
   f->frames(1);
   auto* image = figure->getComponent<engine::Image>();
-  auto* box = figure->getComponent<engine::BoxCollider2D>();
+  auto* box = figure->getComponent<engine::Collider>();
   EXPECT_FALSE(image->enabled());
   EXPECT_FALSE(box->enabled());
   marker(0.5F, 0.5F, 0, 1);
@@ -137,7 +137,7 @@ TEST_F(FiducialControllerTest, WithoutAutoHideALostFigureStaysWhereItWas) {
   lift(2);
   f->frames(1);
   EXPECT_FALSE(controller->IsVisible());
-  EXPECT_TRUE(figure->getComponent<engine::BoxCollider2D>()->enabled());
+  EXPECT_TRUE(figure->getComponent<engine::Collider>()->enabled());
   EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
 }
 
@@ -154,7 +154,7 @@ class CarriedFigure : public FiducialControllerTest, public ::testing::WithParam
 TEST_P(CarriedFigure, IsCarriedOnlyFromBeforeTheSceneAndNeverOnceLifted) {
   const CarriedCase& c = GetParam();
   load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "AutoHideGO": true })");
-  auto* box = figure->getComponent<engine::BoxCollider2D>();
+  auto* box = figure->getComponent<engine::Collider>();
   std::int32_t frame = 1;
   if (c.onTableAtFirstUpdate) marker(0.5F, 0.5F, 0, frame++);
   f->frames(1);

@@ -8,7 +8,7 @@
 
 namespace mesarion::engine {
 
-class BoxCollider2D : public Component {
+class Collider : public Component {
  public:
   Vec2 size{100, 100};
   Vec2 offset{0, 0};
@@ -34,7 +34,7 @@ class BoxCollider2D : public Component {
   bool carried() const { return carried_; }
   void setCarried(bool carried) { carried_ = carried; }
 
-  BoxCollider2D();
+  Collider();
 
  private:
   friend class TriggerPass;

@@ -1,4 +1,4 @@
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 
 #include <algorithm>
 
@@ -6,25 +6,25 @@
 
 namespace mesarion::engine {
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
 
-GameObject::~GameObject() = default;
+SceneObject::~SceneObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o != nullptr; o = o->parent_) {
+bool SceneObject::activeInHierarchy() const {
+  for (const SceneObject* o = this; o != nullptr; o = o->parent_) {
     if (!o->active_) return false;
   }
   return true;
 }
 
-Vec3 GameObject::worldPosition() const {
+Vec3 SceneObject::worldPosition() const {
   if (parent_ == nullptr) return localPosition;
   const Vec3 s = parent_->worldScale();
   const Vec3 scaled{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
   return parent_->worldPosition() + parent_->worldRotation().rotate(scaled);
 }
 
-void GameObject::setWorldPosition(Vec3 world) {
+void SceneObject::setWorldPosition(Vec3 world) {
   if (parent_ == nullptr) {
     localPosition = world;
     return;
@@ -37,34 +37,34 @@ void GameObject::setWorldPosition(Vec3 world) {
   localPosition = {divide(local.x, s.x), divide(local.y, s.y), divide(local.z, s.z)};
 }
 
-Quat GameObject::worldRotation() const {
+Quat SceneObject::worldRotation() const {
   return parent_ == nullptr ? localRotation : parent_->worldRotation() * localRotation;
 }
 
-Vec3 GameObject::worldScale() const {
+Vec3 SceneObject::worldScale() const {
   if (parent_ == nullptr) return localScale;
   const Vec3 p = parent_->worldScale();
   return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
 }
 
-Rect GameObject::worldRect() const {
+Rect SceneObject::worldRect() const {
   const Vec3 s = worldScale();
   return Rect::around(worldPosition().xy(), {size.x * s.x, size.y * s.y});
 }
 
-GameObject* GameObject::child(std::size_t index) const {
+SceneObject* SceneObject::child(std::size_t index) const {
   return index < children_.size() ? children_[index].get() : nullptr;
 }
 
-GameObject* GameObject::findChild(std::string_view name) const {
+SceneObject* SceneObject::findChild(std::string_view name) const {
   for (const auto& c : children_) {
     if (c->name() == name) return c.get();
   }
   return nullptr;
 }
 
-GameObject* GameObject::findPath(std::string_view path) {
-  GameObject* at = this;
+SceneObject* SceneObject::findPath(std::string_view path) {
+  SceneObject* at = this;
   while (at != nullptr && !path.empty()) {
     const auto slash = path.find('/');
     at = at->findChild(path.substr(0, slash));
@@ -73,13 +73,13 @@ GameObject* GameObject::findPath(std::string_view path) {
   return at;
 }
 
-GameObject& GameObject::addChild(std::unique_ptr<GameObject> child) {
+SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
   child->parent_ = this;
   children_.push_back(std::move(child));
   return *children_.back();
 }
 
-std::unique_ptr<GameObject> GameObject::detachChild(GameObject& child) {
+std::unique_ptr<SceneObject> SceneObject::detachChild(SceneObject& child) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [&](const auto& c) { return c.get() == &child; });
   if (it == children_.end()) return nullptr;
@@ -89,7 +89,7 @@ std::unique_ptr<GameObject> GameObject::detachChild(GameObject& child) {
   return owned;
 }
 
-void GameObject::adopt(std::unique_ptr<Component> component) {
+void SceneObject::adopt(std::unique_ptr<Component> component) {
   component->owner_ = this;
   components_.push_back(std::move(component));
 }

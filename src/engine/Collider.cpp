@@ -1,6 +1,6 @@
-#include "engine/BoxCollider2D.h"
+#include "engine/Collider.h"
 
-#include "engine/GameObject.h"
+#include "engine/SceneObject.h"
 
 namespace mesarion::engine {
 
@@ -8,10 +8,10 @@ namespace {
 std::uint64_t nextColliderId = 1;  // main thread only
 }
 
-BoxCollider2D::BoxCollider2D() : id_(nextColliderId++) {}
+Collider::Collider() : id_(nextColliderId++) {}
 
-Rect BoxCollider2D::worldBounds() const {
-  const GameObject& o = gameObject();
+Rect Collider::worldBounds() const {
+  const SceneObject& o = sceneObject();
   const Vec3 p = o.worldPosition();
   const Vec3 s = o.worldScale();
   return Rect::around({p.x + offset.x * s.x, p.y + offset.y * s.y}, {size.x * s.x, size.y * s.y});

@@ -14,12 +14,12 @@ namespace mesarion::engine {
 
 class Scene;
 
-class GameObject {
+class SceneObject {
  public:
-  GameObject(Scene& scene, std::string name);
-  ~GameObject();
-  GameObject(const GameObject&) = delete;
-  GameObject& operator=(const GameObject&) = delete;
+  SceneObject(Scene& scene, std::string name);
+  ~SceneObject();
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
 
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
@@ -46,16 +46,16 @@ class GameObject {
   // The rectangle pictures, texts and clicks use, in world units.
   Rect worldRect() const;
 
-  GameObject* parent() const { return parent_; }
+  SceneObject* parent() const { return parent_; }
   std::size_t childCount() const { return children_.size(); }
   // nullptr when the index is out of range.
-  GameObject* child(std::size_t index) const;
-  GameObject* findChild(std::string_view name) const;
+  SceneObject* child(std::size_t index) const;
+  SceneObject* findChild(std::string_view name) const;
   // A child path like "Panel/Texto".
-  GameObject* findPath(std::string_view path);
-  GameObject& addChild(std::unique_ptr<GameObject> child);
-  std::unique_ptr<GameObject> detachChild(GameObject& child);
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  SceneObject* findPath(std::string_view path);
+  SceneObject& addChild(std::unique_ptr<SceneObject> child);
+  std::unique_ptr<SceneObject> detachChild(SceneObject& child);
+  const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
 
   template <class T, class... Args>
   T& addComponent(Args&&... args) {
@@ -98,8 +98,8 @@ class GameObject {
   std::string name_;
   std::string tag_;
   bool active_ = true;
-  GameObject* parent_ = nullptr;
-  std::vector<std::unique_ptr<GameObject>> children_;
+  SceneObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 
