@@ -8,7 +8,7 @@
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"
-#include "navigation/FillStep.h"
+#include "targets/FillStep.h"
 
 namespace mesarion::game {
 
@@ -86,7 +86,7 @@ void DetectorRespuesta::update(float dt) {
   if (!armado()) return;
   if (!habilitarProgressbar || !cambio) return;
   if (currentAmount < kFull) {
-    currentAmount = currentAmount + navigation::fillStep(speed, dt);
+    currentAmount = currentAmount + targets::fillStep(speed, dt);
   } else {
     habilitarProgressbar = false;
     if (GameController* gc = controller(*this)) gc->EvaluarResultado();

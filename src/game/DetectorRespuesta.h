@@ -8,7 +8,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
-#include "navigation/ArrivalFilter.h"
+#include "targets/ArrivalFilter.h"
 
 namespace mesarion::game {
 
@@ -44,7 +44,7 @@ class DetectorRespuesta : public engine::Script {
   float speed = 0;
   bool cambio = false;
   bool pausa = false;
-  navigation::ArrivalFilter arrivals_;
+  targets::ArrivalFilter arrivals_;
 };
 
 // A figure's number from its object's name: signed decimal, white space around it allowed.

@@ -8,7 +8,7 @@
 #include "engine/Scene.h"
 #include "game/DetectorRespuesta.h"
 #include "game/Voz.h"
-#include "navigation/RewardController.h"
+#include "rewards/RewardController.h"
 
 namespace mesarion::game {
 
@@ -117,8 +117,8 @@ void GameController::EvaluarResultado() {
     if (guardarIntentos == 0) TerminarJuego(false);
   }
 
-  if (navigation::RewardController::instance != nullptr) {
-    navigation::RewardController::instance->RewardControl();
+  if (rewards::RewardController::instance != nullptr) {
+    rewards::RewardController::instance->RewardControl();
   } else {
     log::error("No hay RewardController en la escena");
   }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/Log.h"
-#include "navigation/FillStep.h"
+#include "targets/FillStep.h"
 
 namespace mesarion::navigation {
 
@@ -25,7 +25,7 @@ void DwellSelector::showText(std::string text) {
 void DwellSelector::update(float dt) {
   if (!cambio) return;
   if (currentAmount < kFull) {
-    currentAmount = currentAmount + fillStep(speed, dt);
+    currentAmount = currentAmount + targets::fillStep(speed, dt);
     showText(std::to_string(wholePercent(currentAmount)) + "%");
     onFillingFrame();
   } else {

@@ -12,7 +12,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
-#include "navigation/ArrivalFilter.h"
+#include "targets/ArrivalFilter.h"
 
 namespace mesarion::navigation {
 
@@ -59,7 +59,7 @@ class DwellSelector : public engine::Script {
   void showText(std::string text);
 
   bool cambio = false;
-  ArrivalFilter arrivals_;
+  targets::ArrivalFilter arrivals_;
 };
 
 // The whole percent shown for an amount: truncated toward zero, kept within the

@@ -9,7 +9,7 @@
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
-#include "navigation/RewardController.h"
+#include "rewards/RewardController.h"
 #include "speech/RecordingSpeaker.h"
 #include "support/DataFiles.h"
 #include "support/EngineFixture.h"

@@ -20,7 +20,7 @@ std::string levels(int total, int starred, int perfect) {
 class RewardRules : public ::testing::Test {
  protected:
   explicit RewardRules(const std::string& sql = "") : x(sql) { x.start(); }
-  navigation::RewardController& rules() { return *navigation::RewardController::instance; }
+  rewards::RewardController& rules() { return *rewards::RewardController::instance; }
   std::int64_t earned(int id) { return x.query("SELECT Estado FROM RewardsUser WHERE id = " + std::to_string(id)); }
   ExerciseFixture x;
 };
@@ -66,7 +66,7 @@ TEST_P(RewardTiers, GrantByTruncatedPercentages) {
   const Tier& t = GetParam();
   ExerciseFixture x(levels(t.total, t.starred, t.perfect));
   x.start();
-  navigation::RewardController::instance->RewardControl();
+  rewards::RewardController::instance->RewardControl();
   auto earned = [&](int id) { return x.query("SELECT Estado FROM RewardsUser WHERE id = " + std::to_string(id)); };
   if (t.expectGranted != 0) {
     EXPECT_EQ(earned(t.expectGranted), 1);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewardTiers,
 TEST(RewardRulesSister, OnceTheFirstOfATierIsEarnedThePerfectShareGrantsItsSister) {
   ExerciseFixture x(levels(4, 1, 1) + "UPDATE RewardsUser SET Estado = 1 WHERE id IN (1, 4);");
   x.start();
-  navigation::RewardController::instance->RewardControl();
+  rewards::RewardController::instance->RewardControl();
   EXPECT_EQ(x.query("SELECT Estado FROM RewardsUser WHERE id = 5"), 1);
   EXPECT_EQ(x.query("SELECT Estado FROM RewardsUser WHERE id = 7"), 0);
 }

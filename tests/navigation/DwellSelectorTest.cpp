@@ -10,7 +10,7 @@
 #include "engine/ScriptRegistry.h"
 #include "navigation/ChangeScene.h"
 #include "navigation/DwellSelector.h"
-#include "navigation/FillStep.h"
+#include "targets/FillStep.h"
 #include "navigation/ProgressBar.h"
 #include "navigation/ProgressPlay.h"
 #include "NavigationFixture.h"
@@ -210,10 +210,10 @@ class FillTime : public DwellTest, public ::testing::WithParamInterface<RateCase
 };
 
 TEST_P(FillTime, IsTheTimeAtSixtyFramesWithinOneFrame) {
-  const float atSixty = secondsToFill({navigation::kReferenceFrame});
+  const float atSixty = secondsToFill({targets::kReferenceFrame});
   EXPECT_NEAR(atSixty, 1.5F, 1e-4F) << "90 frames of 1/60 s, as the scenes were tuned";
   const std::vector<float>& pattern = GetParam().frames;
-  const float longest = std::max(*std::max_element(pattern.begin(), pattern.end()), navigation::kReferenceFrame);
+  const float longest = std::max(*std::max_element(pattern.begin(), pattern.end()), targets::kReferenceFrame);
   EXPECT_NEAR(secondsToFill(pattern), atSixty, longest);
 }
 
@@ -226,11 +226,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, FillTime,
 
 TEST(FillStep, AtTheReferenceFrameIsTheSpeedPlusTheFrameAsBefore) {
   for (const float speed : {0.0F, 0.8F, 1.1F, 24.0F, 50.0F}) {
-    EXPECT_EQ(navigation::fillStep(speed, navigation::kReferenceFrame), speed + navigation::kReferenceFrame) << speed;
+    EXPECT_EQ(targets::fillStep(speed, targets::kReferenceFrame), speed + targets::kReferenceFrame) << speed;
   }
-  EXPECT_EQ(navigation::fillStep(1.1F, 0), 0);
-  EXPECT_EQ(navigation::fillStep(1.1F, -0.5F), 0) << "a clock that went back";
-  EXPECT_EQ(navigation::fillStep(1.1F, std::numeric_limits<float>::quiet_NaN()), 0);
+  EXPECT_EQ(targets::fillStep(1.1F, 0), 0);
+  EXPECT_EQ(targets::fillStep(1.1F, -0.5F), 0) << "a clock that went back";
+  EXPECT_EQ(targets::fillStep(1.1F, std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
 // Fast targets for the completion actions: full in the second frame.

@@ -1,4 +1,4 @@
-#include "navigation/RewardController.h"
+#include "rewards/RewardController.h"
 
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
@@ -7,7 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
-namespace mesarion::navigation {
+namespace mesarion::rewards {
 
 namespace rows = data::schema::rewards_user;
 namespace log = engine::log;
@@ -101,4 +101,4 @@ MESARION_SCRIPT(RewardController, field("panelBadges", &RewardController::panelB
                 field("textoBadges", &RewardController::textoBadges),
                 field("rewardsSprite", &RewardController::rewardsSprite));
 
-}  // namespace mesarion::navigation
+}  // namespace mesarion::rewards

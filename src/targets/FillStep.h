@@ -5,7 +5,7 @@
 // step at exactly 1/60 s what it always was. Main thread only.
 #pragma once
 
-namespace mesarion::navigation {
+namespace mesarion::targets {
 
 // The frame the scenes' speeds were tuned at.
 inline constexpr float kReferenceFrame = 1.0F / 60.0F;
@@ -17,4 +17,4 @@ inline float fillStep(float speed, float dt) {
   return speed * (dt / kReferenceFrame) + dt;
 }
 
-}  // namespace mesarion::navigation
+}  // namespace mesarion::targets

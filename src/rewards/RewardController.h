@@ -9,7 +9,7 @@
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
-namespace mesarion::navigation {
+namespace mesarion::rewards {
 
 class RewardController : public engine::Script {
  public:
@@ -47,4 +47,4 @@ class RewardController : public engine::Script {
   int numInsignia = 0;
 };
 
-}  // namespace mesarion::navigation
+}  // namespace mesarion::rewards

@@ -11,7 +11,7 @@
 #include "engine/Collider.h"
 #include "engine/Script.h"
 
-namespace mesarion::navigation {
+namespace mesarion::targets {
 
 class ArrivalFilter {
  public:
@@ -35,4 +35,4 @@ class ArrivalFilter {
   std::vector<Inside> inside_;
 };
 
-}  // namespace mesarion::navigation
+}  // namespace mesarion::targets

@@ -1,11 +1,11 @@
-#include "navigation/ArrivalFilter.h"
+#include "targets/ArrivalFilter.h"
 
 #include <algorithm>
 
 #include "engine/SceneObject.h"
 #include "engine/TriggerPass.h"
 
-namespace mesarion::navigation {
+namespace mesarion::targets {
 
 std::vector<ArrivalFilter::Inside>::iterator ArrivalFilter::find(const engine::Collider& other) {
   return std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider == other.id(); });
@@ -43,4 +43,4 @@ void ArrivalFilter::ignorePresent() {
   for (Inside& i : inside_) i.counts = false;
 }
 
-}  // namespace mesarion::navigation
+}  // namespace mesarion::targets
