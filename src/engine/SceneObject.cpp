@@ -79,16 +79,6 @@ SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
   return *children_.back();
 }
 
-std::unique_ptr<SceneObject> SceneObject::detachChild(SceneObject& child) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [&](const auto& c) { return c.get() == &child; });
-  if (it == children_.end()) return nullptr;
-  auto owned = std::move(*it);
-  children_.erase(it);
-  owned->parent_ = nullptr;
-  return owned;
-}
-
 void SceneObject::adopt(std::unique_ptr<Component> component) {
   component->owner_ = this;
   components_.push_back(std::move(component));

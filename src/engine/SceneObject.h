@@ -54,7 +54,6 @@ class SceneObject {
   // A child path like "Panel/Texto".
   SceneObject* findPath(std::string_view path);
   SceneObject& addChild(std::unique_ptr<SceneObject> child);
-  std::unique_ptr<SceneObject> detachChild(SceneObject& child);
   const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
 
   template <class T, class... Args>

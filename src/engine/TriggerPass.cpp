@@ -17,10 +17,15 @@ enum class Report { Enter, Stay, Exit };
 
 // Delivers one report to every script of `self`'s object; an exception in one
 // script is logged and the others still hear of it.
-void deliver(Report report, Collider& self, Collider& other) {
+// The scripts are listed first: a report that gives the object another component
+// must not pull the list from under the loop. `scripts` is working room of the pass.
+void deliver(Report report, Collider& self, Collider& other, std::vector<Script*>& scripts) {
+  scripts.clear();
   for (const auto& component : self.sceneObject().components()) {
-    auto* script = dynamic_cast<Script*>(component.get());
-    if (script == nullptr || !script->enabled()) continue;
+    if (auto* script = dynamic_cast<Script*>(component.get())) scripts.push_back(script);
+  }
+  for (Script* script : scripts) {
+    if (!script->enabled()) continue;
     try {
       switch (report) {
         case Report::Enter: script->onEnter(other); break;
@@ -91,13 +96,13 @@ void TriggerPass::run(Scene& scene) {
   // A pair that stopped touching because a collider was switched off or hidden is
   // still alive in the scene: objects are only removed with their scene.
   for (const Contact& c : left_) {
-    deliver(Report::Exit, *c.first, *c.second);
-    deliver(Report::Exit, *c.second, *c.first);
+    deliver(Report::Exit, *c.first, *c.second, scripts_);
+    deliver(Report::Exit, *c.second, *c.first, scripts_);
   }
   for (const Contact& c : now_) {
     const Report r = contains(previous_, c.key) ? Report::Stay : Report::Enter;
-    deliver(r, *c.first, *c.second);
-    deliver(r, *c.second, *c.first);
+    deliver(r, *c.first, *c.second, scripts_);
+    deliver(r, *c.second, *c.first, scripts_);
   }
 }
 

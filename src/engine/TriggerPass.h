@@ -15,6 +15,7 @@
 namespace mesarion::engine {
 
 class Scene;
+class Script;
 
 // How the contact of an enter report came about, for a target that must only act
 // on figures brought to it while it was there.
@@ -61,6 +62,7 @@ class TriggerPass {
   std::vector<Contact> now_;
   std::vector<Contact> previous_;
   std::vector<Contact> left_;
+  std::vector<Script*> scripts_;
 };
 
 }  // namespace mesarion::engine

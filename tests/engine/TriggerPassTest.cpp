@@ -51,6 +51,22 @@ TEST_F(TriggerPassTest, EnterThenStayEachFrameThenExit) {
   EXPECT_THAT(journal(), ElementsAre("Zona.enter:F1", "Zona.stay:F1", "Zona.stay:F1", "Zona.exit:F1"));
 }
 
+// A script that gives its own object more components while it hears a report.
+class Grower : public engine::Script {
+ public:
+  void onEnter(engine::Collider&) override {
+    for (int i = 0; i < 32; ++i) sceneObject().addComponent<engine::Text>();
+  }
+};
+
+TEST_F(TriggerPassTest, AReportThatAddsComponentsLeavesTheDeliveryWhole) {
+  object("Zona").addComponent<Grower>();
+  object("Zona").addComponent<Probe>();
+  moveTo("F1", 500, 500);
+  f.frames(2);
+  EXPECT_THAT(journal(), ElementsAre("Zona.enter:F1", "Zona.enter:F1", "Zona.stay:F1", "Zona.stay:F1"));
+}
+
 TEST_F(TriggerPassTest, TouchingEdgesDoNotOverlap) {
   moveTo("F1", 560, 500);  // the figure's left edge lies on the zone's right edge
   f.frames(1);
