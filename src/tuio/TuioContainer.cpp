@@ -58,16 +58,15 @@ void TuioContainer::update(const TuioTime& ttime, float xp, float yp) {
 
 void TuioContainer::update(const TuioTime& ttime, float xp, float yp, float xs, float ys, float ma) {
   TuioPoint::update(ttime, xp, yp);
-  x_speed = xs;
-  y_speed = ys;
-  motion_speed = std::sqrt(xs * xs + ys * ys);
-  motion_accel = ma;
-  addPathPoint();
-  setStateFromAcceleration();
+  takeMotion(xs, ys, ma);
 }
 
 void TuioContainer::update(float xp, float yp, float xs, float ys, float ma) {
   TuioPoint::update(xp, yp);
+  takeMotion(xs, ys, ma);
+}
+
+void TuioContainer::takeMotion(float xs, float ys, float ma) {
   x_speed = xs;
   y_speed = ys;
   motion_speed = std::sqrt(xs * xs + ys * ys);
@@ -79,12 +78,7 @@ void TuioContainer::update(float xp, float yp, float xs, float ys, float ma) {
 void TuioContainer::update(const TuioContainer& tcon) {
   xpos = tcon.xpos;
   ypos = tcon.ypos;
-  x_speed = tcon.x_speed;
-  y_speed = tcon.y_speed;
-  motion_speed = std::sqrt(x_speed * x_speed + y_speed * y_speed);
-  motion_accel = tcon.motion_accel;
-  addPathPoint();
-  setStateFromAcceleration();
+  takeMotion(tcon.x_speed, tcon.y_speed, tcon.motion_accel);
 }
 
 void TuioContainer::remove(const TuioTime& ttime) {

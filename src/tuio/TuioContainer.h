@@ -56,6 +56,8 @@ class TuioContainer : public TuioPoint {
   TuioContainer(Fresh, const TuioContainer& tcon);
 
   void addPathPoint();
+  // The motion as given, with the path point and the state that follow from it.
+  void takeMotion(float xs, float ys, float ma);
   void setStateFromAcceleration() noexcept;
   // Seconds since `last`, from whole milliseconds: two updates within the same
   // millisecond give 0.

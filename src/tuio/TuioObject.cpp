@@ -21,14 +21,15 @@ void TuioObject::applyRotatingRule() noexcept {
 void TuioObject::update(const TuioTime& ttime, float xp, float yp, float a, float xs, float ys, float rs, float ma,
                         float ra) {
   TuioContainer::update(ttime, xp, yp, xs, ys, ma);
-  angle = a;
-  rotation_speed = rs;
-  rotation_accel = ra;
-  applyRotatingRule();
+  takeRotation(a, rs, ra);
 }
 
 void TuioObject::update(float xp, float yp, float a, float xs, float ys, float rs, float ma, float ra) {
   TuioContainer::update(xp, yp, xs, ys, ma);
+  takeRotation(a, rs, ra);
+}
+
+void TuioObject::takeRotation(float a, float rs, float ra) {
   angle = a;
   rotation_speed = rs;
   rotation_accel = ra;
@@ -55,10 +56,7 @@ void TuioObject::update(const TuioTime& ttime, float xp, float yp, float a) {
 
 void TuioObject::update(const TuioObject& tobj) {
   TuioContainer::update(tobj);
-  angle = tobj.angle;
-  rotation_speed = tobj.rotation_speed;
-  rotation_accel = tobj.rotation_accel;
-  applyRotatingRule();
+  takeRotation(tobj.angle, tobj.rotation_speed, tobj.rotation_accel);
 }
 
 }  // namespace mesarion::tuio

@@ -47,6 +47,8 @@ class TuioObject : public TuioContainer {
 
  protected:
   void applyRotatingRule() noexcept;
+  // The rotation as given, and the state that follows from it.
+  void takeRotation(float a, float rs, float ra);
 
   std::int32_t symbol_id = 0;
   float angle = 0.0F;
