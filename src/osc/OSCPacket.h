@@ -34,12 +34,14 @@ class OSCPacket {
   OSCPacket(const OSCPacket&) = delete;
   OSCPacket& operator=(const OSCPacket&) = delete;
 
-  // Decodes one datagram. A read past the end of the bytes throws std::out_of_range,
-  // and no partial packet is returned. Null when the bytes hold a "#..." packet that
-  // is not a bundle.
+  // Decodes one datagram. A read past the end of the bytes or of a bundle element, a
+  // wrong element size or bundles nested too deep throw std::out_of_range, and no
+  // partial packet is returned. Null when the bytes hold a "#..." packet that is not
+  // a bundle.
   static PacketPtr Unpack(ByteSpan bytes);
-  // Decodes the packet at `start` (a position in the whole datagram) and moves
-  // `start` past it. `end` bounds only a bundle's element loop.
+  // Decodes the packet at `start` (a position in the whole datagram) from the bytes
+  // before `end`, and moves `start` past it. An `end` before `start` or past the
+  // bytes throws std::out_of_range.
   static PacketPtr Unpack(ByteSpan bytes, std::size_t& start, std::int64_t end);
 
   // Encodes afresh on every call; the reference stays valid until the next encoding.
@@ -61,6 +63,12 @@ class OSCPacket {
 
  protected:
   explicit OSCPacket(std::string packetAddress) : address(std::move(packetAddress)) {}
+
+  // Decodes the packet at `start`; `bytes` end where its room ends (the datagram or
+  // its bundle element), and `depth` bundles hold it.
+  static PacketPtr unpackAt(ByteSpan bytes, std::size_t& start, int depth);
+  // The bytes before `end`, for a caller's packet at `start`.
+  static ByteSpan bytesBefore(ByteSpan bytes, std::size_t start, std::int64_t end);
 
   // The buffer that pack() writes into; it keeps its capacity between encodings.
   Bytes& freshBinaryData();
@@ -207,6 +215,12 @@ class OSCPacket {
   // The address straight from its string field, with no copy between.
   explicit OSCPacket(const TextField& field) : address(field.first, field.first + field.copyLength) {
     finishText(address, field);
+  }
+
+  // The position past a field of `count` bytes at `at` that is stepped over unread.
+  static std::size_t pastField(ByteSpan bytes, std::size_t at, std::size_t count) {
+    requireBytes(bytes, at, count);
+    return at + count;
   }
 
   // Checked reads at a position that they leave alone.
