@@ -84,11 +84,13 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
         symbol = true;
         [[fallthrough]];
       case STRING: {
-        // Built in place: moving a short string costs a library call to copy it.
+        // Built in place: moving a short string costs a library call to copy it. The
+        // short copy's length is spelt as a constant, as in copyOf.
         const TextField field = textFieldAt(bytes, at);
-        finishText(std::get<std::string>(
-                       values.emplace(std::in_place_type<std::string>, field.first, field.first + field.copyLength)),
-                   field);
+        Value& text = field.copyLength == kShortCopy
+                          ? values.emplace(std::in_place_type<std::string>, field.first, kShortCopy)
+                          : values.emplace(std::in_place_type<std::string>, field.first, field.copyLength);
+        finishText(std::get<std::string>(text), field);
         at = field.next;
         break;
       }

@@ -41,7 +41,7 @@ class OSCMessage : public OSCPacket {
   OSCMessage(std::string messageAddress, Value value);
   // The decoder's: address and type tags built in place from their string fields.
   OSCMessage(DecodeKey /*key*/, const TextField& addressField, const TextField& tagField)
-      : OSCPacket(addressField), typeTag(tagField.first, tagField.first + tagField.copyLength) {
+      : OSCPacket(addressField), typeTag(copyOf(tagField)) {
     finishText(typeTag, tagField);
   }
 

@@ -121,6 +121,8 @@ class OSCPacket {
   static double unpackDouble(ByteSpan bytes, std::size_t& start) {
     return std::bit_cast<double>(readBig64(bytes, start));
   }
+  // The bytes a short text is copied with, the most a string keeps in itself.
+  static constexpr std::size_t kShortCopy = 15;
   // A string field found in a datagram: where its bytes lie and how to copy them.
   struct TextField {
     const char* first;
@@ -183,13 +185,21 @@ class OSCPacket {
     if (length == available) {
       throwStringWithoutZero(bytes.size(), start);
     }
-    return {reinterpret_cast<const char*>(first), length, length <= 15 && available >= 15 ? 15 : length,
-            (seen & 0x80808080U) != 0, 4 * ((start + length + 4) / 4)};
+    return {reinterpret_cast<const char*>(first), length,
+            length <= kShortCopy && available >= kShortCopy ? kShortCopy : length, (seen & 0x80808080U) != 0,
+            4 * ((start + length + 4) / 4)};
   }
   // The raw bytes of a string field.
   static std::string_view unpackStringView(ByteSpan bytes, std::size_t& start) {
     const TextField field = unpackTextField(bytes, start);
     return {field.first, field.length};
+  }
+  // A text of the field's first copyLength bytes. The short copy is spelt with its
+  // constant length, so that the compiler inlines it: a length known only at run
+  // time costs a call to the library's memcpy, even for fifteen bytes.
+  static std::string copyOf(const TextField& field) {
+    return field.copyLength == kShortCopy ? std::string(field.first, kShortCopy)
+                                          : std::string(field.first, field.copyLength);
   }
   // Completes a text built from field.first .. field.first + field.copyLength.
   static void finishText(std::string& text, const TextField& field) {
@@ -207,15 +217,13 @@ class OSCPacket {
   // A string field as text, each byte above 127 read as '?'.
   static std::string unpackString(ByteSpan bytes, std::size_t& start) {
     const TextField field = unpackTextField(bytes, start);
-    std::string text(field.first, field.first + field.copyLength);
+    std::string text = copyOf(field);
     finishText(text, field);
     return text;
   }
 
   // The address straight from its string field, with no copy between.
-  explicit OSCPacket(const TextField& field) : address(field.first, field.first + field.copyLength) {
-    finishText(address, field);
-  }
+  explicit OSCPacket(const TextField& field) : address(copyOf(field)) { finishText(address, field); }
 
   // The position past a field of `count` bytes at `at` that is stepped over unread.
   static std::size_t pastField(ByteSpan bytes, std::size_t at, std::size_t count) {
