@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "osc/OSCMessage.h"
 #include "osc/RecyclingAllocator.h"
 
 namespace mesarion::osc {
@@ -28,10 +29,14 @@ std::shared_ptr<OSCBundle> OSCBundle::unpackNested(ByteSpan bytes, std::size_t& 
   while (start < bytes.size()) {
     const std::size_t end = elementEnd(bytes, start);
     // Each element is read from its own bytes, so no read of it strays into the next,
-    // and the next starts where the size says, wherever the decoding stopped. What
-    // Append does with a packet, and it drops an empty result the same way.
-    if (PacketPtr element = unpackAt(bytes.first(end), start, depth + 1)) {
-      bundle->values.emplace_back(std::in_place_type<PacketPtr>, std::move(element));
+    // and the next starts where the size says, wherever the decoding stopped.
+    const ByteSpan element = bytes.first(end);
+    // What Append does with a packet, and it drops an empty result the same way. An
+    // element holds four bytes at least, so its first is there to test.
+    if (element[start] != '#') {
+      bundle->values.emplace_back(std::in_place_type<PacketPtr>, OSCMessage::Unpack(element, start));
+    } else if (PacketPtr inner = unpackNested(element, start, depth + 1)) {
+      bundle->values.emplace_back(std::in_place_type<PacketPtr>, std::move(inner));
     }
     start = end;
   }
@@ -39,7 +44,10 @@ std::shared_ptr<OSCBundle> OSCBundle::unpackNested(ByteSpan bytes, std::size_t& 
 }
 
 void OSCBundle::throwBadElementSize(std::size_t at, std::int32_t size, std::size_t room) {
-  const char* const why = size < 0 ? "negative" : size % 4 != 0 ? "not a multiple of four" : "more than the bytes left";
+  const char* const why = size < 0        ? "negative"
+                          : size == 0     ? "zero"
+                          : size % 4 != 0 ? "not a multiple of four"
+                                          : "more than the bytes left";
   throw std::out_of_range("OSC bundle element size " + std::to_string(size) + " at position " + std::to_string(at) +
                           " is " + why + " (" + std::to_string(room) + " left)");
 }

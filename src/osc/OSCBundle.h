@@ -48,8 +48,9 @@ class OSCBundle : public OSCPacket {
     const std::size_t sizeAt = start;
     const auto size = static_cast<std::uint32_t>(unpackInt(bytes, start));
     const std::size_t room = bytes.size() - start;  // unpackInt leaves `start` within the bytes
-    // One test for a negative size (its top bit) and for one not a multiple of four.
-    if ((size & 0x80000003U) != 0 || size > room) {
+    // One test for a negative size (its top bit) and for one not a multiple of four;
+    // an element holds a packet, so it is never empty.
+    if ((size & 0x80000003U) != 0 || size == 0 || size > room) {
       throwBadElementSize(sizeAt, static_cast<std::int32_t>(size), room);
     }
     return start + size;
