@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   both.Append(nested);
   ok &= write(dir, "obj-and-nested-cur.osc", both.BinaryData());
 
-  // Every tag the decoder knows, a symbol and two it does not.
+  // Every tag the decoder keeps, and a symbol.
   OSCMessage kinds("/kinds");
   kinds.Append(std::int32_t{-2});
   kinds.Append(std::int64_t{1});
@@ -119,6 +119,22 @@ int main(int argc, char** argv) {
   ok &= write(dir, "msg-all-kinds.osc", kindBytes);
   auto unknown = Bytes{'/', 'u', 0, 0, ',', 'T', 'i', 'N', 0, 0, 0, 0, 0, 0, 0, 5};
   ok &= write(dir, "msg-unknown-tags.osc", unknown);
+  // Every kind the decoder steps over, between ints, then a tag it does not know.
+  auto stepped =
+      Bytes{'/', 's', 0, 0, ',', 'i', 'b', 't', 'c', 'r', 'm', 'T', 'F', 'N', 'I', '[', 'i', ']', 'Q', 'i', 0, 0, 0, 0};
+  for (const Bytes& argument : {Bytes{0, 0, 0, 1}, Bytes{0, 0, 0, 3, 9, 9, 9, 0}, Bytes(8, 0x80), Bytes{0, 0, 0, 'c'},
+                                Bytes{255, 0, 0, 255}, Bytes{0, 0x90, 60, 100}, Bytes{0, 0, 0, 2}, Bytes{0, 0, 0, 3}}) {
+    stepped.insert(stepped.end(), argument.begin(), argument.end());
+  }
+  ok &= write(dir, "msg-stepped-kinds.osc", stepped);
+  // Bundles nested as deep as the decoder allows, a message innermost.
+  std::shared_ptr<mesarion::osc::OSCPacket> deepest = std::make_shared<OSCMessage>(kObj, std::int32_t{1});
+  for (int level = 0; level < OSCBundle::kMaxNesting; ++level) {
+    auto around = std::make_shared<OSCBundle>();
+    around->Append(deepest);
+    deepest = around;
+  }
+  ok &= write(dir, "bundle-deepest.osc", deepest->BinaryData());
 
   auto single = command(kObj, "fseq");
   single->Append(std::int32_t{3});

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "osc/OSCMessage.h"
 #include "osc/RecyclingAllocator.h"
 
 namespace mesarion::osc {
@@ -12,22 +14,47 @@ namespace mesarion::osc {
 OSCBundle::OSCBundle(std::int64_t ts) : OSCPacket(BUNDLE), timestamp(ts) {}
 
 std::shared_ptr<OSCBundle> OSCBundle::Unpack(ByteSpan bytes, std::size_t& start, std::int64_t end) {
+  return unpackNested(bytesBefore(bytes, start, end), start, 0);
+}
+
+std::shared_ptr<OSCBundle> OSCBundle::unpackNested(ByteSpan bytes, std::size_t& start, int depth) {
+  const std::size_t bundleStart = start;
   if (unpackStringView(bytes, start) != std::string_view(BUNDLE)) {
     return nullptr;
   }
+  if (depth >= kMaxNesting) {
+    throwTooDeep(bundleStart);
+  }
   auto bundle = std::allocate_shared<OSCBundle>(RecyclingAllocator<OSCBundle>{}, unpackLong(bytes, start));
-  while (static_cast<std::int64_t>(start) < end) {
-    const std::int32_t size = unpackInt(bytes, start);
-    // The size bounds only a nested bundle's loop; decoding goes on wherever the
-    // element stopped. A wrong size cannot lead a read astray: every read is checked
-    // against the datagram itself.
-    const std::int64_t elementEnd = static_cast<std::int64_t>(start) + size;
-    // What Append does with a packet, and it drops an empty result the same way.
-    if (PacketPtr element = OSCPacket::Unpack(bytes, start, elementEnd)) {
-      bundle->values.emplace_back(std::in_place_type<PacketPtr>, std::move(element));
+  while (start < bytes.size()) {
+    const std::size_t end = elementEnd(bytes, start);
+    // Each element is read from its own bytes, so no read of it strays into the next,
+    // and the next starts where the size says, wherever the decoding stopped.
+    const ByteSpan element = bytes.first(end);
+    // What Append does with a packet, and it drops an empty result the same way. An
+    // element holds four bytes at least, so its first is there to test.
+    if (element[start] != '#') {
+      bundle->values.emplace_back(std::in_place_type<PacketPtr>, OSCMessage::Unpack(element, start));
+    } else if (PacketPtr inner = unpackNested(element, start, depth + 1)) {
+      bundle->values.emplace_back(std::in_place_type<PacketPtr>, std::move(inner));
     }
+    start = end;
   }
   return bundle;
+}
+
+void OSCBundle::throwBadElementSize(std::size_t at, std::int32_t size, std::size_t room) {
+  const char* const why = size < 0        ? "negative"
+                          : size == 0     ? "zero"
+                          : size % 4 != 0 ? "not a multiple of four"
+                                          : "more than the bytes left";
+  throw std::out_of_range("OSC bundle element size " + std::to_string(size) + " at position " + std::to_string(at) +
+                          " is " + why + " (" + std::to_string(room) + " left)");
+}
+
+void OSCBundle::throwTooDeep(std::size_t at) {
+  throw std::out_of_range("OSC bundle at position " + std::to_string(at) + " nests deeper than " +
+                          std::to_string(kMaxNesting) + " bundles");
 }
 
 void OSCBundle::Append(Value value) {

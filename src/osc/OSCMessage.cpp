@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,7 +29,7 @@ std::shared_ptr<OSCMessage> OSCMessage::Unpack(ByteSpan bytes, std::size_t& star
   const TextField addressField = textFieldAt(bytes, start);
   const TextField tagField = textFieldAt(bytes, addressField.next);
   // The type tags start as the tag string itself, which is what Append would have
-  // written unless it holds a symbol, an unknown tag or extra commas.
+  // written unless it holds a symbol, a kind that gives no value or extra commas.
   auto message =
       std::allocate_shared<OSCMessage>(RecyclingAllocator<OSCMessage>{}, DecodeKey{}, addressField, tagField);
   bool symbols = false;
@@ -37,7 +38,7 @@ std::shared_ptr<OSCMessage> OSCMessage::Unpack(ByteSpan bytes, std::size_t& star
   const ValueList& values = message->values;
   if (tags.empty() || tags.front() != ',' || tags.size() != values.size() + 1 || symbols) {
     // The tags of what was appended, as Append writes them: a symbol shows as "s",
-    // and unknown tags and extra commas do not show.
+    // and kinds that give no value and extra commas do not show.
     std::string& typeTag = message->typeTag;
     typeTag.assign(1, ',');
     for (const Value& value : values) {
@@ -83,14 +84,36 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
         symbol = true;
         [[fallthrough]];
       case STRING: {
-        // Built in place: moving a short string costs a library call to copy it.
+        // Built in place: moving a short string costs a library call to copy it. The
+        // short copy's length is spelt as a constant, as in copyOf.
         const TextField field = textFieldAt(bytes, at);
-        finishText(std::get<std::string>(
-                       values.emplace(std::in_place_type<std::string>, field.first, field.first + field.copyLength)),
-                   field);
+        Value& text = field.copyLength == kShortCopy
+                          ? values.emplace(std::in_place_type<std::string>, field.first, kShortCopy)
+                          : values.emplace(std::in_place_type<std::string>, field.first, field.copyLength);
+        finishText(std::get<std::string>(text), field);
         at = field.next;
         break;
       }
+      case BLOB:
+        at = pastBlob(bytes, at);
+        break;
+      case TIME_TAG:
+        at = pastField(bytes, at, 8);
+        break;
+      case CHARACTER:
+      case COLOUR:
+      case MIDI:
+        at = pastField(bytes, at, 4);
+        break;
+      // Well-formed and deliberately not kept, so no console line: a peer that sends
+      // them sends them in every datagram.
+      case TRUE_VALUE:
+      case FALSE_VALUE:
+      case NIL:
+      case INFINITUM:
+      case ARRAY_BEGIN:
+      case ARRAY_END:
+        break;
       default: {
         const char shown = static_cast<unsigned char>(*tag) > 127 ? '?' : *tag;
         writeConsoleLine(std::string("unknown tag: ") + shown);
@@ -100,6 +123,21 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
   }
   symbols = symbol;
   return at;
+}
+
+std::size_t OSCMessage::pastBlob(ByteSpan bytes, std::size_t at) {
+  const auto size = static_cast<std::int32_t>(big32At(bytes, at));
+  if (size < 0) {
+    throwNegativeBlobSize(at, size);
+  }
+  // As with a text, the padding of a blob that ends the bytes may be missing.
+  const std::size_t data = pastField(bytes, at + 4, static_cast<std::size_t>(size));
+  return 4 * ((data + 3) / 4);
+}
+
+void OSCMessage::throwNegativeBlobSize(std::size_t at, std::int32_t size) {
+  throw std::out_of_range("OSC blob at position " + std::to_string(at) + " declares a negative size " +
+                          std::to_string(size));
 }
 
 void OSCMessage::Append(Value value) {

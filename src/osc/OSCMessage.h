@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,18 +24,31 @@ class OSCMessage : public OSCPacket {
   static constexpr char DOUBLE = 'd';
   static constexpr char STRING = 's';
   static constexpr char SYMBOL = 'S';
+  // Kinds the decoder steps over by their sizes, keeping no value.
+  static constexpr char BLOB = 'b';
+  static constexpr char TIME_TAG = 't';
+  static constexpr char CHARACTER = 'c';
+  static constexpr char COLOUR = 'r';
+  static constexpr char MIDI = 'm';
+  static constexpr char TRUE_VALUE = 'T';
+  static constexpr char FALSE_VALUE = 'F';
+  static constexpr char NIL = 'N';
+  static constexpr char INFINITUM = 'I';
+  static constexpr char ARRAY_BEGIN = '[';
+  static constexpr char ARRAY_END = ']';
 
   explicit OSCMessage(std::string messageAddress);
   OSCMessage(std::string messageAddress, Value value);
   // The decoder's: address and type tags built in place from their string fields.
   OSCMessage(DecodeKey /*key*/, const TextField& addressField, const TextField& tagField)
-      : OSCPacket(addressField), typeTag(tagField.first, tagField.first + tagField.copyLength) {
+      : OSCPacket(addressField), typeTag(copyOf(tagField)) {
     finishText(typeTag, tagField);
   }
 
   // Decodes one message at `start` and moves `start` past it. Reads past the end of
-  // the bytes throw std::out_of_range; an unknown tag writes "unknown tag: " and the
-  // tag to the console and consumes nothing.
+  // the bytes throw std::out_of_range, and so does a blob of negative size. The
+  // stepped-over kinds above take their bytes silently and give no value; an unknown
+  // tag writes "unknown tag: " and the tag to the console and consumes nothing.
   static std::shared_ptr<OSCMessage> Unpack(ByteSpan bytes, std::size_t& start);
 
   // An argument kind adds its tag; an empty value or a packet is kept with no tag
@@ -55,6 +69,9 @@ class OSCMessage : public OSCPacket {
   // Decodes the arguments that the tags name, from just after the tag string;
   // returns the position after the last one, and tells whether a symbol was read.
   static std::size_t unpackArguments(ByteSpan bytes, const TextField& tags, ValueList& list, bool& symbols);
+  // The position past the blob at `at`: its size, its bytes and their padding.
+  static std::size_t pastBlob(ByteSpan bytes, std::size_t at);
+  [[noreturn]] static void throwNegativeBlobSize(std::size_t at, std::int32_t size);
 };
 
 }  // namespace mesarion::osc

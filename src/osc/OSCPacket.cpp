@@ -21,24 +21,42 @@ std::array<std::uint8_t, N> writeBigEndian(std::uint64_t value) {
   return out;
 }
 
+// The decoder's bytes end where the datagram or the bundle element being decoded
+// ends, so its errors name that end as a position.
+std::string endOfRoom(std::size_t size) {
+  return "the end of its packet or bundle element (position " + std::to_string(size) + ")";
+}
+
 }  // namespace
 
 void OSCPacket::throwPastEnd(std::size_t size, std::size_t start, std::size_t count) {
   throw std::out_of_range("OSC read of " + std::to_string(count) + " bytes at position " + std::to_string(start) +
-                          " runs past the end of a " + std::to_string(size) + "-byte packet");
+                          " runs past " + endOfRoom(size));
 }
 
 PacketPtr OSCPacket::Unpack(ByteSpan bytes) {
   std::size_t start = 0;
-  return Unpack(bytes, start, static_cast<std::int64_t>(bytes.size()));
+  return unpackAt(bytes, start, 0);
 }
 
 PacketPtr OSCPacket::Unpack(ByteSpan bytes, std::size_t& start, std::int64_t end) {
+  return unpackAt(bytesBefore(bytes, start, end), start, 0);
+}
+
+PacketPtr OSCPacket::unpackAt(ByteSpan bytes, std::size_t& start, int depth) {
   requireBytes(bytes, start, 1);
   if (bytes[start] == '#') {
-    return OSCBundle::Unpack(bytes, start, end);
+    return OSCBundle::unpackNested(bytes, start, depth);
   }
   return OSCMessage::Unpack(bytes, start);
+}
+
+ByteSpan OSCPacket::bytesBefore(ByteSpan bytes, std::size_t start, std::int64_t end) {
+  if (end < 0 || static_cast<std::uint64_t>(end) < start || static_cast<std::uint64_t>(end) > bytes.size()) {
+    throw std::out_of_range("OSC packet at position " + std::to_string(start) + " cannot end at position " +
+                            std::to_string(end) + " of " + std::to_string(bytes.size()) + " bytes");
+  }
+  return bytes.first(static_cast<std::size_t>(end));
 }
 
 const Bytes& OSCPacket::BinaryData() {
@@ -131,13 +149,12 @@ std::uint8_t* OSCPacket::writeAscii(std::uint8_t* out, std::string_view value) n
 }
 
 void OSCPacket::throwStringPastEnd(std::size_t size, std::size_t start) {
-  throw std::out_of_range("OSC string at position " + std::to_string(start) + " starts past the end of a " +
-                          std::to_string(size) + "-byte packet");
+  throw std::out_of_range("OSC string at position " + std::to_string(start) + " starts past " + endOfRoom(size));
 }
 
 void OSCPacket::throwStringWithoutZero(std::size_t size, std::size_t start) {
-  throw std::out_of_range("OSC string at position " + std::to_string(start) + " has no zero byte before the end of a " +
-                          std::to_string(size) + "-byte packet");
+  throw std::out_of_range("OSC string at position " + std::to_string(start) + " has no zero byte before " +
+                          endOfRoom(size));
 }
 
 }  // namespace mesarion::osc

@@ -34,12 +34,14 @@ class OSCPacket {
   OSCPacket(const OSCPacket&) = delete;
   OSCPacket& operator=(const OSCPacket&) = delete;
 
-  // Decodes one datagram. A read past the end of the bytes throws std::out_of_range,
-  // and no partial packet is returned. Null when the bytes hold a "#..." packet that
-  // is not a bundle.
+  // Decodes one datagram. A read past the end of the bytes or of a bundle element, a
+  // wrong element size or bundles nested too deep throw std::out_of_range, and no
+  // partial packet is returned. Null when the bytes hold a "#..." packet that is not
+  // a bundle.
   static PacketPtr Unpack(ByteSpan bytes);
-  // Decodes the packet at `start` (a position in the whole datagram) and moves
-  // `start` past it. `end` bounds only a bundle's element loop.
+  // Decodes the packet at `start` (a position in the whole datagram) from the bytes
+  // before `end`, and moves `start` past it. An `end` before `start` or past the
+  // bytes throws std::out_of_range.
   static PacketPtr Unpack(ByteSpan bytes, std::size_t& start, std::int64_t end);
 
   // Encodes afresh on every call; the reference stays valid until the next encoding.
@@ -61,6 +63,12 @@ class OSCPacket {
 
  protected:
   explicit OSCPacket(std::string packetAddress) : address(std::move(packetAddress)) {}
+
+  // Decodes the packet at `start`; `bytes` end where its room ends (the datagram or
+  // its bundle element), and `depth` bundles hold it.
+  static PacketPtr unpackAt(ByteSpan bytes, std::size_t& start, int depth);
+  // The bytes before `end`, for a caller's packet at `start`.
+  static ByteSpan bytesBefore(ByteSpan bytes, std::size_t start, std::int64_t end);
 
   // The buffer that pack() writes into; it keeps its capacity between encodings.
   Bytes& freshBinaryData();
@@ -113,6 +121,8 @@ class OSCPacket {
   static double unpackDouble(ByteSpan bytes, std::size_t& start) {
     return std::bit_cast<double>(readBig64(bytes, start));
   }
+  // The bytes a short text is copied with, the most a string keeps in itself.
+  static constexpr std::size_t kShortCopy = 15;
   // A string field found in a datagram: where its bytes lie and how to copy them.
   struct TextField {
     const char* first;
@@ -175,13 +185,21 @@ class OSCPacket {
     if (length == available) {
       throwStringWithoutZero(bytes.size(), start);
     }
-    return {reinterpret_cast<const char*>(first), length, length <= 15 && available >= 15 ? 15 : length,
-            (seen & 0x80808080U) != 0, 4 * ((start + length + 4) / 4)};
+    return {reinterpret_cast<const char*>(first), length,
+            length <= kShortCopy && available >= kShortCopy ? kShortCopy : length, (seen & 0x80808080U) != 0,
+            4 * ((start + length + 4) / 4)};
   }
   // The raw bytes of a string field.
   static std::string_view unpackStringView(ByteSpan bytes, std::size_t& start) {
     const TextField field = unpackTextField(bytes, start);
     return {field.first, field.length};
+  }
+  // A text of the field's first copyLength bytes. The short copy is spelt with its
+  // constant length, so that the compiler inlines it: a length known only at run
+  // time costs a call to the library's memcpy, even for fifteen bytes.
+  static std::string copyOf(const TextField& field) {
+    return field.copyLength == kShortCopy ? std::string(field.first, kShortCopy)
+                                          : std::string(field.first, field.copyLength);
   }
   // Completes a text built from field.first .. field.first + field.copyLength.
   static void finishText(std::string& text, const TextField& field) {
@@ -199,14 +217,18 @@ class OSCPacket {
   // A string field as text, each byte above 127 read as '?'.
   static std::string unpackString(ByteSpan bytes, std::size_t& start) {
     const TextField field = unpackTextField(bytes, start);
-    std::string text(field.first, field.first + field.copyLength);
+    std::string text = copyOf(field);
     finishText(text, field);
     return text;
   }
 
   // The address straight from its string field, with no copy between.
-  explicit OSCPacket(const TextField& field) : address(field.first, field.first + field.copyLength) {
-    finishText(address, field);
+  explicit OSCPacket(const TextField& field) : address(copyOf(field)) { finishText(address, field); }
+
+  // The position past a field of `count` bytes at `at` that is stepped over unread.
+  static std::size_t pastField(ByteSpan bytes, std::size_t at, std::size_t count) {
+    requireBytes(bytes, at, count);
+    return at + count;
   }
 
   // Checked reads at a position that they leave alone.

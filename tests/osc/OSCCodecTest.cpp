@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -144,14 +146,72 @@ TEST(OSCMessageLayout, EmptyValuesAndPacketsAreKeptWithNoTagAndNeverEncoded) {
   EXPECT_EQ(message.BinaryData(), concat(bytesOf("/m\0\0,i\0\0"sv), sizeField(3)));
 }
 
+struct SkippedKindCase {
+  std::string name;
+  std::string tags;                // between the first and the last int
+  Bytes data;                      // the bytes those tags name
+  std::vector<Value> inside = {};  // the values they hold, in an array
+
+  friend void PrintTo(const SkippedKindCase& kind, std::ostream* out) { *out << kind.name; }
+};
+
+class OSCSkippedKind : public ::testing::TestWithParam<SkippedKindCase> {};
+
+// Between two ints, as a tracker's values would stand: the kind takes its bytes, gives
+// no value and writes nothing, and the int after it still decodes right.
+TEST_P(OSCSkippedKind, TakesItsBytesAndTheArgumentsAfterItDecodeRight) {
+  const SkippedKindCase& kind = GetParam();
+  Bytes tags = bytesOf(",i" + kind.tags + "i");
+  tags.resize(4 * (tags.size() / 4 + 1), 0);
+  const Bytes data = concat(bytesOf("/k\0\0"sv), tags, sizeField(-7), kind.data, sizeField(42));
+  ::testing::internal::CaptureStdout();
+  const auto decoded = asMessage(OSCPacket::Unpack(data));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+  OSCMessage expected("/k", std::int32_t{-7});
+  for (const Value& value : kind.inside) {
+    expected.Append(value);
+  }
+  expected.Append(std::int32_t{42});
+  EXPECT_THAT(decoded->Values(), ElementsAreArray(expected.Values()));
+  // Only the kinds that became values show, in the tags and in the bytes again.
+  EXPECT_EQ(decoded->TypeTag(), expected.TypeTag());
+  EXPECT_EQ(decoded->BinaryData(), expected.BinaryData());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsWithoutAValue, OSCSkippedKind,
+    ::testing::Values(SkippedKindCase{"EmptyBlob", "b", sizeField(0)},
+                      SkippedKindCase{"BlobOfOneBytePaddedToFour", "b", concat(sizeField(1), Bytes{0xAA, 0, 0, 0})},
+                      SkippedKindCase{"BlobOfFourBytes", "b", concat(sizeField(4), Bytes{1, 2, 3, 4})},
+                      SkippedKindCase{"BlobOfFiveBytesPaddedToEight", "b",
+                                      concat(sizeField(5), Bytes{1, 2, 3, 4, 5, 0, 0, 0})},
+                      SkippedKindCase{"TimeTag", "t", Bytes{0x83, 0xAA, 0x7E, 0x80, 0, 0, 0, 1}},
+                      SkippedKindCase{"Character", "c", sizeField('x')},
+                      SkippedKindCase{"Colour", "r", Bytes{0xFF, 0x80, 0x00, 0xFF}},
+                      SkippedKindCase{"Midi", "m", Bytes{0, 0x90, 60, 100}}, SkippedKindCase{"True", "T", {}},
+                      SkippedKindCase{"False", "F", {}}, SkippedKindCase{"Nil", "N", {}},
+                      SkippedKindCase{"Infinitum", "I", {}},
+                      SkippedKindCase{"EveryKindInARow", "btcrmTFNI",
+                                      concat(sizeField(2), Bytes{9, 9, 0, 0}, Bytes(8, 7), Bytes(12, 1))},
+                      SkippedKindCase{"ArrayBracketsAroundValues",
+                                      "[fi]",
+                                      concat(Bytes{0x3F, 0x80, 0, 0}, sizeField(5)),
+                                      {Value(1.0F), Value(std::int32_t{5})}}),
+    [](const ::testing::TestParamInfo<SkippedKindCase>& param) { return param.param.name; });
+
+TEST(OSCMessageLayout, BlobEndingTheDatagramNeedNotBePadded) {
+  // As a text ending the datagram: its bytes must be there, its padding need not.
+  const Bytes data = concat(bytesOf("/b\0\0,ib\0"sv), sizeField(3), sizeField(1), Bytes{0xAA});
+  EXPECT_THAT(asMessage(OSCPacket::Unpack(data))->Values(), ElementsAre(Value(std::int32_t{3})));
+}
+
 TEST(OSCMessageLayout, UnknownTagsAreReportedAndConsumeNoBytes) {
-  // "T" (true) carries no data, so the int after it still decodes; a blob tag would
-  // shift every later argument, and that is what OSC 1.0 data without our tags gives.
-  const Bytes data = concat(bytesOf("/u\0\0,iTbi\0\0\0"sv), sizeField(1), sizeField(2));
+  const Bytes data = concat(bytesOf("/u\0\0,iQ\xE9i\0\0\0"sv), sizeField(1), sizeField(2));
   ::testing::internal::CaptureStdout();
   const auto decoded = asMessage(OSCPacket::Unpack(data));
   const std::string console = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(console, "unknown tag: T\nunknown tag: b\n");
+  EXPECT_EQ(console, "unknown tag: Q\nunknown tag: ?\n");
   EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::int32_t{1}), Value(std::int32_t{2})));
   EXPECT_EQ(decoded->TypeTag(), ",ii");
 }
@@ -227,28 +287,14 @@ TEST(OSCBundleLayout, NestedBundleDecodesUpToItsDeclaredEnd) {
   EXPECT_EQ(decoded->BinaryData(), outer.BinaryData());
 }
 
-TEST(OSCBundleLayout, ElementThatIsNotABundleIsDroppedAndDecodingGoesOnAfterItsFirstString) {
+TEST(OSCBundleLayout, ElementThatIsNotABundleIsDroppedAndTheNextStartsPastItsSize) {
   const Bytes message = OSCMessage("/ok", std::int32_t{5}).BinaryData();
-  const Bytes data = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(8), bytesOf("#xyz\0\0\0\0"sv),
-                            sizeField(static_cast<std::int32_t>(message.size())), message);
+  // Four bytes after its first string, which a read from there would take for a size.
+  const Bytes data = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(12), bytesOf("#xyz\0\0\0\0"sv),
+                            Bytes{0x7F, 0, 0, 0}, sizeField(static_cast<std::int32_t>(message.size())), message);
   const auto bundle = asBundle(OSCPacket::Unpack(data));
   ASSERT_EQ(bundle->Values().size(), 1U);
   EXPECT_EQ(std::get<PacketPtr>(bundle->Values()[0])->Address(), "/ok");
-}
-
-TEST(OSCBundleLayout, WrongElementSizesOnlyMoveWhereANestedBundleStops) {
-  const Bytes message = OSCMessage("/m", std::int32_t{1}).BinaryData();
-  // A message ignores its size entirely, even a negative one.
-  const Bytes sized = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(-1000), message);
-  EXPECT_EQ(asBundle(OSCPacket::Unpack(sized))->Values().size(), 1U);
-  // A nested bundle declared empty stops at once; the message after its header is
-  // then the outer bundle's next element, read from where the inner one stopped.
-  const Bytes nested = concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(0), bytesOf("#bundle\0"sv), Bytes(8, 0),
-                              sizeField(static_cast<std::int32_t>(message.size())), message);
-  const auto outer = asBundle(OSCPacket::Unpack(nested));
-  ASSERT_EQ(outer->Values().size(), 2U);
-  EXPECT_TRUE(asBundle(std::get<PacketPtr>(outer->Values()[0]))->Values().empty());
-  EXPECT_EQ(std::get<PacketPtr>(outer->Values()[1])->Address(), "/m");
 }
 
 TEST(OSCBundleLayout, FirstStringOtherThanBundleMarkerGivesNoPacket) {
@@ -256,8 +302,103 @@ TEST(OSCBundleLayout, FirstStringOtherThanBundleMarkerGivesNoPacket) {
   EXPECT_EQ(OSCPacket::Unpack(bytesOf("#\0\0\0"sv)), nullptr);
 }
 
-TEST(OSCBundleLayout, DeeplyNestedBundlesWithinOneDatagramDecode) {
-  // The most a 65,535-byte datagram can nest: every level checked, none overflows.
+// A bundle's header, then each element with its size.
+Bytes bundleOf(const std::vector<Bytes>& elements) {
+  Bytes out = concat(bytesOf("#bundle\0"sv), Bytes(8, 0));
+  for (const Bytes& element : elements) {
+    const Bytes sized = concat(sizeField(static_cast<std::int32_t>(element.size())), element);
+    out.insert(out.end(), sized.begin(), sized.end());
+  }
+  return out;
+}
+
+TEST(OSCBundleLayout, EachElementIsReadWithinItsSizeAndTheNextStartsWhereItEnds) {
+  const Bytes first = OSCMessage("/first", std::int32_t{1}).BinaryData();
+  const Bytes second = OSCMessage("/second", 2.0F).BinaryData();
+  const auto addresses = [](const PacketPtr& packet) {
+    std::vector<std::string> out;
+    for (const Value& element : packet->Values()) {
+      out.push_back(std::get<PacketPtr>(element)->Address());
+    }
+    return out;
+  };
+  EXPECT_THAT(addresses(OSCPacket::Unpack(bundleOf({first, second}))), ElementsAre("/first", "/second"));
+  // Bytes after a whole message but within its element's size are passed over.
+  EXPECT_THAT(addresses(OSCPacket::Unpack(bundleOf({concat(first, Bytes{0xFF, 0xFF, 0xFF, 0xFF}), second}))),
+              ElementsAre("/first", "/second"));
+}
+
+struct ElementSizeCase {
+  std::string name;
+  std::int32_t size;  // the first element's, which really holds 12 bytes
+
+  friend void PrintTo(const ElementSizeCase& wrong, std::ostream* out) { *out << wrong.name; }
+};
+
+class OSCWrongElementSize : public ::testing::TestWithParam<ElementSizeCase> {};
+
+// The first of two messages with a size other than its own: the out-of-range error,
+// never a decoding that goes on from the wrong place.
+TEST_P(OSCWrongElementSize, IsTheOutOfRangeError) {
+  const Bytes first = OSCMessage("/m", std::int32_t{1}).BinaryData();
+  ASSERT_EQ(first.size(), 12U);
+  Bytes data = bundleOf({first, OSCMessage("/n", std::int32_t{2}).BinaryData()});
+  const Bytes size = sizeField(GetParam().size);
+  std::copy(size.begin(), size.end(), data.begin() + 16);
+  EXPECT_THROW(OSCPacket::Unpack(data), std::out_of_range);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstOfTwo, OSCWrongElementSize,
+                         ::testing::Values(ElementSizeCase{"Zero", 0}, ElementSizeCase{"TooSmall", 8},
+                                           ElementSizeCase{"TooBig", 12 + 4 + 12 + 4}, ElementSizeCase{"Negative", -12},
+                                           ElementSizeCase{"NotAMultipleOfFour", 13},
+                                           ElementSizeCase{"Largest", std::numeric_limits<std::int32_t>::max()},
+                                           ElementSizeCase{"Smallest", std::numeric_limits<std::int32_t>::min()}),
+                         [](const ::testing::TestParamInfo<ElementSizeCase>& param) { return param.param.name; });
+
+TEST(OSCWrongElementSize, InnerElementPastItsOwnBundleIsRefusedEvenWithinTheDatagram) {
+  const Bytes message = OSCMessage("/m", std::int32_t{1}).BinaryData();
+  Bytes inner = bundleOf({message});
+  // Twelve bytes more than the inner bundle holds: the outer bundle's next element.
+  const Bytes size = sizeField(24);
+  std::copy(size.begin(), size.end(), inner.begin() + 16);
+  EXPECT_THROW(OSCPacket::Unpack(bundleOf({inner, message})), std::out_of_range);
+}
+
+TEST(OSCWrongElementSize, ErrorNamesTheSizeAndWhereItStands) {
+  try {
+    OSCPacket::Unpack(concat(bundleOf({}), sizeField(-8), bytesOf("/a\0\0,\0\0\0"sv)));
+    FAIL() << "no error";
+  } catch (const std::out_of_range& error) {
+    EXPECT_THAT(error.what(), HasSubstr("size -8 at position 16 is negative"));
+  }
+}
+
+// `depth` bundles, each the only element of the one around it; the innermost holds
+// a message.
+Bytes nestedBundles(int depth) {
+  Bytes packet = OSCMessage("/deepest", std::int32_t{1}).BinaryData();
+  for (int level = 0; level < depth; ++level) {
+    packet = bundleOf({packet});
+  }
+  return packet;
+}
+
+TEST(OSCBundleNesting, BundlesDecodeDownToTheDeepestAllowed) {
+  for (int depth = 1; depth <= OSCBundle::kMaxNesting; ++depth) {
+    PacketPtr packet = OSCPacket::Unpack(nestedBundles(depth));
+    for (int level = 0; level < depth; ++level) {
+      ASSERT_TRUE(packet->IsBundle()) << "depth " << depth << ", level " << level;
+      ASSERT_EQ(packet->Values().size(), 1U);
+      packet = std::get<PacketPtr>(packet->Values()[0]);
+    }
+    EXPECT_EQ(packet->Address(), "/deepest") << "depth " << depth;
+  }
+}
+
+TEST(OSCBundleNesting, DeeperIsTheOutOfRangeErrorWithoutRecursingFurther) {
+  EXPECT_THROW(OSCPacket::Unpack(nestedBundles(OSCBundle::kMaxNesting + 1)), std::out_of_range);
+  // The most a 65,535-byte datagram can nest: empty bundles, each in the one before.
   constexpr int kDepth = 3000;
   Bytes data;
   for (int level = 0; level < kDepth; ++level) {
@@ -268,13 +409,12 @@ TEST(OSCBundleLayout, DeeplyNestedBundlesWithinOneDatagramDecode) {
       data.insert(data.end(), size.begin(), size.end());
     }
   }
-  PacketPtr packet = OSCPacket::Unpack(data);
-  int depth = 1;
-  while (!packet->Values().empty()) {
-    packet = std::get<PacketPtr>(packet->Values()[0]);
-    ++depth;
+  try {
+    OSCPacket::Unpack(data);
+    FAIL() << "no error";
+  } catch (const std::out_of_range& error) {
+    EXPECT_THAT(error.what(), HasSubstr("nests deeper than 8 bundles"));
   }
-  EXPECT_EQ(depth, kDepth);
 }
 
 struct HostileCase {
@@ -303,6 +443,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"DoubleCutShort", concat(bytesOf("/a\0\0,d\0\0"sv), Bytes(4, 1))},
         HostileCase{"TextWithoutZero", bytesOf("/a\0\0,s\0\0abcd"sv)},
         HostileCase{"SecondTextPastPadding", bytesOf("/a\0\0,ss\0ab\0"sv)},
+        HostileCase{"BlobSizeCutShort", concat(bytesOf("/a\0\0,b\0\0"sv), Bytes{0, 0})},
+        HostileCase{"BlobSizeNegative", concat(bytesOf("/a\0\0,bi\0"sv), sizeField(-4), Bytes(8, 0))},
+        HostileCase{"BlobSizeOnePastTheEnd", concat(bytesOf("/a\0\0,b\0\0"sv), sizeField(5), Bytes(4, 1))},
+        HostileCase{"BlobSizeLargest", concat(bytesOf("/a\0\0,b\0\0"sv),
+                                              sizeField(std::numeric_limits<std::int32_t>::max()), Bytes(8, 1))},
+        HostileCase{"BlobPaddingTakenByTheNextArgument",
+                    concat(bytesOf("/a\0\0,bi\0"sv), sizeField(1), Bytes{1, 0, 0, 0})},
+        HostileCase{"TimeTagCutShort", concat(bytesOf("/a\0\0,t\0\0"sv), Bytes(7, 1))},
+        HostileCase{"MidiMissingBeforeInt", concat(bytesOf("/a\0\0,mi\0"sv), sizeField(1))},
         HostileCase{"BundleMarkerWithoutZero", bytesOf("#bundle")},
         HostileCase{"BundleTimeTagCutShort", concat(bytesOf("#bundle\0"sv), Bytes(4, 0))},
         HostileCase{"BundleTrailingBytesTooFewForSize", concat(bytesOf("#bundle\0"sv), Bytes(8, 0), Bytes{0, 0})},
@@ -408,6 +557,17 @@ TEST(OSCRoundTrip, TextOfEveryShortLengthWithAndWithoutHighBytes) {
       }
     }
   }
+}
+
+TEST(OSCRoundTrip, UnpackAtAPositionReadsNothingAtOrPastTheEndItIsGiven) {
+  const Bytes data = concat(OSCMessage("/one", std::int32_t{1}).BinaryData(), Bytes(4, 0));
+  const auto unpackUntil = [&](std::size_t start, std::int64_t end) { return OSCPacket::Unpack(data, start, end); };
+  EXPECT_EQ(unpackUntil(0, 16)->Address(), "/one");
+  EXPECT_THROW(unpackUntil(0, 15), std::out_of_range);
+  EXPECT_THROW(unpackUntil(0, 21), std::out_of_range);
+  EXPECT_THROW(unpackUntil(0, -1), std::out_of_range);
+  EXPECT_THROW(unpackUntil(8, 4), std::out_of_range);
+  EXPECT_THROW(unpackUntil(20, 20), std::out_of_range);
 }
 
 TEST(OSCRoundTrip, UnpackAtAPositionAdvancesPastThePacket) {

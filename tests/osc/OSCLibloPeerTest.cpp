@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -78,6 +79,66 @@ lo_message tuioSet(std::int32_t session, std::int32_t symbol, float x, float y, 
     lo_message_add_float(m, value);
   }
   return m;
+}
+
+// A TUIO-like `set` with, between its arguments, every kind that gives no value, as
+// liblo encodes them.
+lo_message setAmongKindsWithoutValues() {
+  lo_message m = lo_message_new();
+  const std::uint8_t blobBytes[] = {1, 2, 3, 4, 5};
+  lo_blob blob = lo_blob_new(sizeof blobBytes, blobBytes);
+  std::uint8_t midi[4] = {0, 0x90, 60, 100};
+  lo_message_add_string(m, "set");
+  lo_message_add_int32(m, 5);
+  lo_message_add_blob(m, blob);
+  lo_message_add_int32(m, 12);
+  lo_message_add_timetag(m, lo_timetag{0x83AA7E80U, 1});
+  lo_message_add_float(m, 0.3F);
+  lo_message_add_true(m);
+  lo_message_add_float(m, 0.4F);
+  lo_message_add_nil(m);
+  lo_message_add_false(m);
+  lo_message_add_infinitum(m);
+  lo_message_add_char(m, 'x');
+  lo_message_add_midi(m, midi);
+  lo_message_add_float(m, 1.0F);
+  lo_blob_free(blob);
+  return m;
+}
+
+TEST(LibloToOurs, KindsWithoutValuesAreSteppedOverAndTheArgumentsAroundThemDecode) {
+  const LoMessage m(setAmongKindsWithoutValues());
+  const Bytes data = serialise(m.get(), "/tuio/2Dobj");
+  ASSERT_NE(std::string(data.begin(), data.end()).find(",sibitfTfNFIcmf"), std::string::npos);
+
+  ::testing::internal::CaptureStdout();
+  const auto decoded = std::dynamic_pointer_cast<OSCMessage>(OSCPacket::Unpack(data));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::string("set")), Value(std::int32_t{5}), Value(std::int32_t{12}),
+                                             Value(0.3F), Value(0.4F), Value(1.0F)));
+  EXPECT_EQ(decoded->TypeTag(), ",siifff");
+  // What we encode of it again, liblo reads as those values alone.
+  const LoMessage read = deserialise(decoded->BinaryData());
+  ASSERT_NE(read, nullptr);
+  EXPECT_STREQ(lo_message_get_types(read.get()), "siifff");
+  EXPECT_EQ(argument<float>(read.get(), 5), 1.0F);
+}
+
+TEST(LibloToOurs, BundleElementAfterOneWithKindsWithoutValuesDecodes) {
+  LoBundle bundle(lo_bundle_new(lo_timetag{0, 1}));
+  lo_bundle_add_message(bundle.get(), "/tuio/2Dobj", setAmongKindsWithoutValues());
+  lo_message fseq = lo_message_new();
+  lo_message_add_string(fseq, "fseq");
+  lo_message_add_int32(fseq, 42);
+  lo_bundle_add_message(bundle.get(), "/tuio/2Dobj", fseq);
+
+  const auto decoded = std::dynamic_pointer_cast<OSCBundle>(OSCPacket::Unpack(serialise(bundle.get())));
+  ASSERT_NE(decoded, nullptr);
+  ASSERT_EQ(decoded->Values().size(), 2U);
+  EXPECT_EQ(std::get<PacketPtr>(decoded->Values()[0])->Values().size(), 6U);
+  EXPECT_THAT(std::get<PacketPtr>(decoded->Values()[1])->Values(),
+              ElementsAre(Value(std::string("fseq")), Value(std::int32_t{42})));
 }
 
 TEST(LibloToOurs, EveryArgumentKindDecodesToTheSameValue) {

@@ -197,7 +197,8 @@ TEST_F(TuioConnectionTest, EmptyAndUndecodableDatagramsAreSkipped) {
   ASSERT_TRUE(arrived);
   // The empty one gives "null packet" alone; the broken one the decoder's line first.
   EXPECT_THAT(console, StartsWith("null packet\n"));
-  EXPECT_THAT(console, HasSubstr("no zero byte before the end of a 11-byte packet\nnull packet\n"));
+  EXPECT_THAT(console,
+              HasSubstr("no zero byte before the end of its packet or bundle element (position 11)\nnull packet\n"));
   EXPECT_EQ(client.getStatistics().packetsDropped, 2U);
   EXPECT_THAT(listener.events(), ElementsAre("add obj 4", "refresh"));
 }
