@@ -56,12 +56,26 @@ struct Step {
   osc::Endpoint from;
   std::shared_ptr<osc::OSCPacket> packet;
   std::chrono::milliseconds at{0};
+  osc::Bytes raw;  // bytes made by hand, sent in place of the packet
 };
 
 Step send(const osc::Endpoint& from, std::shared_ptr<osc::OSCPacket> packet, std::chrono::milliseconds at = 0ms) {
-  return {from, std::move(packet), at};
+  return {from, std::move(packet), at, {}};
 }
-Step silenceCheck(std::chrono::milliseconds at) { return {{}, nullptr, at}; }
+Step silenceCheck(std::chrono::milliseconds at) { return {{}, nullptr, at, {}}; }
+Step sendBytes(const osc::Endpoint& from, osc::Bytes raw) { return {from, nullptr, 0ms, std::move(raw)}; }
+
+void append(osc::Bytes& to, std::initializer_list<std::uint8_t> bytes) { to.insert(to.end(), bytes); }
+void appendText(osc::Bytes& to, const std::string& text) {
+  to.insert(to.end(), text.begin(), text.end());
+  to.insert(to.end(), 4 - text.size() % 4, 0);
+}
+void appendElement(osc::Bytes& to, const osc::Bytes& element) {
+  const auto size = static_cast<std::uint32_t>(element.size());
+  append(to, {static_cast<std::uint8_t>(size >> 24U), static_cast<std::uint8_t>(size >> 16U),
+              static_cast<std::uint8_t>(size >> 8U), static_cast<std::uint8_t>(size)});
+  to.insert(to.end(), element.begin(), element.end());
+}
 
 // A frame as a named tracker sends it: source, alive, the sets, fseq.
 std::shared_ptr<osc::OSCBundle> namedFrame(const std::string& name, const std::vector<ObjectSet>& sets,
@@ -98,11 +112,11 @@ class TuioSenderSequence : public ::testing::TestWithParam<SequenceCase> {
   void play(const std::vector<Step>& steps) {
     const auto start = TuioClient::Clock::now();
     for (const Step& step : steps) {
-      if (step.packet == nullptr) {
+      if (step.packet == nullptr && step.raw.empty()) {
         client.dropSilentSenders(start + step.at);
         continue;
       }
-      const osc::Bytes& bytes = step.packet->BinaryData();
+      const osc::Bytes& bytes = step.packet != nullptr ? step.packet->BinaryData() : step.raw;
       client.handleDatagram(osc::ByteSpan(bytes.data(), bytes.size()), step.from, start + step.at);
     }
   }
@@ -190,6 +204,27 @@ std::vector<Step> nestedBundle() {
   return {send(kTable, outer)};
 }
 
+std::vector<Step> osc10ArgumentKinds() {
+  // A peer's message with OSC 1.0 kinds that TUIO never uses, in the middle of a
+  // frame: a blob, a time tag, true and nil, then an int. Read by their sizes, they
+  // leave the messages after them whole.
+  osc::Bytes unusual;
+  appendText(unusual, "/peer/status");
+  appendText(unusual, ",sbtTNi");
+  appendText(unusual, "ok");
+  append(unusual, {0, 0, 0, 5, 'h', 'e', 'l', 'l', 'o', 0, 0, 0});
+  append(unusual, {0, 0, 0, 1, 0, 0, 0, 0});
+  append(unusual, {0, 0, 0, 42});
+  osc::Bytes datagram;
+  appendText(datagram, "#bundle");
+  append(datagram, {0, 0, 0, 0, 0, 0, 0, 1});
+  appendElement(datagram, alive(kObj, {3})->BinaryData());
+  appendElement(datagram, unusual);
+  appendElement(datagram, set(ObjectSet{3, 3, 0.3F, 0.3F})->BinaryData());
+  appendElement(datagram, fseq(kObj, 1)->BinaryData());
+  return {sendBytes(kTable, std::move(datagram))};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuioSenderSequence,
     ::testing::Values(SequenceCase{"TwoSendersInterleavedOneWithEmptyFrames", interleavedWithEmptyFrames, {"add 1"}, {1}},
@@ -215,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    silentSender,
                                    {"add 1", "add 2", "remove 1", "add 6"},
                                    {2, 6}},
-                      SequenceCase{"NestedBundleIsRead", nestedBundle, {"add 4"}, {4}}),
+                      SequenceCase{"NestedBundleIsRead", nestedBundle, {"add 4"}, {4}},
+                      SequenceCase{"OSC10ArgumentKindsLeaveTheFrameWhole", osc10ArgumentKinds, {"add 3"}, {3}}),
     [](const ::testing::TestParamInfo<SequenceCase>& param) { return param.param.name; });
 
 TEST(TuioSenderBounds, FramesWithoutAliveCannotFillTheRegistry) {
