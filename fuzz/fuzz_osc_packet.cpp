@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     packet = OSCPacket::Unpack(mesarion::osc::ByteSpan(data, size));
   } catch (const std::out_of_range&) {
-    return 0;  // a short or malformed datagram: the specified error
+    return 0;  // a short or malformed datagram: the decoder's out-of-range error, not a finding
   }
   if (!packet) {
     return 0;

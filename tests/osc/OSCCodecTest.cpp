@@ -39,15 +39,17 @@ Bytes sizeField(std::int32_t size) {
           static_cast<std::uint8_t>(u)};
 }
 
+// Throws rather than hand back null, so that a test stops at the wrong kind of
+// packet instead of going on to read through it.
 std::shared_ptr<OSCMessage> asMessage(const PacketPtr& packet) {
   auto message = std::dynamic_pointer_cast<OSCMessage>(packet);
-  EXPECT_NE(message, nullptr);
+  if (message == nullptr) throw std::runtime_error("the decoded packet is not a message");
   return message;
 }
 
 std::shared_ptr<OSCBundle> asBundle(const PacketPtr& packet) {
   auto bundle = std::dynamic_pointer_cast<OSCBundle>(packet);
-  EXPECT_NE(bundle, nullptr);
+  if (bundle == nullptr) throw std::runtime_error("the decoded packet is not a bundle");
   return bundle;
 }
 
