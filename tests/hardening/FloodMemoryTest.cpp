@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -81,6 +82,7 @@ TEST(FloodMemory, AMinuteOfFramesWithoutAliveLeavesTheResidentSizeWhereItWas) {
   }
   std::this_thread::sleep_for(1s);
   const long after = residentKiB(game.pid());
+  std::printf("resident size before the flood %ld KiB, after %ld KiB\n", before, after);
   EXPECT_LE(after - before, 5 * 1024) << "resident size grew from " << before << " KiB to " << after << " KiB";
   EXPECT_FALSE(game.wait(0ms).has_value()) << "the game ended under the flood";
 }
