@@ -17,7 +17,8 @@ namespace {
 constexpr float kFull = 100.0F;
 constexpr engine::Color kBlanco{255, 255, 255, 255};
 
-GameController* controller(const engine::Script& s) { return s.scene().findScript<GameController>(); }
+// Every script reaches the exercise controller the same way: through its instance.
+GameController* controller() { return GameController::instance; }
 
 }  // namespace
 
@@ -38,7 +39,7 @@ bool parseFigureNumber(const std::string& name, int& number) {
 void DetectorRespuesta::onEnter(engine::Collider& other) {
   // Kept while paused or over too, so arming again knows what is inside.
   if (!arrivals_.enter(*this, other) || !armado()) return;
-  GameController* gc = controller(*this);
+  GameController* gc = controller();
   const std::string& name = other.sceneObject().name();
   int figura = 0;
   if (!parseFigureNumber(name, figura)) {
@@ -73,7 +74,7 @@ void DetectorRespuesta::pausar(bool pausado) {
 }
 
 void DetectorRespuesta::vaciar() {
-  if (GameController* gc = controller(*this); gc != nullptr && gc->colorFondo != nullptr) {
+  if (GameController* gc = controller(); gc != nullptr && gc->colorFondo != nullptr) {
     gc->colorFondo->color = kBlanco;
   }
   currentAmount = 0;
@@ -89,7 +90,7 @@ void DetectorRespuesta::update(float dt) {
     currentAmount = currentAmount + targets::fillStep(speed, dt);
   } else {
     habilitarProgressbar = false;
-    if (GameController* gc = controller(*this)) gc->EvaluarResultado();
+    if (GameController* gc = controller()) gc->EvaluarResultado();
     cambio = false;
   }
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
