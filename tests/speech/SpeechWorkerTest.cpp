@@ -164,11 +164,11 @@ TEST_F(SpeechWorkerTest, WorkerKilledWhileIdleIsReplacedForTheNextLine) {
   ASSERT_TRUE(audible(speak(worker, kFigure)));
   const pid_t first = worker.process();
   kill(first, SIGKILL);
-  // Its death is noticed before the next line is sent, so that line is not lost.
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while (testing::processState(first) != 'Z' && std::chrono::steady_clock::now() < giveUp) {
-    std::this_thread::sleep_for(1ms);
-  }
+  // Once it is dead (all its threads: /proc shows a zombie leader while espeak-ng's
+  // other thread still holds the socket), its death is noticed before the next line
+  // is sent, so that line is not lost.
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(first), &info, WEXITED | WNOWAIT), 0);
   std::string error;
   EXPECT_TRUE(audible(speak(worker, kQuestion, 0ms, &error))) << error;
   EXPECT_TRUE(reaped(first));
