@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "speech/SpeechWorker.h"
 
 namespace mesarion::app {
 
@@ -62,6 +63,9 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       ->check([](const std::string& text) {
         return parseVirtualFigure(text) ? std::string() : "expected N,X,Y with N from 1 to 9 and X, Y from 0 to 1";
       });
+
+  // No group: left out of --help.
+  cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::NonNegativeNumber)->group("");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

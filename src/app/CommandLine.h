@@ -37,6 +37,9 @@ struct Options {
   std::string tuioListen = "127.0.0.1";
   bool virtualTable = true;
   std::vector<VirtualFigure> virtualFigures;
+  // Not for people: the game starts itself with this to run its speech worker on
+  // the socket with this descriptor.
+  std::optional<int> speechWorker;
 };
 
 // "N,X,Y" with N from 1 to 9 and X, Y from 0 to 1; none when the text is not that.

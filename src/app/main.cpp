@@ -3,6 +3,8 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "speech/EspeakEngine.h"
+#include "speech/SpeechWorker.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -11,6 +13,10 @@ int main(int argc, char** argv) {
     (exit->status == 0 ? std::cout : std::cerr) << exit->message << "\n";
     return exit->status;
   }
-  mesarion::app::Application app(std::get<mesarion::app::Options>(std::move(parsed)), argv[0]);
+  auto& options = std::get<mesarion::app::Options>(parsed);
+  if (options.speechWorker) return mesarion::speech::runSpeechWorker(*options.speechWorker);
+  // Speech is synthesised by this same program, started again as the worker.
+  mesarion::speech::EspeakEngine::instance().setWorkerProgram("/proc/self/exe");
+  mesarion::app::Application app(std::move(options), argv[0]);
   return app.run();
 }

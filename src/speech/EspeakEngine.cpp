@@ -4,10 +4,6 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "speech/SpeechText.h"
+#include "speech/SpeechWorker.h"
 
 namespace mesarion::speech {
 
@@ -28,7 +25,7 @@ constexpr int kChunkMilliseconds = 200;
 // A runaway text stops here rather than filling memory.
 constexpr int kMaxClipSeconds = 600;
 // Plain text goes to espeak-ng in pieces no longer than this.
-constexpr std::size_t kMaxPieceBytes = 400;
+constexpr std::size_t kMaxPieceBytes = kSynthesisPieceBytes;
 
 // The clip being made; set under the engine's lock for the length of one synthesis,
 // which runs its callbacks on the synthesising thread.
@@ -36,12 +33,22 @@ struct Synthesis {
   std::vector<std::int16_t> samples;
   std::size_t maxSamples = 0;
   bool truncated = false;
+  // The worker's socket: once the game is gone, the rest of the text is not spoken.
+  int watchFd = -1;
+  bool abandoned = false;
 };
 Synthesis* current = nullptr;
 
 int onSamples(short* wav, int count, espeak_EVENT* /*events*/) {
   Synthesis* s = current;
   if (s == nullptr) return 1;
+  if (s->watchFd >= 0) {
+    pollfd p{s->watchFd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      s->abandoned = true;
+      return 1;
+    }
+  }
   if (wav != nullptr && count > 0) {
     const auto n = static_cast<std::size_t>(count);
     if (n > s->maxSamples - s->samples.size()) {
@@ -108,6 +115,16 @@ VoiceCatalog listVoices() {
 
 }  // namespace
 
+std::chrono::milliseconds synthesisDeadline(const std::string& text) {
+  const std::size_t pieces = std::max<std::size_t>(1, (text.size() + kSynthesisPieceBytes - 1) / kSynthesisPieceBytes);
+  return kWorkerStartAllowance + kDeadlinePerPiece * static_cast<long>(pieces);
+}
+
+EspeakEngine::EspeakEngine() : worker_(std::make_unique<SpeechWorker>(std::string())) {}
+
+// The worker ends with the process that started it.
+EspeakEngine::~EspeakEngine() = default;
+
 EspeakEngine& EspeakEngine::instance() {
   static EspeakEngine engine;
   return engine;
@@ -144,6 +161,16 @@ std::optional<std::string> EspeakEngine::start(const std::string& dataPath) {
   return std::nullopt;
 }
 
+void EspeakEngine::setWorkerProgram(const std::string& program) {
+  std::lock_guard lock(mutex_);
+  worker_->setProgram(program);
+}
+
+pid_t EspeakEngine::workerProcess() const {
+  // Not under the lock, which a synthesis holds for its whole length.
+  return worker_->process();
+}
+
 int EspeakEngine::sampleRate() const {
   std::lock_guard lock(mutex_);
   return sampleRate_;
@@ -162,107 +189,26 @@ std::optional<engine::AudioClip> failed(std::string* error, std::string why) {
   return std::nullopt;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The child's answer: a status byte, then either an error text or the samples.
-void answer(int fd, const std::optional<engine::AudioClip>& clip, const std::string& error) {
-  const std::uint8_t ok = clip ? 1 : 0;
-  const std::uint64_t size = clip ? clip->samples.size() * sizeof(std::int16_t) : error.size();
-  if (!writeAll(fd, &ok, 1) || !writeAll(fd, &size, sizeof size)) return;
-  if (clip) {
-    writeAll(fd, clip->samples.data(), size);
-  } else {
-    writeAll(fd, error.data(), size);
-  }
-}
-
-// Reads what a child sent until it closes its end, giving up when `abort` turns true.
-bool readAnswer(int fd, const std::atomic<bool>& abort, std::string& bytes) {
-  constexpr int kPollMilliseconds = 20;
-  std::array<char, 64 * 1024> buffer{};
-  while (true) {
-    if (abort.load()) return false;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, kPollMilliseconds);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    if (ready == 0) continue;
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 // espeak-ng 1.51 reads uninitialised memory while it translates a long clause and, after
-// enough sentences, crashes the process that runs it. So each synthesis runs in a child
-// forked from this process, with espeak-ng's clean, started state: a crash there costs one
-// line of speech, never the game.
+// enough sentences, crashes the process that runs it. So synthesis runs in the speech
+// worker, a process of its own: a crash there costs one line of speech, never the game.
 std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
                                                           const Prosody& prosody, bool ssml,
                                                           const std::atomic<bool>& abort, std::string* error) {
-  auto fail = [error](std::string why) { return failed(error, std::move(why)); };
   std::lock_guard lock(mutex_);
-  if (!running_) return fail("espeak-ng is not running");
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    return fail(std::string("socketpair: ") + std::strerror(errno));
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    close(pair[0]);
-    close(pair[1]);
-    return fail(std::string("fork: ") + std::strerror(errno));
-  }
-  if (child == 0) {
-    // Nothing of the game's files or sockets stays open in the child.
-    dup2(pair[1], 3);
-    close_range(4, ~0U, 0);
-    std::string why;
-    const auto clip = synthesizeHere(text, voiceId, prosody, ssml, &why);
-    answer(3, clip, why);
-    _exit(0);
-  }
-  close(pair[1]);
-  std::string bytes;
-  const bool complete = readAnswer(pair[0], abort, bytes);
-  close(pair[0]);
-  if (!complete) kill(child, SIGKILL);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (abort.load()) return std::nullopt;
-  constexpr std::size_t kHeader = 1 + sizeof(std::uint64_t);
-  std::uint64_t size = 0;
-  if (bytes.size() >= kHeader) std::memcpy(&size, bytes.data() + 1, sizeof size);
-  if (!complete || bytes.size() < kHeader || bytes.size() - kHeader != size) {
-    return fail(WIFSIGNALED(status) ? "espeak-ng crashed (signal " + std::to_string(WTERMSIG(status)) + ")"
-                                    : std::string("espeak-ng gave no answer"));
-  }
-  if (bytes[0] == 0) return fail(bytes.substr(kHeader));
-  engine::AudioClip clip;
-  clip.sampleRate = sampleRate_;
-  clip.channels = 1;
-  clip.samples.resize(size / sizeof(std::int16_t));
-  std::memcpy(clip.samples.data(), bytes.data() + kHeader, clip.samples.size() * sizeof(std::int16_t));
-  return clip;
+  if (!running_) return failed(error, "espeak-ng is not running");
+  const auto maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
+  return worker_->synthesize({text, voiceId, dataPath_, prosody, ssml}, sampleRate_, maxSamples,
+                             synthesisDeadline(text), abort, error);
 }
 
-std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string& text, const std::string& voiceId,
-                                                              const Prosody& prosody, bool ssml, std::string* error) {
+std::optional<engine::AudioClip> EspeakEngine::synthesizeInThisProcess(const std::string& text,
+                                                                       const std::string& voiceId,
+                                                                       const Prosody& prosody, bool ssml, int watchFd,
+                                                                       std::string* error) {
+  std::lock_guard lock(mutex_);
   auto fail = [error](std::string why) { return failed(error, std::move(why)); };
   {
     const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
@@ -275,6 +221,7 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string&
   const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
   Synthesis synthesis;
   synthesis.maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
+  synthesis.watchFd = watchFd;
   current = &synthesis;
   const unsigned flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0U);
   // Markup is not cut (a cut could fall inside a tag); the game's markup is short.
@@ -287,6 +234,7 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeHere(const std::string&
   }
   current = nullptr;
 
+  if (synthesis.abandoned) return std::nullopt;
   if (status != ENS_OK && !synthesis.truncated) return fail("synthesis failed: " + statusText(status, nullptr));
   engine::AudioClip clip;
   clip.sampleRate = sampleRate_;

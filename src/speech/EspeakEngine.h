@@ -1,25 +1,34 @@
 // The one owner of espeak-ng's global state in the process. espeak-ng 1.51 cannot be
 // started a second time once stopped (its terminate call hangs after a restart), so
 // it starts once and stays until the process ends. Any thread may call; every call
-// into espeak-ng is serialised by one lock.
+// into espeak-ng is serialised by one lock. The game's process only lists voices:
+// synthesis runs in the speech worker.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "engine/AudioOutput.h"
+#include "speech/Prosody.h"
 #include "speech/VoiceCatalog.h"
 
 namespace mesarion::speech {
 
-// espeak-ng's own scales for one request.
-struct Prosody {
-  int wordsPerMinute = 175;
-  int pitch = 50;    // 0..100
-  int volume = 100;  // 0..200
-};
+class SpeechWorker;
+
+// How long the worker may take for a text: starting itself and espeak-ng, then this
+// much for every piece of at most kSynthesisPieceBytes. A long sentence takes well
+// under a second; only a hung worker comes near.
+inline constexpr std::chrono::milliseconds kWorkerStartAllowance{10'000};
+inline constexpr std::chrono::milliseconds kDeadlinePerPiece{5'000};
+inline constexpr std::size_t kSynthesisPieceBytes = 400;
+std::chrono::milliseconds synthesisDeadline(const std::string& text);
 
 class EspeakEngine {
  public:
@@ -33,27 +42,40 @@ class EspeakEngine {
   // running on other data. A failed start may be tried again.
   std::optional<std::string> start(const std::string& dataPath);
 
+  // The program started as the speech worker, with the hidden worker option: the
+  // game's own executable. Takes effect for the next worker started.
+  void setWorkerProgram(const std::string& program);
+  // The worker's process id; 0 while none runs.
+  pid_t workerProcess() const;
+
   int sampleRate() const;
   VoiceCatalog voices() const;
 
   // Speaks `text` into a clip, waiting on the calling thread, with the voice of this
-  // identifier; the synthesis itself runs in a child process. Stops early and returns nothing when `abort` becomes true; returns
-  // nothing with `error` set when espeak-ng fails.
+  // identifier; the synthesis itself runs in the speech worker. Stops early and
+  // returns nothing when `abort` becomes true; returns nothing with `error` set when
+  // espeak-ng fails, its worker dies or misses the deadline.
   std::optional<engine::AudioClip> synthesize(const std::string& text, const std::string& voiceId,
                                               const Prosody& prosody, bool ssml,
                                               const std::atomic<bool>& abort, std::string* error);
 
+  // The synthesis itself, in the process that calls it: only the speech worker does.
+  // Gives up, with nothing and no error, once `watchFd` (when not -1) is closed at
+  // its other end.
+  std::optional<engine::AudioClip> synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
+                                                           const Prosody& prosody, bool ssml, int watchFd,
+                                                           std::string* error);
+
  private:
-  EspeakEngine() = default;
-  // The synthesis itself, in the process that calls it (the child).
-  std::optional<engine::AudioClip> synthesizeHere(const std::string& text, const std::string& voiceId,
-                                                  const Prosody& prosody, bool ssml, std::string* error);
+  EspeakEngine();
+  ~EspeakEngine();
 
   mutable std::mutex mutex_;
   bool running_ = false;
   std::string dataPath_;
   int sampleRate_ = 0;
   VoiceCatalog voices_;
+  const std::unique_ptr<SpeechWorker> worker_;
 };
 
 }  // namespace mesarion::speech

@@ -2,6 +2,7 @@
 #include "speech/EspeakSpeaker.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <functional>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "RecordingAudioOutput.h"
+#include "WorkerProcess.h"
 #include "engine/AudioSource.h"
 #include "engine/Log.h"
+#include "speech/EspeakEngine.h"
 #include "speech/RecordingSpeaker.h"
 #include "speech/SpeechText.h"
 #include "speech/WavFile.h"
@@ -210,8 +213,8 @@ TEST_F(EspeakSpeakerTest, SourceGoneDuringSynthesisIsSafe) {
   EXPECT_TRUE(out.waitForRelease(channel, kArrival));
 }
 
-// espeak-ng 1.51 crashes a process that says this sentence often enough; every
-// synthesis runs in a fresh child, so the game goes on speaking.
+// espeak-ng 1.51 crashes a process that says this sentence often enough; synthesis
+// runs in the speech worker, so the game goes on speaking.
 TEST_F(EspeakSpeakerTest, ManyLongSentencesNeverTakeTheGameDown) {
   int spoken = 0;
   for (int i = 0; i < 60; ++i) {
@@ -219,6 +222,26 @@ TEST_F(EspeakSpeakerTest, ManyLongSentencesNeverTakeTheGameDown) {
     spoken += clip && !clip->samples.empty() ? 1 : 0;
   }
   EXPECT_EQ(spoken, 60);
+}
+
+TEST_F(EspeakSpeakerTest, WorkerKilledMidSentenceCostsOnlyThatLine) {
+  ASSERT_FALSE(samplesOf(kFigure).empty());
+  const pid_t worker = EspeakEngine::instance().workerProcess();
+  ASSERT_NE(worker, 0);
+  auto lost = makeSource();
+  auto next = makeSource();
+  engine::log::Capture log;
+  say(longText(), lost.get());
+  ASSERT_TRUE(testing::waitUntilRunning(worker));
+  kill(worker, SIGKILL);
+  say(kQuestion, next.get());
+  ASSERT_TRUE(out.waitForPlays(1, kArrival));
+  ASSERT_TRUE(speaker->waitUntilIdle(kArrival));
+  EXPECT_TRUE(out.playsOn(lost->channel()->id()).empty());
+  ASSERT_EQ(out.playsOn(next->channel()->id()).size(), 1U);
+  EXPECT_TRUE(sameSpeech(out.playsOn(next->channel()->id()).front().clip->samples, samplesOf(kQuestion)));
+  EXPECT_TRUE(log.contains(engine::LogLevel::Warning, "Speech failed: espeak-ng crashed (signal 9)"));
+  EXPECT_TRUE(testing::reaped(worker));
 }
 
 TEST_F(EspeakSpeakerTest, NotImmediateWaitsForTheSourceToFallQuiet) {
