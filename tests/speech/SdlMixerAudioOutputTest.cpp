@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -165,22 +167,38 @@ TEST_F(SdlMixerAudioOutputTest, ReleasedChannelLetsItsClipFinish) {
   EXPECT_NE(out->acquireChannel(), channel);
 }
 
+// Sources on several threads at once: each gets a channel of its own, every clip it
+// hands over is sounding when play() returns, and a stop silences only its channel.
 TEST_F(SdlMixerAudioOutputTest, PlaysFromManyThreadsAtOnce) {
   auto out = open();
+  constexpr int kThreads = 4;
+  const auto longClip = tone(30.0);
+  std::vector<int> channels(kThreads, -1);
+  std::atomic<int> notSounding{0};
+  std::atomic<int> stillSounding{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&out] {
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
       const int channel = out->acquireChannel();
+      channels[static_cast<std::size_t>(t)] = channel;
       for (int i = 0; i < 100; ++i) {
-        out->play(channel, tone(0.01 * (i % 3 + 1)));
-        (void)out->isPlaying(channel);
-        if (i % 10 == 0) out->stop(channel);
+        out->play(channel, longClip);
+        if (!out->isPlaying(channel)) ++notSounding;
+        if (i % 10 == 0) {
+          out->stop(channel);
+          if (out->isPlaying(channel)) ++stillSounding;
+        }
       }
+      out->stop(channel);
       out->releaseChannel(channel);
     });
   }
   for (auto& t : threads) t.join();
-  SUCCEED();
+  EXPECT_EQ(notSounding.load(), 0) << "a clip handed over was not playing";
+  EXPECT_EQ(stillSounding.load(), 0) << "a stopped channel went on sounding";
+  std::sort(channels.begin(), channels.end());
+  EXPECT_EQ(std::adjacent_find(channels.begin(), channels.end()), channels.end()) << "two sources shared a channel";
+  EXPECT_GE(channels.front(), 0);
 }
 
 TEST(SdlMixerAudioOutputDisk, WhatPlaysReachesTheDevice) {
