@@ -52,6 +52,7 @@ bool nestedTooDeep(const nlohmann::json& document) {
 struct SceneLoader::Unit {
   struct PendingField {
     Script* script;
+    std::string name;
     const FieldSetter* setter;
     const json* value;
     std::string path;
@@ -166,6 +167,7 @@ void SceneLoader::loadDocument(const json& document) {
         throw SceneError(partFile + ": /: nested more than " + std::to_string(kMaxNesting) + " levels deep");
       }
       SceneLoader partLoader(scene_, partFile);
+      partLoader.record_ = record_;
       for (std::size_t k = 0; k < part["objects"].size(); ++k) {
         auto object = partLoader.build(part["objects"][k], "/objects/" + std::to_string(k), unit);
         unit.roots.push_back(&scene_.addRoot(std::move(object)));
@@ -382,7 +384,7 @@ std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string
           if (setter == type->fields.end()) {
             fail(sp + "/fields/" + fieldName, "script " + typeName + " has no field '" + fieldName + "'");
           }
-          unit.fields.push_back({raw, &setter->second, &fieldValue, sp + "/fields/" + fieldName});
+          unit.fields.push_back({raw, fieldName, &setter->second, &fieldValue, sp + "/fields/" + fieldName});
         }
       }
     }
@@ -401,6 +403,7 @@ std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string
 void SceneLoader::resolve(Unit& unit) {
   UnitContext ctx(scene_, unit.roots);
   for (const auto& f : unit.fields) {
+    if (record_ != nullptr) record_->fields.push_back({f.script, f.name, f.value->dump()});
     try {
       (*f.setter)(*f.script, *f.value, ctx);
     } catch (const FieldError& e) {
@@ -436,6 +439,7 @@ void SceneLoader::resolve(Unit& unit) {
       }
     }
     if (script == nullptr) fail(c.path + "/target", "object '" + target + "' has no " + typeName + " script");
+    if (record_ != nullptr) record_->bindings.push_back({c.button, object, typeName, method});
     const Operation* operation = &op->second;
     c.button->addClickHandler([script, operation] { (*operation)(*script); });
   }

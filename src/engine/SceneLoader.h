@@ -15,6 +15,7 @@ namespace mesarion::engine {
 class SceneObject;
 class Scene;
 class Script;
+class Button;
 
 // The file of a picture in assets/art: NAME.svg, else NAME.png; nothing when there is
 // none or the name would leave the folder.
@@ -36,6 +37,25 @@ class SceneLoader {
   // Reads and parses a file; throws SceneError naming it.
   static nlohmann::json readJsonFile(const std::string& path);
 
+  // What a load handed to each script field and each button, so two loads can be
+  // compared; the values are the JSON texts the setters were given.
+  struct Record {
+    struct Field {
+      const Script* script;
+      std::string name;
+      std::string value;
+    };
+    struct Binding {
+      const Button* button;
+      const SceneObject* target;
+      std::string script;
+      std::string method;
+    };
+    std::vector<Field> fields;
+    std::vector<Binding> bindings;
+  };
+  void recordInto(Record* record) { record_ = record; }
+
  private:
   struct Unit;
   std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, Unit& unit);
@@ -44,6 +64,7 @@ class SceneLoader {
 
   Scene& scene_;
   std::string file_;
+  Record* record_ = nullptr;
 };
 
 }  // namespace mesarion::engine
