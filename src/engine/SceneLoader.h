@@ -16,6 +16,8 @@ class SceneObject;
 class Scene;
 class Script;
 class Button;
+class FieldContext;
+struct LoadUnit;
 
 // The file of a picture in assets/art: NAME.svg, else NAME.png; nothing when there is
 // none or the name would leave the folder.
@@ -57,9 +59,13 @@ class SceneLoader {
   void recordInto(Record* record) { record_ = record; }
 
  private:
-  struct Unit;
-  std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, Unit& unit);
-  void resolve(Unit& unit);
+  std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, LoadUnit& unit);
+  void addScript(const nlohmann::json& s, const std::string& path, SceneObject& o, LoadUnit& unit);
+  void buildRoots(const nlohmann::json& objects, LoadUnit& unit);
+  void includePart(const nlohmann::json& name, const std::string& path, std::vector<nlohmann::json>& parts,
+                   LoadUnit& unit);
+  void resolve(LoadUnit& unit);
+  void bindClick(Button* button, const nlohmann::json& binding, const std::string& path, FieldContext& ctx);
   [[noreturn]] void fail(const std::string& path, const std::string& what) const;
 
   Scene& scene_;

@@ -12,7 +12,7 @@ TEST(SceneLoading, FieldsOfEveryKindAreSetFromTheFile) {
       { "name": "Etiqueta", "text": { "text": "¿Cuántas?" } },
       { "name": "P", "scripts": [ { "type": "Probe", "fields": {
           "entero": -7, "real": 0.5, "texto": "hola", "lista": [1, 2, 3],
-          "objeto": "Etiqueta", "etiqueta": "Etiqueta", "dibujo": "estrella" } } ] } ] })"},
+          "objeto": "Etiqueta", "etiqueta": "Etiqueta", "dibujo": "estrella", "paso": 3 } } ] } ] })"},
                   {"estrella"});
   f.engine->loadSceneNow(0);
   const auto* p = f.scene().find("P")->getComponent<Probe>();
@@ -23,6 +23,7 @@ TEST(SceneLoading, FieldsOfEveryKindAreSetFromTheFile) {
   EXPECT_EQ(p->objeto, f.scene().find("Etiqueta"));
   EXPECT_EQ(p->etiqueta->text(), "¿Cuántas?");
   EXPECT_EQ(p->dibujo.name, "estrella");
+  EXPECT_EQ(p->paso, Paso::Corriendo);
 }
 
 std::string nestedLists(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -96,6 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"DeepChildren", kDeepChildren.c_str(), "scene1.json: /: nested more than 64 levels deep"},
         BadScene{"IntegerFieldPastInt64", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 18446744073709551615 } } ] } ] })",
                  "/objects/0/scripts/0/fields/entero: number out of range"},
+        // An enumeration takes its named values only: past the end, in a gap, below zero.
+        BadScene{"EnumPastTheEnd", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 99 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: 99 is not one of this field's values"},
+        BadScene{"EnumInAGap", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 2 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: 2 is not one of this field's values"},
+        BadScene{"EnumNegative", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": -1 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: -1 is not one of this field's values"},
+        BadScene{"EnumPastInt", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 4294967296 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: number out of range"},
         BadScene{"UnknownOperation", R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
                  "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
     [](const auto& c) { return std::string(c.param.name); });
