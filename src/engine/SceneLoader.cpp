@@ -1,5 +1,7 @@
 #include "engine/SceneLoader.h"
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -28,6 +30,8 @@ const std::set<std::string, std::less<>> kDocumentKeys = {"name", "objects", "te
 // Real scenes nest about ten levels. Building objects and copying templates recurse
 // once a level, so a damaged file thousands of levels deep would overflow the stack.
 constexpr std::size_t kMaxNesting = 64;
+// Far more template uses than any scene makes.
+constexpr std::size_t kMaxUses = 5000;
 
 // Measured without recursion, for the same reason.
 bool nestedTooDeep(const nlohmann::json& document) {
@@ -63,6 +67,8 @@ struct LoadUnit {
   std::vector<PendingField> fields;
   std::vector<PendingClick> clicks;
   std::vector<Script*> scripts;
+  // Objects written as a template plus overrides, merged; fields point into them.
+  std::deque<json> merged;
 };
 
 namespace {
@@ -128,9 +134,10 @@ void SceneLoader::loadDocument(const json& document) {
   LoadUnit unit;
   if (auto t = document.find("templates"); t != document.end()) {
     if (!t->is_object()) fail("/templates", "expected an object of templates");
+    templates_ = &*t;
     for (const auto& [name, description] : t->items()) {
       if (!description.is_object()) fail("/templates/" + name, "a template must be an object");
-      scene_.addTemplate(name, description);
+      scene_.addTemplate(name, withTemplatesThroughout(description, "/templates/" + name));
     }
   }
   const auto objects = document.find("objects");
@@ -172,6 +179,7 @@ void SceneLoader::includePart(const json& name, const std::string& at, std::vect
   }
   SceneLoader partLoader(scene_, partFile);
   partLoader.record_ = record_;
+  partLoader.templates_ = templates_;
   partLoader.buildRoots(part["objects"], unit);
 }
 
@@ -358,8 +366,9 @@ void readPlacement(const json& j, SceneObject& o) {
 
 }  // namespace
 
-std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string& path, LoadUnit& unit) {
-  if (!j.is_object()) fail(path, "an object must be a JSON object");
+std::unique_ptr<SceneObject> SceneLoader::build(const json& given, const std::string& path, LoadUnit& unit) {
+  if (!given.is_object()) fail(path, "an object must be a JSON object");
+  const json& j = given.contains("use") ? unit.merged.emplace_back(withTemplate(given, path)) : given;
   for (const auto& [key, v] : j.items()) {
     if (!kObjectKeys.contains(key)) fail(path + "/" + key, "unknown key");
   }
@@ -384,20 +393,92 @@ std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string
   } catch (const FieldError& e) {
     fail(path + part, e.what());
   }
+  addScriptsAndChildren(j, path, *object, unit);
+  if (auto* layout = object->getComponent<GridLayout>()) layout->apply();
+  return object;
+}
+
+void SceneLoader::addScriptsAndChildren(const json& j, const std::string& path, SceneObject& o, LoadUnit& unit) {
   if (auto scripts = j.find("scripts"); scripts != j.end()) {
     if (!scripts->is_array()) fail(path + "/scripts", "expected a list of scripts");
     for (std::size_t i = 0; i < scripts->size(); ++i) {
-      addScript((*scripts)[i], path + "/scripts/" + std::to_string(i), *object, unit);
+      addScript((*scripts)[i], path + "/scripts/" + std::to_string(i), o, unit);
     }
   }
   if (auto children = j.find("children"); children != j.end()) {
     if (!children->is_array()) fail(path + "/children", "expected a list of objects");
     for (std::size_t i = 0; i < children->size(); ++i) {
-      object->addChild(build((*children)[i], path + "/children/" + std::to_string(i), unit));
+      o.addChild(build((*children)[i], path + "/children/" + std::to_string(i), unit));
     }
   }
-  if (auto* layout = object->getComponent<GridLayout>()) layout->apply();
-  return object;
+}
+
+namespace {
+
+bool allNamed(const json& list) {
+  for (const auto& item : list) {
+    if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Overrides merge into the template key by key: objects merge deeply; lists whose
+// items all have a "name" (children) merge item by item by name, new names going
+// last; any other value, lists included, replaces the template's.
+void SceneLoader::mergeInto(json& base, const json& over, const std::string& path) const {
+  for (const auto& [key, value] : over.items()) {
+    auto it = base.find(key);
+    if (it != base.end() && it->is_object() && value.is_object()) {
+      mergeInto(*it, value, path + "/" + key);
+    } else if (it != base.end() && it->is_array() && value.is_array() && allNamed(*it) && allNamed(value) &&
+               !value.empty()) {
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        const json& item = value[i];
+        auto same = std::find_if(it->begin(), it->end(), [&](const json& t) { return t["name"] == item["name"]; });
+        if (same == it->end()) {
+          it->push_back(withTemplate(item, path + "/" + key + "/" + std::to_string(i)));
+        } else {
+          mergeInto(*same, withTemplate(item, path + "/" + key + "/" + std::to_string(i)), path + "/" + key + "/" + std::to_string(i));
+        }
+      }
+    } else {
+      base[key] = value;
+    }
+  }
+}
+
+// Templates are stored whole, since instances are built later without the file.
+json SceneLoader::withTemplatesThroughout(const json& j, const std::string& path, int depth) const {
+  json whole = withTemplate(j, path, depth);
+  if (auto children = whole.find("children"); children != whole.end() && children->is_array()) {
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      (*children)[i] = withTemplatesThroughout((*children)[i], path + "/children/" + std::to_string(i), depth);
+    }
+  }
+  return whole;
+}
+
+// An object that says "use": the template, its own "use" followed first, with the
+// object's other keys merged over it. Other objects are returned as they are.
+json SceneLoader::withTemplate(const json& j, const std::string& path, int depth) const {
+  auto use = j.find("use");
+  if (!j.is_object() || use == j.end()) return j;
+  if (!use->is_string()) fail(path + "/use", "expected the name of a template");
+  const auto name = use->get<std::string>();
+  if (templates_ == nullptr || !templates_->contains(name)) fail(path + "/use", "no template named '" + name + "'");
+  const json& description = (*templates_)[name];
+  if (!description.is_object()) fail(path + "/use", "template '" + name + "' is not an object");
+  // Templates that use each other in a ring would merge forever, and ones that each
+  // use another several times would grow past any memory.
+  if (depth >= static_cast<int>(kMaxNesting)) fail(path + "/use", "templates use each other too deeply");
+  if (++uses_ > kMaxUses) fail(path + "/use", "more than " + std::to_string(kMaxUses) + " template uses");
+  json merged = withTemplatesThroughout(description, "/templates/" + name, depth + 1);
+  json over = j;
+  over.erase("use");
+  mergeInto(merged, over, path);
+  return merged;
 }
 
 void SceneLoader::addScript(const json& s, const std::string& sp, SceneObject& o, LoadUnit& unit) {
@@ -445,14 +526,16 @@ void SceneLoader::resolve(LoadUnit& unit) {
 }
 
 void SceneLoader::bindClick(Button* button, const json& b, const std::string& path, FieldContext& ctx) {
-  if (!b.is_object() || !b.contains("target") || !b.contains("script") || !b.contains("method") ||
-      !b["target"].is_string() || !b["script"].is_string() || !b["method"].is_string()) {
-    fail(path, "a binding needs \"target\", \"script\" and \"method\" texts");
+  // Without a "target" a binding calls a script on the button's own object.
+  if (!b.is_object() || !b.contains("script") || !b.contains("method") ||
+      (b.contains("target") && !b["target"].is_string()) || !b["script"].is_string() || !b["method"].is_string()) {
+    fail(path, "a binding needs \"script\" and \"method\" texts, and a \"target\" text if it has one");
   }
-  const auto target = b["target"].get<std::string>();
+  const bool own = !b.contains("target");
+  const auto target = own ? button->sceneObject().name() : b["target"].get<std::string>();
   const auto typeName = b["script"].get<std::string>();
   const auto method = b["method"].get<std::string>();
-  SceneObject* object = ctx.resolveObject(target);
+  SceneObject* object = own ? &button->sceneObject() : ctx.resolveObject(target);
   if (object == nullptr) fail(path + "/target", "no object at '" + target + "'");
   const ScriptType* type = ScriptRegistry::global().find(typeName);
   if (type == nullptr) fail(path + "/script", "unknown script type '" + typeName + "'");

@@ -61,6 +61,10 @@ class SceneLoader {
  private:
   std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, LoadUnit& unit);
   void addScript(const nlohmann::json& s, const std::string& path, SceneObject& o, LoadUnit& unit);
+  void addScriptsAndChildren(const nlohmann::json& j, const std::string& path, SceneObject& o, LoadUnit& unit);
+  nlohmann::json withTemplate(const nlohmann::json& j, const std::string& path, int depth = 0) const;
+  nlohmann::json withTemplatesThroughout(const nlohmann::json& j, const std::string& path, int depth = 0) const;
+  void mergeInto(nlohmann::json& base, const nlohmann::json& over, const std::string& path) const;
   void buildRoots(const nlohmann::json& objects, LoadUnit& unit);
   void includePart(const nlohmann::json& name, const std::string& path, std::vector<nlohmann::json>& parts,
                    LoadUnit& unit);
@@ -71,6 +75,9 @@ class SceneLoader {
   Scene& scene_;
   std::string file_;
   Record* record_ = nullptr;
+  // The "templates" of the file being loaded, for objects that "use" one.
+  const nlohmann::json* templates_ = nullptr;
+  mutable std::size_t uses_ = 0;
 };
 
 }  // namespace mesarion::engine

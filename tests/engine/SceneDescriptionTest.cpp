@@ -5,6 +5,7 @@
 // Set MESARION_WRITE_SCENE_DESCRIPTIONS=1 to write the kept file anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -114,7 +115,9 @@ class Describer {
   std::map<const engine::SceneObject*, std::string> paths_;
 };
 
-// One scene file, and each of its templates built under a holder, as text.
+// One scene file, and each template a script field names (the ones the game builds
+// at run time) built under a holder, as text. Templates only used by other objects
+// of the file are seen in those objects.
 std::string describe(engine::Engine& engine, const std::string& fileName) {
   const std::string file = (kAssets / "scenes" / fileName).string();
   const auto document = SceneLoader::readJsonFile(file);
@@ -127,6 +130,9 @@ std::string describe(engine::Engine& engine, const std::string& fileName) {
   if (auto t = document.find("templates"); t != document.end()) {
     std::vector<engine::Script*> made;
     for (const auto& [name, description] : t->items()) {
+      const bool named = std::any_of(record.fields.begin(), record.fields.end(),
+                                     [&](const auto& f) { return f.value == nlohmann::json(name).dump(); });
+      if (!named) continue;
       engine::SceneObject& built = loader.instantiate(description, "templates/" + name, holder, made);
       built.setName("plantilla " + name);
     }
