@@ -1,5 +1,7 @@
 #include "engine/SceneLoader.h"
 
+#include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -23,14 +25,13 @@ using nlohmann::json;
 
 namespace {
 
-const std::set<std::string, std::less<>> kObjectKeys = {
-    "name",  "active", "tag",    "position", "rotation", "scale", "size",    "text",   "image",
-    "slider", "button", "collider", "audio", "camera",   "scripts", "children", "comment", "layout"};
 const std::set<std::string, std::less<>> kDocumentKeys = {"name", "objects", "templates", "include", "comment"};
 
 // Real scenes nest about ten levels. Building objects and copying templates recurse
 // once a level, so a damaged file thousands of levels deep would overflow the stack.
 constexpr std::size_t kMaxNesting = 64;
+// Far more template uses than any scene makes.
+constexpr std::size_t kMaxUses = 5000;
 
 // Measured without recursion, for the same reason.
 bool nestedTooDeep(const nlohmann::json& document) {
@@ -49,9 +50,10 @@ bool nestedTooDeep(const nlohmann::json& document) {
 
 // Fields and bindings wait until every object of the file exists, so references
 // may point forwards.
-struct SceneLoader::Unit {
+struct LoadUnit {
   struct PendingField {
     Script* script;
+    std::string name;
     const FieldSetter* setter;
     const json* value;
     std::string path;
@@ -65,6 +67,8 @@ struct SceneLoader::Unit {
   std::vector<PendingField> fields;
   std::vector<PendingClick> clicks;
   std::vector<Script*> scripts;
+  // Objects written as a template plus overrides, merged; fields point into them.
+  std::deque<json> merged;
 };
 
 namespace {
@@ -127,57 +131,61 @@ void SceneLoader::loadDocument(const json& document) {
   for (const auto& [key, v] : document.items()) {
     if (!kDocumentKeys.contains(key)) fail("/" + key, "unknown key");
   }
-  Unit unit;
+  LoadUnit unit;
   if (auto t = document.find("templates"); t != document.end()) {
     if (!t->is_object()) fail("/templates", "expected an object of templates");
+    templates_ = &*t;
     for (const auto& [name, description] : t->items()) {
       if (!description.is_object()) fail("/templates/" + name, "a template must be an object");
-      scene_.addTemplate(name, description);
+      scene_.addTemplate(name, withTemplatesThroughout(description, "/templates/" + name));
     }
   }
   const auto objects = document.find("objects");
   if (objects == document.end() || !objects->is_array()) fail("/objects", "expected a list of objects");
-  for (std::size_t i = 0; i < objects->size(); ++i) {
-    auto object = build((*objects)[i], "/objects/" + std::to_string(i), unit);
-    unit.roots.push_back(&scene_.addRoot(std::move(object)));
-  }
+  buildRoots(*objects, unit);
   // Shared parts (the figures every scene shows) come after the scene's own objects,
   // so they draw on top; their errors name the part's file.
   std::vector<json> parts;
   if (auto inc = document.find("include"); inc != document.end()) {
     if (!inc->is_array()) fail("/include", "expected a list of part files");
     parts.reserve(inc->size());
-    for (std::size_t i = 0; i < inc->size(); ++i) {
-      const json& name = (*inc)[i];
-      const std::string at = "/include/" + std::to_string(i);
-      if (!name.is_string()) fail(at, "expected a file name");
-      const std::string relative = name.get<std::string>();
-      if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos) {
-        fail(at, "a part must be a file under the scenes folder");
-      }
-      const std::string partFile =
-          (std::filesystem::path(file_).parent_path() / relative).string();
-      parts.push_back(readJsonFile(partFile));
-      const json& part = parts.back();
-      if (!part.is_object() || !part.contains("objects") || !part["objects"].is_array()) {
-        throw SceneError(partFile + ": /objects: expected a list of objects");
-      }
-      if (nestedTooDeep(part)) {
-        throw SceneError(partFile + ": /: nested more than " + std::to_string(kMaxNesting) + " levels deep");
-      }
-      SceneLoader partLoader(scene_, partFile);
-      for (std::size_t k = 0; k < part["objects"].size(); ++k) {
-        auto object = partLoader.build(part["objects"][k], "/objects/" + std::to_string(k), unit);
-        unit.roots.push_back(&scene_.addRoot(std::move(object)));
-      }
-    }
+    for (std::size_t i = 0; i < inc->size(); ++i) includePart((*inc)[i], "/include/" + std::to_string(i), parts, unit);
   }
   resolve(unit);
 }
 
+void SceneLoader::buildRoots(const json& objects, LoadUnit& unit) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    auto object = build(objects[i], "/objects/" + std::to_string(i), unit);
+    unit.roots.push_back(&scene_.addRoot(std::move(object)));
+  }
+}
+
+// `parts` keeps each part's JSON alive until its fields are resolved.
+void SceneLoader::includePart(const json& name, const std::string& at, std::vector<json>& parts, LoadUnit& unit) {
+  if (!name.is_string()) fail(at, "expected a file name");
+  const std::string relative = name.get<std::string>();
+  if (relative.empty() || relative.front() == '/' || relative.find("..") != std::string::npos) {
+    fail(at, "a part must be a file under the scenes folder");
+  }
+  const std::string partFile = (std::filesystem::path(file_).parent_path() / relative).string();
+  parts.push_back(readJsonFile(partFile));
+  const json& part = parts.back();
+  if (!part.is_object() || !part.contains("objects") || !part["objects"].is_array()) {
+    throw SceneError(partFile + ": /objects: expected a list of objects");
+  }
+  if (nestedTooDeep(part)) {
+    throw SceneError(partFile + ": /: nested more than " + std::to_string(kMaxNesting) + " levels deep");
+  }
+  SceneLoader partLoader(scene_, partFile);
+  partLoader.record_ = record_;
+  partLoader.templates_ = templates_;
+  partLoader.buildRoots(part["objects"], unit);
+}
+
 SceneObject& SceneLoader::instantiate(const json& description, const std::string& jsonPath,
                                      SceneObject& parent, std::vector<Script*>& made) {
-  Unit unit;
+  LoadUnit unit;
   auto object = build(description, "/" + jsonPath, unit);
   // The template's own placement becomes the instance's world placement.
   const Vec3 world = object->localPosition;
@@ -242,10 +250,125 @@ void checkKeys(const json& obj, std::initializer_list<const char*> allowed) {
   }
 }
 
+// What a component reader may use besides its own JSON.
+struct ComponentRead {
+  Scene& scene;
+  LoadUnit& unit;
+  SceneObject& object;
+  const std::string& path;
+};
+
+void readText(const json& t, ComponentRead& r) {
+  auto& text = r.object.addComponent<Text>();
+  text.setText(value<std::string>(t, "text", ""));
+  text.fontSize = value(t, "size", 32);
+  if (text.fontSize < 4 || text.fontSize > 400) throw FieldError("text size must be 4 to 400");
+  if (t.contains("color")) text.color = readColor(t["color"]);
+  const auto align = value<std::string>(t, "align", "center");
+  if (align == "left") text.align = TextAlign::Left;
+  else if (align == "right") text.align = TextAlign::Right;
+  else if (align == "center") text.align = TextAlign::Center;
+  else throw FieldError("align is left, center or right");
+  text.bold = value(t, "bold", false);
+  text.setEnabled(value(t, "enabled", true));
+}
+
+void readImage(const json& im, ComponentRead& r) {
+  auto& image = r.object.addComponent<Image>();
+  UnitContext ctx(r.scene, r.unit.roots);
+  if (im.contains("picture")) image.picture = FieldTraits<Picture>::read(im["picture"], ctx);
+  image.solid = !im.contains("picture");
+  if (im.contains("color")) image.color = readColor(im["color"]);
+  const auto fill = value<std::string>(im, "fill", "none");
+  if (fill == "radial") image.fillMethod = FillMethod::Radial;
+  else if (fill == "horizontal") image.fillMethod = FillMethod::Horizontal;
+  else if (fill != "none") throw FieldError("fill is none, radial or horizontal");
+  image.setFillAmount(value(im, "fillAmount", 1.0F));
+  image.setEnabled(value(im, "enabled", true));
+}
+
+void readSlider(const json& sl, ComponentRead& r) {
+  auto& slider = r.object.addComponent<Slider>();
+  slider.setRange(value(sl, "min", 0.0F), value(sl, "max", 1.0F));
+  slider.setValue(value(sl, "value", 0.0F));
+}
+
+void readButton(const json& b, ComponentRead& r) {
+  auto& button = r.object.addComponent<Button>();
+  button.interactable = value(b, "interactable", true);
+  auto clicks = b.find("onClick");
+  if (clicks == b.end()) return;
+  if (!clicks->is_array()) throw FieldError("onClick expects a list of bindings");
+  for (std::size_t i = 0; i < clicks->size(); ++i) {
+    r.unit.clicks.push_back({&button, &(*clicks)[i], r.path + "/button/onClick/" + std::to_string(i)});
+  }
+}
+
+void readCollider(const json& c, ComponentRead& r) {
+  auto& collider = r.object.addComponent<Collider>();
+  collider.size = c.contains("size") ? readVec(c["size"], {}).xy() : r.object.size;
+  if (c.contains("offset")) collider.offset = readVec(c["offset"], {}).xy();
+  collider.isTrigger = value(c, "trigger", true);
+  collider.setEnabled(value(c, "enabled", true));
+}
+
+void readAudio(const json&, ComponentRead& r) {
+  AudioOutput& out = r.scene.engine().audio();
+  r.object.addComponent<AudioSource>(std::make_shared<AudioChannel>(out, out.acquireChannel()));
+}
+
+void readLayout(const json& l, ComponentRead& r) {
+  auto& layout = r.object.addComponent<GridLayout>();
+  layout.columns = value(l, "columns", 4);
+  if (layout.columns < 1 || layout.columns > 100) throw FieldError("columns must be 1 to 100");
+  if (l.contains("cell")) layout.cell = readVec(l["cell"], {}).xy();
+  if (l.contains("spacing")) layout.spacing = readVec(l["spacing"], {}).xy();
+}
+
+void readCamera(const json& cam, ComponentRead& r) {
+  r.object.addComponent<Camera>().viewHeight = value(cam, "viewHeight", Engine::kCanvasHeight);
+}
+
+struct ComponentKind {
+  const char* key;
+  std::initializer_list<const char*> keys;
+  void (*read)(const json&, ComponentRead&);
+};
+
+// In the order an object's components are added; the order scripts see them in.
+const ComponentKind kComponents[] = {
+    {"text", {"text", "size", "color", "align", "bold", "enabled"}, readText},
+    {"image", {"picture", "color", "fill", "fillAmount", "enabled"}, readImage},
+    {"slider", {"min", "max", "value"}, readSlider},
+    {"button", {"interactable", "onClick"}, readButton},
+    {"collider", {"size", "offset", "trigger", "enabled"}, readCollider},
+    {"audio", {}, readAudio},
+    {"layout", {"columns", "cell", "spacing"}, readLayout},
+    {"camera", {"viewHeight"}, readCamera},
+};
+
+// The keys an object may have: its own, then one per component kind.
+const std::set<std::string, std::less<>> kObjectKeys = [] {
+  std::set<std::string, std::less<>> keys = {"name",     "active", "tag",      "position", "rotation",
+                                             "scale",    "size",   "scripts",  "children", "comment"};
+  for (const auto& kind : kComponents) keys.insert(kind.key);
+  return keys;
+}();
+
+void readPlacement(const json& j, SceneObject& o) {
+  o.setActive(value(j, "active", true));
+  o.setTag(value<std::string>(j, "tag", ""));
+  if (j.contains("position")) o.localPosition = readVec(j["position"], {0, 0, 0});
+  if (j.contains("rotation")) o.localRotation = Quat::angleAxis(value(j, "rotation", 0.0F), {0, 0, 1});
+  if (j.contains("scale")) o.localScale = readVec(j["scale"], {1, 1, 1});
+  if (j.contains("size")) o.size = readVec(j["size"], {0, 0, 0}).xy();
+}
+
 }  // namespace
 
-std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string& path, Unit& unit) {
-  if (!j.is_object()) fail(path, "an object must be a JSON object");
+std::unique_ptr<SceneObject> SceneLoader::build(const json& given, const std::string& path, LoadUnit& unit) {
+  if (!given.is_object()) fail(path, "an object must be a JSON object");
+  const json& j = given.contains("use") ? unit.merged.emplace_back(withTemplate(given, path)) : given;
   for (const auto& [key, v] : j.items()) {
     if (!kObjectKeys.contains(key)) fail(path + "/" + key, "unknown key");
   }
@@ -256,151 +379,141 @@ std::unique_ptr<SceneObject> SceneLoader::build(const json& j, const std::string
     fail(path, e.what());
   }
   auto object = std::make_unique<SceneObject>(scene_, name);
-  SceneObject& o = *object;
-  const std::string* at = &path;
   std::string part;
   try {
-    o.setActive(value(j, "active", true));
-    o.setTag(value<std::string>(j, "tag", ""));
-    if (j.contains("position")) o.localPosition = readVec(j["position"], {0, 0, 0});
-    if (j.contains("rotation")) o.localRotation = Quat::angleAxis(value(j, "rotation", 0.0F), {0, 0, 1});
-    if (j.contains("scale")) o.localScale = readVec(j["scale"], {1, 1, 1});
-    if (j.contains("size")) o.size = readVec(j["size"], {0, 0, 0}).xy();
-
-    if (auto t = j.find("text"); t != j.end()) {
-      part = "/text";
-      checkKeys(*t, {"text", "size", "color", "align", "bold", "enabled"});
-      auto& text = o.addComponent<Text>();
-      text.setText(value<std::string>(*t, "text", ""));
-      text.fontSize = value(*t, "size", 32);
-      if (text.fontSize < 4 || text.fontSize > 400) throw FieldError("text size must be 4 to 400");
-      if (t->contains("color")) text.color = readColor((*t)["color"]);
-      const auto align = value<std::string>(*t, "align", "center");
-      if (align == "left") text.align = TextAlign::Left;
-      else if (align == "right") text.align = TextAlign::Right;
-      else if (align == "center") text.align = TextAlign::Center;
-      else throw FieldError("align is left, center or right");
-      text.bold = value(*t, "bold", false);
-      text.setEnabled(value(*t, "enabled", true));
-    }
-    if (auto im = j.find("image"); im != j.end()) {
-      part = "/image";
-      checkKeys(*im, {"picture", "color", "fill", "fillAmount", "enabled"});
-      auto& image = o.addComponent<Image>();
-      UnitContext ctx(scene_, unit.roots);
-      if (im->contains("picture")) image.picture = FieldTraits<Picture>::read((*im)["picture"], ctx);
-      image.solid = !im->contains("picture");
-      if (im->contains("color")) image.color = readColor((*im)["color"]);
-      const auto fill = value<std::string>(*im, "fill", "none");
-      if (fill == "radial") image.fillMethod = FillMethod::Radial;
-      else if (fill == "horizontal") image.fillMethod = FillMethod::Horizontal;
-      else if (fill != "none") throw FieldError("fill is none, radial or horizontal");
-      image.setFillAmount(value(*im, "fillAmount", 1.0F));
-      image.setEnabled(value(*im, "enabled", true));
-    }
-    if (auto sl = j.find("slider"); sl != j.end()) {
-      part = "/slider";
-      checkKeys(*sl, {"min", "max", "value"});
-      auto& slider = o.addComponent<Slider>();
-      slider.setRange(value(*sl, "min", 0.0F), value(*sl, "max", 1.0F));
-      slider.setValue(value(*sl, "value", 0.0F));
-    }
-    if (auto b = j.find("button"); b != j.end()) {
-      part = "/button";
-      checkKeys(*b, {"interactable", "onClick"});
-      auto& button = o.addComponent<Button>();
-      button.interactable = value(*b, "interactable", true);
-      if (auto clicks = b->find("onClick"); clicks != b->end()) {
-        if (!clicks->is_array()) throw FieldError("onClick expects a list of bindings");
-        for (std::size_t i = 0; i < clicks->size(); ++i) {
-          unit.clicks.push_back({&button, &(*clicks)[i], path + "/button/onClick/" + std::to_string(i)});
-        }
-      }
-    }
-    if (auto c = j.find("collider"); c != j.end()) {
-      part = "/collider";
-      checkKeys(*c, {"size", "offset", "trigger", "enabled"});
-      auto& collider = o.addComponent<Collider>();
-      collider.size = c->contains("size") ? readVec((*c)["size"], {}).xy() : o.size;
-      if (c->contains("offset")) collider.offset = readVec((*c)["offset"], {}).xy();
-      collider.isTrigger = value(*c, "trigger", true);
-      collider.setEnabled(value(*c, "enabled", true));
-    }
-    if (auto a = j.find("audio"); a != j.end()) {
-      part = "/audio";
-      checkKeys(*a, {});
-      AudioOutput& out = scene_.engine().audio();
-      o.addComponent<AudioSource>(std::make_shared<AudioChannel>(out, out.acquireChannel()));
-    }
-    if (auto l = j.find("layout"); l != j.end()) {
-      part = "/layout";
-      checkKeys(*l, {"columns", "cell", "spacing"});
-      auto& layout = o.addComponent<GridLayout>();
-      layout.columns = value(*l, "columns", 4);
-      if (layout.columns < 1 || layout.columns > 100) throw FieldError("columns must be 1 to 100");
-      if (l->contains("cell")) layout.cell = readVec((*l)["cell"], {}).xy();
-      if (l->contains("spacing")) layout.spacing = readVec((*l)["spacing"], {}).xy();
-    }
-    if (auto cam = j.find("camera"); cam != j.end()) {
-      part = "/camera";
-      checkKeys(*cam, {"viewHeight"});
-      o.addComponent<Camera>().viewHeight = value(*cam, "viewHeight", Engine::kCanvasHeight);
+    readPlacement(j, *object);
+    ComponentRead read{scene_, unit, *object, path};
+    for (const auto& kind : kComponents) {
+      auto it = j.find(kind.key);
+      if (it == j.end()) continue;
+      part = std::string("/") + kind.key;
+      checkKeys(*it, kind.keys);
+      kind.read(*it, read);
     }
   } catch (const FieldError& e) {
-    fail(*at + part, e.what());
-  } catch (const json::exception& e) {
-    fail(*at + part, e.what());
+    fail(path + part, e.what());
   }
+  addScriptsAndChildren(j, path, *object, unit);
+  if (auto* layout = object->getComponent<GridLayout>()) layout->apply();
+  return object;
+}
 
+void SceneLoader::addScriptsAndChildren(const json& j, const std::string& path, SceneObject& o, LoadUnit& unit) {
   if (auto scripts = j.find("scripts"); scripts != j.end()) {
     if (!scripts->is_array()) fail(path + "/scripts", "expected a list of scripts");
     for (std::size_t i = 0; i < scripts->size(); ++i) {
-      const std::string sp = path + "/scripts/" + std::to_string(i);
-      const json& s = (*scripts)[i];
-      if (!s.is_object() || !s.contains("type") || !s["type"].is_string()) {
-        fail(sp, "a script needs a \"type\"");
-      }
-      for (const auto& [key, v] : s.items()) {
-        if (key != "type" && key != "fields" && key != "enabled") fail(sp + "/" + key, "unknown key");
-      }
-      const auto typeName = s["type"].get<std::string>();
-      const ScriptType* type = ScriptRegistry::global().find(typeName);
-      if (type == nullptr) fail(sp + "/type", "unknown script type '" + typeName + "'");
-      auto script = type->create();
-      Script* raw = script.get();
-      if (auto en = s.find("enabled"); en != s.end()) {
-        if (!en->is_boolean()) fail(sp + "/enabled", "expected true or false");
-        raw->setEnabled(en->get<bool>());
-      }
-      raw->setScriptTypeName(typeName);
-      o.addOwnedComponent(std::move(script));
-      unit.scripts.push_back(raw);
-      if (auto fields = s.find("fields"); fields != s.end()) {
-        if (!fields->is_object()) fail(sp + "/fields", "expected an object of fields");
-        for (const auto& [fieldName, fieldValue] : fields->items()) {
-          auto setter = type->fields.find(fieldName);
-          if (setter == type->fields.end()) {
-            fail(sp + "/fields/" + fieldName, "script " + typeName + " has no field '" + fieldName + "'");
-          }
-          unit.fields.push_back({raw, &setter->second, &fieldValue, sp + "/fields/" + fieldName});
-        }
-      }
+      addScript((*scripts)[i], path + "/scripts/" + std::to_string(i), o, unit);
     }
   }
-
   if (auto children = j.find("children"); children != j.end()) {
     if (!children->is_array()) fail(path + "/children", "expected a list of objects");
     for (std::size_t i = 0; i < children->size(); ++i) {
       o.addChild(build((*children)[i], path + "/children/" + std::to_string(i), unit));
     }
   }
-  if (auto* layout = o.getComponent<GridLayout>()) layout->apply();
-  return object;
 }
 
-void SceneLoader::resolve(Unit& unit) {
+namespace {
+
+bool allNamed(const json& list) {
+  for (const auto& item : list) {
+    if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Overrides merge into the template key by key: objects merge deeply; lists whose
+// items all have a "name" (children) merge item by item by name, new names going
+// last; any other value, lists included, replaces the template's.
+void SceneLoader::mergeInto(json& base, const json& over, const std::string& path) const {
+  for (const auto& [key, value] : over.items()) {
+    auto it = base.find(key);
+    if (it != base.end() && it->is_object() && value.is_object()) {
+      mergeInto(*it, value, path + "/" + key);
+    } else if (it != base.end() && it->is_array() && value.is_array() && allNamed(*it) && allNamed(value) &&
+               !value.empty()) {
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        const json& item = value[i];
+        auto same = std::find_if(it->begin(), it->end(), [&](const json& t) { return t["name"] == item["name"]; });
+        if (same == it->end()) {
+          it->push_back(withTemplate(item, path + "/" + key + "/" + std::to_string(i)));
+        } else {
+          mergeInto(*same, withTemplate(item, path + "/" + key + "/" + std::to_string(i)), path + "/" + key + "/" + std::to_string(i));
+        }
+      }
+    } else {
+      base[key] = value;
+    }
+  }
+}
+
+// Templates are stored whole, since instances are built later without the file.
+json SceneLoader::withTemplatesThroughout(const json& j, const std::string& path, int depth) const {
+  json whole = withTemplate(j, path, depth);
+  if (auto children = whole.find("children"); children != whole.end() && children->is_array()) {
+    for (std::size_t i = 0; i < children->size(); ++i) {
+      (*children)[i] = withTemplatesThroughout((*children)[i], path + "/children/" + std::to_string(i), depth);
+    }
+  }
+  return whole;
+}
+
+// An object that says "use": the template, its own "use" followed first, with the
+// object's other keys merged over it. Other objects are returned as they are.
+json SceneLoader::withTemplate(const json& j, const std::string& path, int depth) const {
+  auto use = j.find("use");
+  if (!j.is_object() || use == j.end()) return j;
+  if (!use->is_string()) fail(path + "/use", "expected the name of a template");
+  const auto name = use->get<std::string>();
+  if (templates_ == nullptr || !templates_->contains(name)) fail(path + "/use", "no template named '" + name + "'");
+  const json& description = (*templates_)[name];
+  if (!description.is_object()) fail(path + "/use", "template '" + name + "' is not an object");
+  // Templates that use each other in a ring would merge forever, and ones that each
+  // use another several times would grow past any memory.
+  if (depth >= static_cast<int>(kMaxNesting)) fail(path + "/use", "templates use each other too deeply");
+  if (++uses_ > kMaxUses) fail(path + "/use", "more than " + std::to_string(kMaxUses) + " template uses");
+  json merged = withTemplatesThroughout(description, "/templates/" + name, depth + 1);
+  json over = j;
+  over.erase("use");
+  mergeInto(merged, over, path);
+  return merged;
+}
+
+void SceneLoader::addScript(const json& s, const std::string& sp, SceneObject& o, LoadUnit& unit) {
+  if (!s.is_object() || !s.contains("type") || !s["type"].is_string()) fail(sp, "a script needs a \"type\"");
+  for (const auto& [key, v] : s.items()) {
+    if (key != "type" && key != "fields" && key != "enabled") fail(sp + "/" + key, "unknown key");
+  }
+  const auto typeName = s["type"].get<std::string>();
+  const ScriptType* type = ScriptRegistry::global().find(typeName);
+  if (type == nullptr) fail(sp + "/type", "unknown script type '" + typeName + "'");
+  auto script = type->create();
+  Script* raw = script.get();
+  if (auto en = s.find("enabled"); en != s.end()) {
+    if (!en->is_boolean()) fail(sp + "/enabled", "expected true or false");
+    raw->setEnabled(en->get<bool>());
+  }
+  raw->setScriptTypeName(typeName);
+  o.addOwnedComponent(std::move(script));
+  unit.scripts.push_back(raw);
+  auto fields = s.find("fields");
+  if (fields == s.end()) return;
+  if (!fields->is_object()) fail(sp + "/fields", "expected an object of fields");
+  for (const auto& [fieldName, fieldValue] : fields->items()) {
+    auto setter = type->fields.find(fieldName);
+    if (setter == type->fields.end()) {
+      fail(sp + "/fields/" + fieldName, "script " + typeName + " has no field '" + fieldName + "'");
+    }
+    unit.fields.push_back({raw, fieldName, &setter->second, &fieldValue, sp + "/fields/" + fieldName});
+  }
+}
+
+void SceneLoader::resolve(LoadUnit& unit) {
   UnitContext ctx(scene_, unit.roots);
   for (const auto& f : unit.fields) {
+    if (record_ != nullptr) record_->fields.push_back({f.script, f.name, f.value->dump()});
     try {
       (*f.setter)(*f.script, *f.value, ctx);
     } catch (const FieldError& e) {
@@ -409,36 +522,38 @@ void SceneLoader::resolve(Unit& unit) {
       fail(f.path, e.what());
     }
   }
-  for (const auto& c : unit.clicks) {
-    const json& b = *c.binding;
-    if (!b.is_object() || !b.contains("target") || !b.contains("script") || !b.contains("method") ||
-        !b["target"].is_string() || !b["script"].is_string() || !b["method"].is_string()) {
-      fail(c.path, "a binding needs \"target\", \"script\" and \"method\" texts");
-    }
-    const auto target = b["target"].get<std::string>();
-    const auto typeName = b["script"].get<std::string>();
-    const auto method = b["method"].get<std::string>();
-    SceneObject* object = ctx.resolveObject(target);
-    if (object == nullptr) fail(c.path + "/target", "no object at '" + target + "'");
-    const ScriptType* type = ScriptRegistry::global().find(typeName);
-    if (type == nullptr) fail(c.path + "/script", "unknown script type '" + typeName + "'");
-    auto op = type->operations.find(method);
-    if (op == type->operations.end()) {
-      fail(c.path + "/method", "script " + typeName + " has no operation '" + method + "'");
-    }
-    // The script is looked up on each click, by type, on the target object.
-    Script* script = nullptr;
-    for (const auto& comp : object->components()) {
-      auto* s = dynamic_cast<Script*>(comp.get());
-      if (s != nullptr && s->scriptTypeName() == typeName) {
-        script = s;
-        break;
-      }
-    }
-    if (script == nullptr) fail(c.path + "/target", "object '" + target + "' has no " + typeName + " script");
-    const Operation* operation = &op->second;
-    c.button->addClickHandler([script, operation] { (*operation)(*script); });
+  for (const auto& c : unit.clicks) bindClick(c.button, *c.binding, c.path, ctx);
+}
+
+void SceneLoader::bindClick(Button* button, const json& b, const std::string& path, FieldContext& ctx) {
+  // Without a "target" a binding calls a script on the button's own object.
+  if (!b.is_object() || !b.contains("script") || !b.contains("method") ||
+      (b.contains("target") && !b["target"].is_string()) || !b["script"].is_string() || !b["method"].is_string()) {
+    fail(path, "a binding needs \"script\" and \"method\" texts, and a \"target\" text if it has one");
   }
+  const bool own = !b.contains("target");
+  const auto target = own ? button->sceneObject().name() : b["target"].get<std::string>();
+  const auto typeName = b["script"].get<std::string>();
+  const auto method = b["method"].get<std::string>();
+  SceneObject* object = own ? &button->sceneObject() : ctx.resolveObject(target);
+  if (object == nullptr) fail(path + "/target", "no object at '" + target + "'");
+  const ScriptType* type = ScriptRegistry::global().find(typeName);
+  if (type == nullptr) fail(path + "/script", "unknown script type '" + typeName + "'");
+  auto op = type->operations.find(method);
+  if (op == type->operations.end()) fail(path + "/method", "script " + typeName + " has no operation '" + method + "'");
+  // The script is looked up on each click, by type, on the target object.
+  Script* script = nullptr;
+  for (const auto& comp : object->components()) {
+    auto* s = dynamic_cast<Script*>(comp.get());
+    if (s != nullptr && s->scriptTypeName() == typeName) {
+      script = s;
+      break;
+    }
+  }
+  if (script == nullptr) fail(path + "/target", "object '" + target + "' has no " + typeName + " script");
+  if (record_ != nullptr) record_->bindings.push_back({button, object, typeName, method});
+  const Operation* operation = &op->second;
+  button->addClickHandler([script, operation] { (*operation)(*script); });
 }
 
 }  // namespace mesarion::engine

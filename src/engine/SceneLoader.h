@@ -15,6 +15,9 @@ namespace mesarion::engine {
 class SceneObject;
 class Scene;
 class Script;
+class Button;
+class FieldContext;
+struct LoadUnit;
 
 // The file of a picture in assets/art: NAME.svg, else NAME.png; nothing when there is
 // none or the name would leave the folder.
@@ -36,14 +39,45 @@ class SceneLoader {
   // Reads and parses a file; throws SceneError naming it.
   static nlohmann::json readJsonFile(const std::string& path);
 
+  // What a load handed to each script field and each button, so two loads can be
+  // compared; the values are the JSON texts the setters were given.
+  struct Record {
+    struct Field {
+      const Script* script;
+      std::string name;
+      std::string value;
+    };
+    struct Binding {
+      const Button* button;
+      const SceneObject* target;
+      std::string script;
+      std::string method;
+    };
+    std::vector<Field> fields;
+    std::vector<Binding> bindings;
+  };
+  void recordInto(Record* record) { record_ = record; }
+
  private:
-  struct Unit;
-  std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, Unit& unit);
-  void resolve(Unit& unit);
+  std::unique_ptr<SceneObject> build(const nlohmann::json& j, const std::string& path, LoadUnit& unit);
+  void addScript(const nlohmann::json& s, const std::string& path, SceneObject& o, LoadUnit& unit);
+  void addScriptsAndChildren(const nlohmann::json& j, const std::string& path, SceneObject& o, LoadUnit& unit);
+  nlohmann::json withTemplate(const nlohmann::json& j, const std::string& path, int depth = 0) const;
+  nlohmann::json withTemplatesThroughout(const nlohmann::json& j, const std::string& path, int depth = 0) const;
+  void mergeInto(nlohmann::json& base, const nlohmann::json& over, const std::string& path) const;
+  void buildRoots(const nlohmann::json& objects, LoadUnit& unit);
+  void includePart(const nlohmann::json& name, const std::string& path, std::vector<nlohmann::json>& parts,
+                   LoadUnit& unit);
+  void resolve(LoadUnit& unit);
+  void bindClick(Button* button, const nlohmann::json& binding, const std::string& path, FieldContext& ctx);
   [[noreturn]] void fail(const std::string& path, const std::string& what) const;
 
   Scene& scene_;
   std::string file_;
+  Record* record_ = nullptr;
+  // The "templates" of the file being loaded, for objects that "use" one.
+  const nlohmann::json* templates_ = nullptr;
+  mutable std::size_t uses_ = 0;
 };
 
 }  // namespace mesarion::engine

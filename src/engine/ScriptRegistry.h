@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/EnumValues.h"
 #include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
@@ -147,10 +148,16 @@ struct FieldTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   }
 };
 
+// Only the enumeration's named values: a number past them would reach the script
+// as a value its switch statements do not expect.
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static E read(const nlohmann::json& j, FieldContext& ctx) {
-    return static_cast<E>(FieldTraits<int>::read(j, ctx));
+  static E read(const nlohmann::json& j, FieldContext&) {
+    const auto v = readWholeNumber<std::underlying_type_t<E>>(j);
+    if (!isEnumerator<E>(static_cast<long long>(v))) {
+      throw FieldError(std::to_string(static_cast<long long>(v)) + " is not one of this field's values");
+    }
+    return static_cast<E>(v);
   }
 };
 

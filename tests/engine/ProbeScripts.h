@@ -17,6 +17,9 @@ inline std::vector<std::string>& journal() {
   return calls;
 }
 
+// With a gap, as enumerations that dropped a value have.
+enum class Paso { Quieto = 0, Andando = 1, Corriendo = 3 };
+
 class Probe : public engine::Script {
  public:
   void prepare() override { note("prepare"); }
@@ -44,6 +47,7 @@ class Probe : public engine::Script {
   engine::SceneObject* objeto = nullptr;
   engine::Text* etiqueta = nullptr;
   engine::Picture dibujo;
+  Paso paso = Paso::Quieto;
 
  private:
   void note(const std::string& what) { journal().push_back(sceneObject().name() + "." + what); }

@@ -12,7 +12,7 @@ TEST(SceneLoading, FieldsOfEveryKindAreSetFromTheFile) {
       { "name": "Etiqueta", "text": { "text": "¿Cuántas?" } },
       { "name": "P", "scripts": [ { "type": "Probe", "fields": {
           "entero": -7, "real": 0.5, "texto": "hola", "lista": [1, 2, 3],
-          "objeto": "Etiqueta", "etiqueta": "Etiqueta", "dibujo": "estrella" } } ] } ] })"},
+          "objeto": "Etiqueta", "etiqueta": "Etiqueta", "dibujo": "estrella", "paso": 3 } } ] } ] })"},
                   {"estrella"});
   f.engine->loadSceneNow(0);
   const auto* p = f.scene().find("P")->getComponent<Probe>();
@@ -23,6 +23,7 @@ TEST(SceneLoading, FieldsOfEveryKindAreSetFromTheFile) {
   EXPECT_EQ(p->objeto, f.scene().find("Etiqueta"));
   EXPECT_EQ(p->etiqueta->text(), "¿Cuántas?");
   EXPECT_EQ(p->dibujo.name, "estrella");
+  EXPECT_EQ(p->paso, Paso::Corriendo);
 }
 
 std::string nestedLists(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -96,9 +97,56 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"DeepChildren", kDeepChildren.c_str(), "scene1.json: /: nested more than 64 levels deep"},
         BadScene{"IntegerFieldPastInt64", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 18446744073709551615 } } ] } ] })",
                  "/objects/0/scripts/0/fields/entero: number out of range"},
+        // An enumeration takes its named values only: past the end, in a gap, below zero.
+        BadScene{"EnumPastTheEnd", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 99 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: 99 is not one of this field's values"},
+        BadScene{"EnumInAGap", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 2 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: 2 is not one of this field's values"},
+        BadScene{"EnumNegative", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": -1 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: -1 is not one of this field's values"},
+        BadScene{"EnumPastInt", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 4294967296 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/paso: number out of range"},
+        BadScene{"UnknownTemplate", R"({ "objects": [ { "use": "Nada" } ] })", "/objects/0/use: no template named 'Nada'"},
+        BadScene{"TemplateNameNotText", R"({ "templates": { "T": {} }, "objects": [ { "use": 5 } ] })",
+                 "/objects/0/use: expected the name of a template"},
+        BadScene{"BadOverride", R"({ "templates": { "T": { "text": { "size": 30 } } }, "objects": [ { "use": "T", "text": { "size": 1 } } ] })",
+                 "/objects/0/text: text size must be 4 to 400"},
+        BadScene{"TemplatesInARing", R"({ "templates": { "T": { "use": "U" }, "U": { "use": "T" } }, "objects": [] })",
+                 "templates use each other too deeply"},
         BadScene{"UnknownOperation", R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
                  "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// Overrides merge into the template: objects key by key, named children by name
+// (new ones last), every other value (lists too) replaced whole.
+TEST(SceneLoading, AnObjectUsingATemplateIsTheTemplateWithItsOverridesMerged) {
+  EngineFixture f({R"({ "templates": {
+      "Boton": { "size": [50, 60], "position": [1, 2], "text": { "text": "base", "size": 30, "bold": true },
+                 "children": [ { "name": "A", "text": { "text": "a", "size": 10 } }, { "name": "B" } ] },
+      "Grande": { "use": "Boton", "size": [500, 600] } },
+    "objects": [
+      { "name": "X", "use": "Grande", "position": [7, 8, 9], "text": { "text": "propio" },
+        "button": { "onClick": [ { "script": "Probe", "method": "Pulsar" } ] }, "scripts": [ { "type": "Probe" } ],
+        "children": [ { "name": "A", "text": { "size": 12 } }, { "name": "C" } ] } ] })"});
+  f.engine->loadSceneNow(0);
+  const engine::SceneObject& x = *f.scene().find("X");
+  EXPECT_FLOAT_EQ(x.size.x, 500);
+  EXPECT_FLOAT_EQ(x.localPosition.z, 9);
+  const auto* text = x.getComponent<engine::Text>();
+  EXPECT_EQ(text->text(), "propio");
+  EXPECT_EQ(text->fontSize, 30);
+  EXPECT_TRUE(text->bold);
+  ASSERT_EQ(x.childCount(), 3U);
+  EXPECT_EQ(x.child(0)->name(), "A");
+  EXPECT_EQ(x.child(0)->getComponent<engine::Text>()->text(), "a");
+  EXPECT_EQ(x.child(0)->getComponent<engine::Text>()->fontSize, 12);
+  EXPECT_EQ(x.child(1)->name(), "B");
+  EXPECT_EQ(x.child(2)->name(), "C");
+  // The binding names no target: the button's own object.
+  journal().clear();
+  x.getComponent<engine::Button>()->click();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"X.click"}));
+}
 
 TEST(SceneLoading, SharedPartsAreAddedAfterTheScenesOwnObjects) {
   EngineFixture f({R"({ "objects": [ { "name": "Propio" } ], "include": [ "parts/figuras.json" ] })",
