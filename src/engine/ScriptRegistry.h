@@ -187,6 +187,14 @@ std::pair<std::string, FieldSetter> field(std::string name, M S::*member) {
           }};
 }
 
+// A field kept inside a value the script holds, such as a target's fill.
+template <class S, class V, class M>
+std::pair<std::string, FieldSetter> field(std::string name, V S::*value, M V::*member) {
+  return {std::move(name), [value, member](Script& script, const nlohmann::json& j, FieldContext& ctx) {
+            (static_cast<S&>(script).*value).*member = FieldTraits<M>::read(j, ctx);
+          }};
+}
+
 template <class S>
 std::pair<std::string, Operation> operation(std::string name, void (S::*fn)()) {
   return {std::move(name), [fn](Script& script) { (static_cast<S&>(script).*fn)(); }};

@@ -8,13 +8,12 @@
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"
-#include "targets/FillStep.h"
+#include "targets/Fill.h"
 
 namespace mesarion::game {
 
 namespace {
 
-constexpr float kFull = 100.0F;
 constexpr engine::Color kBlanco{255, 255, 255, 255};
 
 // Every script reaches the exercise controller the same way: through its instance.
@@ -77,7 +76,7 @@ void DetectorRespuesta::vaciar() {
   if (GameController* gc = controller(); gc != nullptr && gc->colorFondo != nullptr) {
     gc->colorFondo->color = kBlanco;
   }
-  currentAmount = 0;
+  fill.reset();
   cambio = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
   habilitarProgressbar = true;
@@ -86,17 +85,16 @@ void DetectorRespuesta::vaciar() {
 void DetectorRespuesta::update(float dt) {
   if (!armado()) return;
   if (!habilitarProgressbar || !cambio) return;
-  if (currentAmount < kFull) {
-    currentAmount = currentAmount + targets::fillStep(speed, dt);
-  } else {
+  if (fill.step(dt)) {
     habilitarProgressbar = false;
     if (GameController* gc = controller()) gc->EvaluarResultado();
     cambio = false;
   }
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }
 
 MESARION_SCRIPT(DetectorRespuesta, field("LoadingBar", &DetectorRespuesta::LoadingBar),
-                field("currentAmount", &DetectorRespuesta::currentAmount), field("speed", &DetectorRespuesta::speed));
+                field("currentAmount", &DetectorRespuesta::fill, &targets::Fill::currentAmount),
+                field("speed", &DetectorRespuesta::fill, &targets::Fill::speed));
 
 }  // namespace mesarion::game

@@ -9,13 +9,15 @@
 #include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "targets/ArrivalFilter.h"
+#include "targets/Fill.h"
 
 namespace mesarion::game {
 
 class DetectorRespuesta : public engine::Script {
  public:
   engine::Image* LoadingBar = nullptr;
-  float currentAmount = 0;
+  // The bar: its amount and speed are set in the scene.
+  targets::Fill fill;
   bool habilitarProgressbar = true;
   bool estadoActivo = true;
 
@@ -41,7 +43,6 @@ class DetectorRespuesta : public engine::Script {
   // What taking the figure out does: a white circle and an empty bar, ready to judge.
   void vaciar();
 
-  float speed = 0;
   bool cambio = false;
   bool pausa = false;
   targets::ArrivalFilter arrivals_;

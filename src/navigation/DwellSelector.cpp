@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/Log.h"
-#include "targets/FillStep.h"
+#include "targets/Fill.h"
 
 namespace mesarion::navigation {
 
@@ -24,9 +24,8 @@ void DwellSelector::showText(std::string text) {
 
 void DwellSelector::update(float dt) {
   if (!cambio) return;
-  if (currentAmount < kFull) {
-    currentAmount = currentAmount + targets::fillStep(speed, dt);
-    showText(std::to_string(wholePercent(currentAmount)) + "%");
+  if (!fill.step(dt)) {
+    showText(std::to_string(wholePercent(fill.currentAmount)) + "%");
     onFillingFrame();
   } else {
     beforeDone();
@@ -34,7 +33,7 @@ void DwellSelector::update(float dt) {
     onComplete();
     engine::log::info(kDoneLog);
   }
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(currentAmount / kFull);
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }
 
 void DwellSelector::onEnter(engine::Collider& other) {
@@ -43,7 +42,7 @@ void DwellSelector::onEnter(engine::Collider& other) {
 
 void DwellSelector::onLeave(engine::Collider& other) {
   if (!arrivals_.leave(other)) return;
-  currentAmount = 0;
+  fill.reset();
   cambio = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
   onEmptied();

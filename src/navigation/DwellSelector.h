@@ -13,13 +13,14 @@
 #include "engine/Script.h"
 #include "engine/Widgets.h"
 #include "targets/ArrivalFilter.h"
+#include "targets/Fill.h"
 
 namespace mesarion::navigation {
 
 class DwellSelector : public engine::Script {
  public:
   // The amount at which a target completes, and the bar's full fill.
-  static constexpr float kFull = 100.0F;
+  static constexpr float kFull = targets::Fill::kFull;
   static constexpr const char* kDoneText = "¡Listo!";
   static constexpr const char* kDoneLog = "Cambio scena";
 
@@ -35,10 +36,10 @@ class DwellSelector : public engine::Script {
   // Such a figure leaving empties and stops the bar, even if another is still inside.
   void onLeave(engine::Collider& other) override;
 
-  float amount() const { return currentAmount; }
+  float amount() const { return fill.currentAmount; }
   bool filling() const { return cambio; }
   // The extra percent per reference frame, as the scene set it.
-  float fillSpeed() const { return speed; }
+  float fillSpeed() const { return fill.speed; }
 
  protected:
   // Every frame that adds to the amount, after the text is set.
@@ -52,8 +53,7 @@ class DwellSelector : public engine::Script {
   void stopFilling() { cambio = false; }
 
   // Stored with the scene: the starting amount and the extra percent per reference frame.
-  float currentAmount = 0;
-  float speed = 0;
+  targets::Fill fill;
 
  private:
   void showText(std::string text);
@@ -71,5 +71,5 @@ int wholePercent(float amount);
 // The fields every target shares, for a member's registration (inside MESARION_SCRIPT).
 #define MESARION_DWELL_FIELDS(Type)                                                           \
   field("LoadingBar", &Type::LoadingBar), field("TextIndicator", &Type::TextIndicator),       \
-      field("TextLoading", &Type::TextLoading), field("currentAmount", &Type::currentAmount), \
-      field("speed", &Type::speed)
+      field("TextLoading", &Type::TextLoading), field("currentAmount", &Type::fill, &targets::Fill::currentAmount), \
+      field("speed", &Type::fill, &targets::Fill::speed)

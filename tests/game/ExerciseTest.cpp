@@ -107,9 +107,9 @@ TEST(Exercise, AtSixtyFramesTheBarJudgesInTheHundredthFrameOfStaying) {
   x.put("3", true);
   x.f.frames(2, kSixtieth);  // enter, then the first stay report
   x.f.frames(98, kSixtieth);
-  EXPECT_LT(x.zone().currentAmount, 100.0F);
+  EXPECT_LT(x.zone().fill.currentAmount, 100.0F);
   x.f.frames(1, kSixtieth);
-  EXPECT_GE(x.zone().currentAmount, 100.0F);
+  EXPECT_GE(x.zone().fill.currentAmount, 100.0F);
   EXPECT_FALSE(x.object("PanelFinal").activeSelf());
   x.f.frames(1, kSixtieth);
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
@@ -125,7 +125,7 @@ TEST(Exercise, WithTwoFiguresInsideTheLastToEnterIsJudgedAndALeaveEmptiesTheBar)
   EXPECT_EQ(x.gc().FiguraEntrante, 1);
   x.put("1", false);
   x.f.frames(1, ExerciseFixture::kDt);
-  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0.0F);
+  EXPECT_FLOAT_EQ(x.zone().fill.currentAmount, 0.0F);
   // The figure still inside fills the bar again from 0; the answer is still figure 1.
   x.f.frames(2 + 99 + 1, ExerciseFixture::kDt);
   EXPECT_EQ(x.gc().guardarIntentos, 2);
@@ -157,7 +157,7 @@ TEST(ArmingTheCircle, AFigureLeftInsideIsNoAnswerToTheReplayedLevel) {
   x.f.frames(300, ExerciseFixture::kDt);
   EXPECT_EQ(x.gc().guardarIntentos, 3);
   EXPECT_FALSE(x.object("PanelFinal").activeSelf());
-  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0);
+  EXPECT_FLOAT_EQ(x.zone().fill.currentAmount, 0);
 
   x.takeOut("3");
   x.answer("1");
@@ -189,14 +189,14 @@ TEST(ArmingTheCircle, AFigureFillingWhenThePauseBeginsStartsAgainAfterIt) {
   x.startExercise();
   x.put("3", true);
   x.f.frames(40, ExerciseFixture::kDt);
-  ASSERT_GT(x.zone().currentAmount, 0);
+  ASSERT_GT(x.zone().fill.currentAmount, 0);
   x.gc().MostrarPanelPause();
-  const float atPause = x.zone().currentAmount;
+  const float atPause = x.zone().fill.currentAmount;
   x.f.frames(40, ExerciseFixture::kDt);
-  EXPECT_FLOAT_EQ(x.zone().currentAmount, atPause) << "the bar stands still under the panel";
+  EXPECT_FLOAT_EQ(x.zone().fill.currentAmount, atPause) << "the bar stands still under the panel";
   x.gc().MostrarPanelPause();
   x.f.frames(300, ExerciseFixture::kDt);
-  EXPECT_FLOAT_EQ(x.zone().currentAmount, 0);
+  EXPECT_FLOAT_EQ(x.zone().fill.currentAmount, 0);
   EXPECT_FALSE(x.object("PanelFinal").activeSelf());
 }
 
@@ -209,10 +209,10 @@ TEST(ArmingTheCircle, AnIgnoredFigureLeavingDoesNotEmptyTheAnswersFill) {
   x.gc().MostrarPanelPause();  // figure 1 is now ignored
   x.put("3", true);
   x.f.frames(20, ExerciseFixture::kDt);
-  const float filled = x.zone().currentAmount;
+  const float filled = x.zone().fill.currentAmount;
   ASSERT_GT(filled, 0);
   x.takeOut("1");
-  EXPECT_GT(x.zone().currentAmount, filled);
+  EXPECT_GT(x.zone().fill.currentAmount, filled);
   x.f.frames(100, ExerciseFixture::kDt);
   EXPECT_EQ(x.gc().FiguraEntrante, 3);
   EXPECT_TRUE(x.gc().siguiente()) << "figure 3 was judged, and is right";
@@ -232,11 +232,11 @@ class CircleFillTime : public ::testing::TestWithParam<RateCase> {
     x.startExercise();
     x.put("3", true);
     float seconds = 0;
-    for (std::size_t i = 0; i < 10000 && x.zone().currentAmount < 100.0F; ++i) {
+    for (std::size_t i = 0; i < 10000 && x.zone().fill.currentAmount < 100.0F; ++i) {
       const float dt = pattern[i % pattern.size()];
-      const float before = x.zone().currentAmount;
+      const float before = x.zone().fill.currentAmount;
       x.f.frames(1, dt);
-      if (x.zone().currentAmount > before) seconds += dt;
+      if (x.zone().fill.currentAmount > before) seconds += dt;
     }
     return seconds;
   }

@@ -10,7 +10,7 @@
 #include "engine/ScriptRegistry.h"
 #include "navigation/ChangeScene.h"
 #include "navigation/DwellSelector.h"
-#include "targets/FillStep.h"
+#include "targets/Fill.h"
 #include "navigation/ProgressBar.h"
 #include "navigation/ProgressPlay.h"
 #include "NavigationFixture.h"
@@ -231,6 +231,23 @@ TEST(FillStep, AtTheReferenceFrameIsTheSpeedPlusTheFrameAsBefore) {
   EXPECT_EQ(targets::fillStep(1.1F, 0), 0);
   EXPECT_EQ(targets::fillStep(1.1F, -0.5F), 0) << "a clock that went back";
   EXPECT_EQ(targets::fillStep(1.1F, std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+// The bar says it is full in the frame after it reaches 100, which is when a target
+// completes; an amount that is not a number never fills for ever.
+TEST(Fill, StepsUntilFullThenSaysSoEveryFrame) {
+  targets::Fill fill{0, 50.0F};  // just over 50 a frame
+  EXPECT_FALSE(fill.step(targets::kReferenceFrame));
+  EXPECT_FALSE(fill.step(targets::kReferenceFrame));
+  EXPECT_GE(fill.currentAmount, targets::Fill::kFull);
+  EXPECT_TRUE(fill.step(targets::kReferenceFrame));
+  EXPECT_TRUE(fill.step(targets::kReferenceFrame));
+  EXPECT_GE(fill.share(), 1.0F);
+  fill.reset();
+  EXPECT_EQ(fill.currentAmount, 0);
+  EXPECT_FALSE(fill.full());
+  targets::Fill broken{std::numeric_limits<float>::quiet_NaN(), 1.0F};
+  EXPECT_TRUE(broken.step(targets::kReferenceFrame));
 }
 
 // Fast targets for the completion actions: full in the second frame.
