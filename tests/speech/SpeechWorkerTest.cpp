@@ -153,7 +153,8 @@ TEST_P(Interrupted, LineFailsWorkerIsReapedAndTheNextLineIsSpoken) {
 INSTANTIATE_TEST_SUITE_P(
     Worker, Interrupted,
     ::testing::Values(Interruption{"KilledMidSentence", SIGKILL, false, 0ms, "crashed (signal 9)"},
-                      Interruption{"CrashedMidSentence", SIGSEGV, false, 0ms, "crashed (signal 11)"},
+                      // A sanitizer's handler turns the fault into an abort, so any signal.
+                      Interruption{"CrashedMidSentence", SIGSEGV, false, 0ms, "crashed (signal "},
                       // Stopped, it can never answer: only the deadline ends the wait.
                       Interruption{"PastItsDeadline", SIGSTOP, false, 2s, "missed its deadline"},
                       Interruption{"Aborted", 0, true, 0ms, ""}),
