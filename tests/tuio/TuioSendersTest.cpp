@@ -80,17 +80,7 @@ void appendElement(osc::Bytes& to, const osc::Bytes& element) {
 // A frame as a named tracker sends it: source, alive, the sets, fseq.
 std::shared_ptr<osc::OSCBundle> namedFrame(const std::string& name, const std::vector<ObjectSet>& sets,
                                            std::int32_t frame) {
-  std::vector<std::int32_t> ids;
-  std::vector<std::shared_ptr<osc::OSCMessage>> messages{source(name)};
-  for (const ObjectSet& s : sets) {
-    ids.push_back(s.session);
-  }
-  messages.push_back(alive(kObj, ids));
-  for (const ObjectSet& s : sets) {
-    messages.push_back(set(s));
-  }
-  messages.push_back(fseq(kObj, frame));
-  return bundle(messages);
+  return frameOf(kObj, sets, frame, name);
 }
 
 struct SequenceCase {

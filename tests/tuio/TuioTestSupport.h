@@ -88,11 +88,18 @@ inline std::shared_ptr<osc::OSCBundle> bundle(const std::vector<std::shared_ptr<
   return packet;
 }
 
-// The usual tracker frame: alive, one set per entity, fseq.
+// The usual tracker frame: alive, one set per entity, fseq; with a source name, a
+// `source` message first.
 template <class Set>
-std::shared_ptr<osc::OSCBundle> frameOf(const char* profile, const std::vector<Set>& sets, std::int32_t frame) {
+std::shared_ptr<osc::OSCBundle> frameOf(const char* profile, const std::vector<Set>& sets, std::int32_t frame,
+                                        const std::string& source = {}) {
   std::vector<std::int32_t> ids;
   std::vector<std::shared_ptr<osc::OSCMessage>> messages;
+  if (!source.empty()) {
+    auto named = command(profile, "source");
+    named->Append(source);
+    messages.push_back(named);
+  }
   for (const Set& s : sets) {
     ids.push_back(s.session);
   }
