@@ -3,8 +3,10 @@
 // static registrations (MESARION_SCRIPT) before main; read-only afterwards.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -16,7 +18,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/EnumValues.h"
 #include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
@@ -148,13 +149,20 @@ struct FieldTraits<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   }
 };
 
+// The named values of an enumeration that a scene may set, declared beside it:
+//   template <> struct SceneEnum<Axis> { static constexpr Axis values[] = {...}; };
+// A field of an enumeration without one does not compile.
+template <class E>
+struct SceneEnum;
+
 // Only the enumeration's named values: a number past them would reach the script
 // as a value its switch statements do not expect.
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static E read(const nlohmann::json& j, FieldContext&) {
     const auto v = readWholeNumber<std::underlying_type_t<E>>(j);
-    if (!isEnumerator<E>(static_cast<long long>(v))) {
+    const auto& named = SceneEnum<E>::values;
+    if (std::find(std::begin(named), std::end(named), static_cast<E>(v)) == std::end(named)) {
       throw FieldError(std::to_string(static_cast<long long>(v)) + " is not one of this field's values");
     }
     return static_cast<E>(v);

@@ -87,3 +87,10 @@ class FiducialController : public engine::Script {
 };
 
 }  // namespace mesarion::tracking
+
+// The axes a scene may name for RotateAround.
+template <>
+struct mesarion::engine::SceneEnum<mesarion::tracking::RotationAxis> {
+  using Axis = mesarion::tracking::RotationAxis;
+  static constexpr Axis values[] = {Axis::Forward, Axis::Back, Axis::Up, Axis::Down, Axis::Left, Axis::Right};
+};

@@ -7,6 +7,7 @@
 #include "engine/Collider.h"
 #include "engine/SceneObject.h"
 #include "engine/Script.h"
+#include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
 namespace mesarion::testing {
@@ -54,3 +55,9 @@ class Probe : public engine::Script {
 };
 
 }  // namespace mesarion::testing
+
+template <>
+struct mesarion::engine::SceneEnum<mesarion::testing::Paso> {
+  using Paso = mesarion::testing::Paso;
+  static constexpr Paso values[] = {Paso::Quieto, Paso::Andando, Paso::Corriendo};
+};
