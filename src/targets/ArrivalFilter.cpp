@@ -7,7 +7,7 @@
 
 namespace mesarion::targets {
 
-std::vector<ArrivalFilter::Inside>::iterator ArrivalFilter::find(const engine::Collider& other) {
+std::vector<ArrivalFilter::Inside>::const_iterator ArrivalFilter::find(const engine::Collider& other) const {
   return std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider == other.id(); });
 }
 
@@ -16,17 +16,13 @@ bool ArrivalFilter::enter(const engine::Script& target, const engine::Collider& 
   const auto* self = target.sceneObject().getComponent<engine::Collider>();
   const bool counts = self == nullptr || engine::arrivalOf(*self, other) != engine::Arrival::Inherited;
   // An entry left behind while the script was switched off is replaced, not doubled.
-  if (auto it = find(other); it != inside_.end()) {
-    it->counts = counts;
-  } else {
-    inside_.push_back({other.id(), counts});
-  }
+  if (const auto it = find(other); it != inside_.end()) inside_.erase(it);
+  inside_.push_back({other.id(), counts});
   return counts;
 }
 
 bool ArrivalFilter::counts(const engine::Collider& other) const {
-  const auto it = std::find_if(inside_.begin(), inside_.end(),
-                               [&](const Inside& i) { return i.collider == other.id(); });
+  const auto it = find(other);
   // A contact never seen entering (its script was off then) is not the target's to count.
   return it != inside_.end() && it->counts;
 }

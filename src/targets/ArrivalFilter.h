@@ -30,7 +30,8 @@ class ArrivalFilter {
     std::uint64_t collider;
     bool counts;
   };
-  std::vector<Inside>::iterator find(const engine::Collider& other);
+  // Where the collider's contact is kept, or none.
+  std::vector<Inside>::const_iterator find(const engine::Collider& other) const;
 
   std::vector<Inside> inside_;
 };

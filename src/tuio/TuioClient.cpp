@@ -256,11 +256,8 @@ void TuioClient::disconnect() {
 // single tracker always has: its late frames are still late after a reconnection.
 void TuioClient::clearSenders() {
   for (const auto& sender : senders_) {
-    for (auto* profileIDs : {&sender->objects.registered, &sender->cursors.registered}) {
-      profileIDs->clear();
-    }
-    sender->objects.clearFrame();
-    sender->cursors.clearFrame();
+    sender->objects.clear();
+    sender->cursors.clear();
   }
 }
 

@@ -166,6 +166,11 @@ class TuioClient {
       alive.clear();
       aliveAt.reset();
     }
+    // Forgets its entities too, as a disconnect does.
+    void clear() {
+      registered.clear();
+      clearFrame();
+    }
   };
 
   struct Sender {
