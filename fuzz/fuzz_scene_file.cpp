@@ -34,6 +34,16 @@ volatile std::size_t gSink = 0;
 
 enum class Modo { Quieto, Andando, Girando };
 
+}  // namespace mesarion::fuzz
+
+template <>
+struct mesarion::engine::SceneEnum<mesarion::fuzz::Modo> {
+  using Modo = mesarion::fuzz::Modo;
+  static constexpr Modo values[] = {Modo::Quieto, Modo::Andando, Modo::Girando};
+};
+
+namespace mesarion::fuzz {
+
 // A script with a field of every kind the loader binds, and operations for buttons.
 // Its hooks read through every reference it was given, so one left dangling shows.
 class Sonda : public engine::Script {
