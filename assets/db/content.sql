@@ -61,4 +61,8 @@ INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES
   (4, 'Robot saltarín',   300, 0),
   (5, 'León valiente',  450, 0);
 
+-- Raise the version with every change above: players who already have a
+-- database then get the new questions, and keep their progress.
+INSERT INTO Contenido (id, Version, Propia) VALUES (1, 1, 0);
+
 COMMIT;

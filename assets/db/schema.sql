@@ -42,4 +42,25 @@ CREATE TABLE ProductosTienda (
   EstadoProducto INTEGER NOT NULL DEFAULT 0  -- 1 = bought
 );
 
+-- Which content the question bank holds: Version grows with every packaged
+-- content update; Propia = 1 once a teacher has imported questions of their own,
+-- which packaged updates then leave alone. One row, id 1.
+CREATE TABLE Contenido (
+  id      INTEGER PRIMARY KEY CHECK (id = 1),
+  Version INTEGER NOT NULL DEFAULT 0,
+  Propia  INTEGER NOT NULL DEFAULT 0
+);
+
+-- Every answer a child gave, for the teacher.
+CREATE TABLE Respuestas (
+  id        INTEGER PRIMARY KEY,
+  Momento   TEXT    NOT NULL,  -- UTC, ISO 8601 (2026-03-01T09:30:00Z)
+  Perfil    TEXT    NOT NULL,
+  Actividad INTEGER NOT NULL,
+  Nivel     INTEGER NOT NULL,
+  Pregunta  TEXT    NOT NULL,
+  Figura    INTEGER NOT NULL,  -- the figure placed
+  Correcta  INTEGER NOT NULL   -- 1 = right, 0 = wrong
+);
+
 COMMIT;

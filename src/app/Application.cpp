@@ -59,11 +59,22 @@ bool Application::setUp() {
                                                              MESARION_INSTALLED_ASSETS)
                               : fs::path(options_.assetsDir);
 
+  // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
+  profile_.root = data;
+  if (!options_.profile.empty()) profile_.name = options_.profile;
+  const fs::path playerFolder = data::profileFolder(data, profile_.name);
+  fs::create_directories(playerFolder, ec);
+  if (ec) {
+    std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", "
+              << playerFolder.string() << ": " << ec.message() << "\n";
+    return false;
+  }
+
   std::unique_ptr<engine::Settings> settings;
   try {
-    settings = std::make_unique<engine::Settings>(data / engine::Settings::kFileName);
+    settings = std::make_unique<engine::Settings>(playerFolder / engine::Settings::kFileName);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: cannot open the settings in " << data.string() << ": " << e.what() << "\n";
+    std::cerr << "mesarion: cannot open the settings in " << playerFolder.string() << ": " << e.what() << "\n";
     return false;
   }
 
@@ -71,8 +82,9 @@ bool Application::setUp() {
   audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || offscreenOnly);
   speaker_ = std::make_unique<speech::EspeakSpeaker>();
   if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
-  engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, data), std::move(settings), *audio_);
+  engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, playerFolder), std::move(settings), *audio_);
   engine_->services().provide<speech::Speaker>(speaker_.get());
+  engine_->services().provide<data::Profile>(&profile_);
 
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();

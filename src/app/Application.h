@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "data/Profiles.h"
 #include "engine/Layer.h"
 
 namespace mesarion::speech {
@@ -50,6 +51,7 @@ class Application {
   std::unique_ptr<engine::Renderer> window_;
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
+  data::Profile profile_;
   bool screenshotTaken_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "data/Profiles.h"
 #include "speech/SpeechWorker.h"
 
 namespace mesarion::app {
@@ -36,6 +37,10 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(CLI::PositiveNumber);
   cli.add_option("--fps", o.fps, "Frames per second, paced in real time")->check(CLI::Range(1, 1000));
   cli.add_option("--data-dir", o.dataDir, "Writable folder for progress and settings (the log goes there too)");
+  cli.add_option("--profile", o.profile,
+                 "Play as this child's profile (its own progress, money and badges; made on first use)")
+      ->type_name("NAME")
+      ->check([](const std::string& name) { return data::profileNameProblem(name); });
   cli.add_option("--assets", o.assetsDir, "Folder of the game's assets")->check(CLI::ExistingDirectory);
   auto* shot = cli.add_option("--screenshot", o.screenshot, "Render one frame off-screen into FILE.png and exit");
   cli.add_option("--screenshot-at", o.screenshotAt, "Game time in seconds of the --screenshot frame")

@@ -24,6 +24,8 @@ struct Options {
   std::optional<double> seconds;
   int fps = 60;
   std::string dataDir;
+  // The profile to play; empty: the only one there is, or the profile screen's choice.
+  std::string profile;
   std::string assetsDir;
   std::string screenshot;
   double screenshotAt = 0.0;

@@ -1,6 +1,7 @@
 #include "data/ComandoDB.h"
 
 #include "data/DatabaseError.h"
+#include "data/Profiles.h"
 #include "engine/Engine.h"
 
 namespace mesarion::data {
@@ -21,7 +22,12 @@ void ComandoDB::onRemoved() {
   if (instance == this) instance = nullptr;
 }
 
-void ComandoDB::AbrirDB() { db_.open(engine().platform(), DBFileName); }
+void ComandoDB::AbrirDB() {
+  // A profile's database follows the question bank of the data folder's main one.
+  const Profile* profile = engine().services().get<Profile>();
+  const std::filesystem::path main = profile != nullptr ? profile->root / DBFileName : std::filesystem::path();
+  db_.open(engine().platform(), DBFileName, main);
+}
 
 void ComandoDB::CerrarDB() { db_.close(); }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "data/AnswerTime.h"
+#include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
 #include "data/PackagedCopy.h"
 #include "data/SchemaCheck.h"
@@ -105,7 +107,8 @@ bool packagedHasSchema(const engine::Platform& platform, std::string_view fileNa
 
 }  // namespace
 
-void GameDatabase::open(const engine::Platform& platform, std::string_view fileName) {
+void GameDatabase::open(const engine::Platform& platform, std::string_view fileName,
+                        const fs::path& mainDatabase) {
   refuseWhileRunning();
   close();
   file_ = locate(platform, fileName);
@@ -137,6 +140,25 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
   const std::string problem = schemaProblemOf(connection_);
   if (!problem.empty() && packagedHasSchema(platform, fileName)) {
     replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
+  }
+  updateContent(platform, fileName, mainDatabase);
+}
+
+void GameDatabase::updateContent(const engine::Platform& platform, std::string_view fileName,
+                                 const fs::path& mainDatabase) {
+  const fs::path packaged = platform.dataPath() / schema::kPackagedFolder / fileName;
+  fs::path source = contentSourceFor(packaged, mainDatabase);
+  std::error_code ec;
+  if (fs::equivalent(source, file_, ec)) source = packaged;
+  if (!fs::is_regular_file(source, ec)) return;
+  try {
+    if (updateContentFrom(connection_, source)) {
+      log::info("The questions of " + file_.string() + " were brought up to date from " + source.string() +
+                "; the progress was kept");
+    }
+  } catch (const sqlite::Error& e) {
+    log::warning("The questions of " + file_.string() + " could not be brought up to date from " +
+                 source.string() + ": " + e.what());
   }
 }
 
@@ -280,6 +302,26 @@ void GameDatabase::select(std::string_view sql, RowErrors caught, const RowHandl
       log::info(e.what());
     }
   }
+}
+
+void GameDatabase::recordAnswer(const AnswerRecord& answer) {
+  const std::string text =
+      "INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+  Running running(*this);
+  sqlite::Statement statement = prepare(text);
+  try {
+    statement.bind(1, utcTimestamp(std::chrono::system_clock::now()));
+    statement.bind(2, answer.perfil);
+    statement.bind(3, answer.actividad);
+    statement.bind(4, answer.nivel);
+    statement.bind(5, answer.pregunta);
+    statement.bind(6, answer.figura);
+    statement.bind(7, answer.correcta ? 1 : 0);
+  } catch (const sqlite::Error& e) {
+    statementFailed(text, e);
+  }
+  step(statement, text);
 }
 
 }  // namespace mesarion::data

@@ -26,6 +26,16 @@ enum class RowErrors {
   AnyKind,     // anything the row handler throws
 };
 
+// One answer a child gave, for the answer record.
+struct AnswerRecord {
+  std::string perfil;
+  int actividad = 0;
+  int nivel = 0;
+  std::string pregunta;
+  int figura = 0;
+  bool correcta = false;
+};
+
 class GameDatabase {
  public:
   using RowHandler = std::function<void(const Row&)>;
@@ -64,7 +74,11 @@ class GameDatabase {
   // tables while the packaged file has them, is moved aside with a time stamp,
   // copied again and one error line says so. Throws DatabaseError when the file
   // cannot be prepared or opened.
-  void open(const engine::Platform& platform, std::string_view fileName = schema::kDatabaseFileName);
+  // The question bank is then brought up to date (progress kept) from the
+  // packaged file, or from `mainDatabase` when a teacher's own questions are
+  // there; a failing update is a warning and the file is played as it is.
+  void open(const engine::Platform& platform, std::string_view fileName = schema::kDatabaseFileName,
+            const std::filesystem::path& mainDatabase = {});
   // Opens an existing file as it is: no copy, no repair. Throws DatabaseError.
   void openFile(const std::filesystem::path& file);
   // Closes the connection. Called while a routine is reading rows, it closes
@@ -91,6 +105,9 @@ class GameDatabase {
   float levelPercentage(std::string_view partCount);
   // Runs a select and hands every row to onRow, in the order SQLite returns them.
   void select(std::string_view sql, RowErrors caught, const RowHandler& onRow);
+  // Adds one row to the answer record, stamped with the current UTC time. The
+  // texts are bound as values, never joined into the statement. Throws DatabaseError.
+  void recordAnswer(const AnswerRecord& answer);
 
  private:
   class Running;
@@ -100,6 +117,8 @@ class GameDatabase {
   // line says why (`fault`, after the file's name). Throws DatabaseError when the
   // new copy cannot be made or opened.
   void replaceCopy(const engine::Platform& platform, std::string_view fileName, const std::string& fault);
+  void updateContent(const engine::Platform& platform, std::string_view fileName,
+                     const std::filesystem::path& mainDatabase);
   void refuseWhileRunning() const;
   void requireOpen(std::string_view sql) const;
   engine::sqlite::Statement prepare(const std::string& sql);

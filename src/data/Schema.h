@@ -71,4 +71,15 @@ inline constexpr int kPosEstadoProducto = 3;
 inline constexpr int kListed = 5;
 }  // namespace productos_tienda
 
+// The version of the question bank: (id = 1, Version, Propia).
+namespace contenido {
+inline constexpr std::string_view kTable = "Contenido";
+}  // namespace contenido
+
+// The record of every answer given: (id, Momento, Perfil, Actividad, Nivel,
+// Pregunta, Figura, Correcta).
+namespace respuestas {
+inline constexpr std::string_view kTable = "Respuestas";
+}  // namespace respuestas
+
 }  // namespace mesarion::data::schema

@@ -2,6 +2,8 @@
 
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
+#include "data/Profiles.h"
+#include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -86,6 +88,7 @@ void GameController::EvaluarResultado() {
   auto& settings = engine().settings();
   const int evaluadas = settings.get(keys::numeroActividades);
   if (evaluadas <= 2) settings.set(keys::numeroActividades, evaluadas + 1);
+  RegistrarRespuesta(FiguraEntrante == Respuesta);
 
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
@@ -121,6 +124,23 @@ void GameController::EvaluarResultado() {
     rewards::RewardController::instance->RewardControl();
   } else {
     log::error("No hay RewardController en la escena");
+  }
+}
+
+void GameController::RegistrarRespuesta(bool correcta) {
+  const auto* profile = engine().services().get<data::Profile>();
+  data::AnswerRecord answer;
+  answer.perfil = profile != nullptr ? profile->name : std::string(data::kMainProfile);
+  answer.actividad = data::schema::kActivity;
+  answer.nivel = engine().settings().get(keys::nivelActividad);
+  answer.pregunta = Pregunta;
+  answer.figura = FiguraEntrante;
+  answer.correcta = correcta;
+  // The record is for the teacher: losing one row must not stop the child's game.
+  try {
+    data::ComandoDB::current().recordAnswer(answer);
+  } catch (const std::exception& e) {
+    log::error(std::string("No se pudo guardar la respuesta: ") + e.what());
   }
 }
 

@@ -1,0 +1,236 @@
+#include "app/TeacherCommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "data/DatabaseError.h"
+#include "data/GameDatabase.h"
+#include "data/PackagedCopy.h"
+#include "data/Profiles.h"
+#include "data/ProgressExport.h"
+#include "data/QuestionBank.h"
+#include "data/Schema.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Sqlite.h"
+
+namespace mesarion::app {
+
+namespace fs = std::filesystem;
+namespace sqlite = engine::sqlite;
+
+namespace {
+
+// A questions file is a few hundred lines; anything this big is not one.
+constexpr std::uintmax_t kMaxQuestionsFileBytes = 4 * 1024 * 1024;
+
+struct Folders {
+  std::string dataDir;
+  std::string assetsDir;
+};
+
+fs::path rootOf(const Folders& f) {
+  return f.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(f.dataDir);
+}
+
+engine::Platform platformOf(const Folders& f, const fs::path& executable) {
+  std::error_code ec;
+  const fs::path assets = f.assetsDir.empty() ? engine::Platform::findAssets(fs::absolute(executable, ec),
+                                                                             MESARION_BUILD_ASSETS,
+                                                                             MESARION_INSTALLED_ASSETS)
+                                              : fs::path(f.assetsDir);
+  return engine::Platform(assets, rootOf(f));
+}
+
+fs::path packagedDatabase(const engine::Platform& platform) {
+  return platform.dataPath() / data::schema::kPackagedFolder / data::schema::kDatabaseFileName;
+}
+
+// Every profile's database that exists, the main one first.
+std::vector<data::ProfileDatabase> profileDatabases(const fs::path& root) {
+  std::vector<data::ProfileDatabase> found;
+  std::error_code ec;
+  const fs::path main = root / data::schema::kDatabaseFileName;
+  if (fs::is_regular_file(main, ec)) found.push_back({std::string(data::kMainProfile), main});
+  for (const std::string& name : data::listProfiles(root)) {
+    if (name == data::kMainProfile) continue;
+    const fs::path file = data::profileFolder(root, name) / data::schema::kDatabaseFileName;
+    if (fs::is_regular_file(file, ec)) found.push_back({name, file});
+  }
+  return found;
+}
+
+std::optional<std::string> readSmallFile(const fs::path& file, std::ostream& err) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec) {
+    err << "mesarion: no se puede leer " << file.string() << ": " << ec.message() << "\n";
+    return std::nullopt;
+  }
+  if (size > kMaxQuestionsFileBytes) {
+    err << "mesarion: " << file.string() << " es demasiado grande para un archivo de preguntas\n";
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in && !in.eof()) {
+    err << "mesarion: no se puede leer " << file.string() << "\n";
+    return std::nullopt;
+  }
+  return bytes.str();
+}
+
+bool writeOutput(const fs::path& file, const std::string& text, std::ostream& err) {
+  try {
+    data::writeFileAtomically(file, text);
+    return true;
+  } catch (const data::DatabaseError& e) {
+    err << "mesarion: no se puede escribir " << file.string() << ": " << e.what() << "\n";
+    return false;
+  }
+}
+
+int exportQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
+                    std::ostream& err) {
+  const engine::Platform platform = platformOf(folders, executable);
+  const fs::path main = rootOf(folders) / data::schema::kDatabaseFileName;
+  std::error_code ec;
+  // Before the first game the data folder holds no database: the packaged questions are the ones played.
+  const fs::path source = fs::is_regular_file(main, ec) ? main : packagedDatabase(platform);
+  std::string text;
+  try {
+    sqlite::Connection db(source, sqlite::OpenMode::ReadOnly);
+    text = data::exportQuestions(db);
+  } catch (const sqlite::Error& e) {
+    err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
+    return 1;
+  }
+  if (!writeOutput(file, text, err)) return 1;
+  out << "Preguntas escritas en " << file.string() << "\n";
+  return 0;
+}
+
+int importQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
+                    std::ostream& err) {
+  const auto bytes = readSmallFile(file, err);
+  if (!bytes) return 1;
+  const data::ParsedQuestions parsed = data::parseQuestions(*bytes);
+  if (!parsed.problems.empty()) {
+    for (const auto& p : parsed.problems) err << file.string() << ":" << p.line << ": " << p.message << "\n";
+    err << "mesarion: no se importó nada; corrija el archivo y vuelva a intentarlo\n";
+    return 1;
+  }
+  const engine::Platform platform = platformOf(folders, executable);
+  // The main database holds the teacher's questions for profiles made later, so it must exist.
+  try {
+    data::GameDatabase main;
+    main.open(platform);
+  } catch (const data::DatabaseError& e) {
+    err << "mesarion: " << e.what() << "\n";
+    return 1;
+  }
+  const auto version =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  int done = 0;
+  for (const data::ProfileDatabase& profile : profileDatabases(rootOf(folders))) {
+    try {
+      sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
+      data::replaceQuestions(db, parsed.questions, version);
+      ++done;
+    } catch (const sqlite::Error& e) {
+      err << "mesarion: el perfil " << profile.name << " (" << profile.file.string()
+          << ") no recibió las preguntas: " << e.what() << "\n"
+          << "Los perfiles anteriores ya las tienen; al repetir la importación se completa.\n";
+      return 1;
+    }
+  }
+  out << "Se importaron " << parsed.questions.size() << " preguntas en " << done
+      << (done == 1 ? " perfil" : " perfiles") << "; el progreso de cada niño se conserva.\n";
+  return 0;
+}
+
+int writeProgress(const Folders& folders, const std::string& progressFile, const std::string& answersFile,
+                  std::ostream& out, std::ostream& err) {
+  if (progressFile.empty() && answersFile.empty()) {
+    err << "mesarion: progreso necesita --csv FILE, --respuestas FILE o los dos\n";
+    return 2;
+  }
+  const auto profiles = profileDatabases(rootOf(folders));
+  try {
+    if (!progressFile.empty()) {
+      if (!writeOutput(progressFile, data::progressCsv(profiles), err)) return 1;
+      out << "Progreso escrito en " << progressFile << "\n";
+    }
+    if (!answersFile.empty()) {
+      if (!writeOutput(answersFile, data::answersCsv(profiles), err)) return 1;
+      out << "Respuestas escritas en " << answersFile << "\n";
+    }
+  } catch (const sqlite::Error& e) {
+    err << "mesarion: no se puede leer el progreso: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool isTeacherCommand(const std::vector<std::string>& args) {
+  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso");
+}
+
+int runTeacherCommand(const std::vector<std::string>& args, const fs::path& executable, std::ostream& out,
+                      std::ostream& err) {
+  CLI::App cli{"Mesarion: las preguntas propias y el progreso, para el docente.", "mesarion"};
+  cli.require_subcommand(1);
+  Folders folders;
+  auto addFolders = [&folders](CLI::App* command) {
+    command->add_option("--data-dir", folders.dataDir, "Carpeta de datos del juego");
+    command->add_option("--assets", folders.assetsDir, "Carpeta de los recursos del juego")
+        ->check(CLI::ExistingDirectory);
+  };
+
+  auto* preguntas = cli.add_subcommand("preguntas", "Las preguntas del juego como archivo CSV");
+  preguntas->require_subcommand(1);
+  std::string exportFile;
+  auto* exportar = preguntas->add_subcommand("exportar", "Escribe las preguntas en FILE.csv");
+  exportar->add_option("FILE", exportFile, "Archivo CSV que se escribe")->required();
+  addFolders(exportar);
+  std::string importFile;
+  auto* importar =
+      preguntas->add_subcommand("importar", "Reemplaza las preguntas por las de FILE.csv, para todos los perfiles");
+  importar->add_option("FILE", importFile, "Archivo CSV: actividad,nivel,pregunta,respuesta")->required();
+  addFolders(importar);
+
+  std::string progressFile;
+  std::string answersFile;
+  auto* progreso = cli.add_subcommand("progreso", "El progreso de cada perfil, para una hoja de cálculo");
+  progreso->add_option("--csv", progressFile, "Una fila por perfil y nivel");
+  progreso->add_option("--respuestas", answersFile, "Una fila por respuesta dada");
+  addFolders(progreso);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << cli.help() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    // A subcommand's help is asked as "mesarion preguntas importar --help".
+    if (e.get_exit_code() == 0) {
+      out << cli.help() << "\n";
+      return 0;
+    }
+    err << "mesarion: " << e.what() << "\nPruebe 'mesarion " << args.front() << " --help'.\n";
+    return 2;
+  }
+  // The commands write nothing to the game's log file; their messages are for the terminal.
+  if (*exportar) return exportQuestions(folders, executable, exportFile, out, err);
+  if (*importar) return importQuestions(folders, executable, importFile, out, err);
+  return writeProgress(folders, progressFile, answersFile, out, err);
+}
+
+}  // namespace mesarion::app

@@ -1,0 +1,129 @@
+#include "data/ContentUpdate.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "data/QuestionBank.h"
+
+namespace mesarion::data {
+
+namespace fs = std::filesystem;
+namespace sqlite = engine::sqlite;
+
+namespace {
+
+// Tables that later layouts added; an older player's database gets them from the source.
+constexpr std::array<std::string_view, 2> kAddedTables = {"Contenido", "Respuestas"};
+
+bool hasTable(sqlite::Connection& db, std::string_view schema, std::string_view table) {
+  auto q = db.prepare("SELECT count(*) FROM " + std::string(schema) + ".sqlite_master WHERE type = 'table' AND name = ?1");
+  q.bind(1, table);
+  return q.step() && q.getInt64(0) > 0;
+}
+
+void createMissingTables(sqlite::Connection& db) {
+  for (const std::string_view table : kAddedTables) {
+    if (hasTable(db, "main", table)) continue;
+    auto definition = db.prepare("SELECT sql FROM fuente.sqlite_master WHERE type = 'table' AND name = ?1");
+    definition.bind(1, table);
+    if (!definition.step()) continue;
+    const std::string sql = definition.getString(0);
+    // Only a plain table definition is run, never whatever else a file might hold.
+    if (!sql.starts_with("CREATE TABLE " + std::string(table)) || sql.find(';') != std::string::npos) continue;
+    db.exec(sql);
+  }
+}
+
+ContentVersion versionIn(sqlite::Connection& db, std::string_view schema) {
+  if (!hasTable(db, schema, "Contenido")) return {};
+  auto q = db.prepare("SELECT Version, Propia FROM " + std::string(schema) + ".Contenido WHERE id = 1");
+  if (!q.step()) return {};
+  return {q.getInt64(0), q.getInt64(1) != 0};
+}
+
+void takeContent(sqlite::Connection& db) {
+  db.exec(
+      "DELETE FROM main.TablaActividades;"
+      "INSERT INTO main.TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
+      "SELECT Actividad, NivelActividad, Pregunta, Respuesta, Badges FROM fuente.TablaActividades ORDER BY id;"
+      "INSERT OR IGNORE INTO main.RewardsUser (id, Nombre, Descripcion, Imagen, Estado) "
+      "SELECT id, Nombre, Descripcion, Imagen, 0 FROM fuente.RewardsUser;"
+      "INSERT OR IGNORE INTO main.ProductosTienda (id, Nombre, Precio, EstadoProducto) "
+      "SELECT id, Nombre, Precio, 0 FROM fuente.ProductosTienda;");
+  syncLevels(db);
+  db.exec(
+      "INSERT OR REPLACE INTO main.Contenido (id, Version, Propia) "
+      "SELECT id, Version, Propia FROM fuente.Contenido WHERE id = 1");
+}
+
+// Detaches the source however the update ends.
+class Attached {
+ public:
+  Attached(sqlite::Connection& db, const fs::path& file) : db_(db) {
+    auto attach = db_.prepare("ATTACH DATABASE ?1 AS fuente");
+    attach.bind(1, file.string());
+    attach.step();
+  }
+  ~Attached() {
+    try {
+      db_.exec("DETACH DATABASE fuente");
+    } catch (const sqlite::Error&) {
+      // Nothing is left to undo: the connection closes with the scene.
+    }
+  }
+  Attached(const Attached&) = delete;
+  Attached& operator=(const Attached&) = delete;
+
+ private:
+  sqlite::Connection& db_;
+};
+
+}  // namespace
+
+ContentVersion contentVersionOf(sqlite::Connection& db) { return versionIn(db, "main"); }
+
+bool shouldTakeContent(const ContentVersion& source, const ContentVersion& target) {
+  if (source.propia) return !target.propia || target.version != source.version;
+  return !target.propia && source.version > target.version;
+}
+
+bool updateContentFrom(sqlite::Connection& db, const fs::path& source) {
+  Attached attached(db, source);
+  const ContentVersion from = versionIn(db, "fuente");
+  const bool needsTables = [&] {
+    for (const std::string_view t : kAddedTables) {
+      if (!hasTable(db, "main", t)) return true;
+    }
+    return false;
+  }();
+  const bool take = shouldTakeContent(from, versionIn(db, "main"));
+  if (!needsTables && !take) return false;
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    createMissingTables(db);
+    if (take) takeContent(db);
+    db.exec("COMMIT");
+  } catch (...) {
+    try {
+      db.exec("ROLLBACK");
+    } catch (const sqlite::Error&) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+  return take;
+}
+
+fs::path contentSourceFor(const fs::path& packaged, const fs::path& mainDatabase) {
+  std::error_code ec;
+  if (mainDatabase.empty() || !fs::is_regular_file(mainDatabase, ec)) return packaged;
+  try {
+    sqlite::Connection main(mainDatabase, sqlite::OpenMode::ReadOnly);
+    return contentVersionOf(main).propia ? mainDatabase : packaged;
+  } catch (const sqlite::Error&) {
+    return packaged;
+  }
+}
+
+}  // namespace mesarion::data

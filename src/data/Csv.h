@@ -1,0 +1,51 @@
+// Comma-separated text as spreadsheets write and read it (RFC 4180): fields
+// quoted with '"' may hold commas, quotes (doubled) and line breaks; lines end
+// in LF or CRLF; a UTF-8 byte-order mark at the start is skipped. Writing
+// quotes what needs it and keeps text cells from being taken as formulas.
+// Pure functions; any thread.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mesarion::data::csv {
+
+// One record and the line of the file it starts on (from 1).
+struct Record {
+  int line = 0;
+  std::vector<std::string> fields;
+};
+
+// A file that is not well-formed CSV: an unclosed quote, or text after a closing quote.
+class Error : public std::runtime_error {
+ public:
+  Error(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
+  int line() const { return line_; }
+
+ private:
+  int line_;
+};
+
+// Every record of the text; blank lines are skipped. Throws csv::Error.
+std::vector<Record> parse(std::string_view text);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(std::string_view bytes);
+
+// Spreadsheets run a cell that starts with one of these as a formula.
+bool looksLikeFormula(std::string_view text);
+
+// A text cell: an apostrophe before a formula-leading character, so that the
+// spreadsheet shows it as text; then quoted when needed.
+std::string textField(std::string_view text);
+// A number cell, or any cell that must stay as it is: only quoted when needed.
+std::string plainField(std::string_view text);
+// The inverse of textField's apostrophe, for a file read back.
+std::string fromTextField(std::string_view cell);
+
+// Fields already made by textField/plainField, joined with commas, ended by CRLF.
+std::string line(const std::vector<std::string>& fields);
+
+}  // namespace mesarion::data::csv

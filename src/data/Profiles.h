@@ -1,0 +1,42 @@
+// Several children on one table: each profile keeps its own progress, money and
+// badges (the game database and the stored settings) in a folder of its own
+// under the data folder's "perfiles". The main profile keeps using the data
+// folder itself, so a single player's files stay where they always were.
+// Any thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mesarion::data {
+
+// The profile that lives in the data folder itself.
+inline constexpr std::string_view kMainProfile = "principal";
+inline constexpr std::string_view kProfilesFolder = "perfiles";
+// In bytes of UTF-8: long enough for a first name and a surname.
+inline constexpr std::size_t kMaxProfileNameBytes = 40;
+
+// What a scene needs to know of the profile being played. The application
+// provides one through the engine's services.
+struct Profile {
+  std::string name{kMainProfile};
+  // The data folder, which holds the main profile and the "perfiles" folder.
+  std::filesystem::path root;
+};
+
+// Empty when the name may name a profile; else why not, in Spanish for the
+// person who typed it. A name must be usable as one folder's name: UTF-8, no
+// path separators, no control characters, not starting with a dot or a dash,
+// no "..", at most kMaxProfileNameBytes.
+std::string profileNameProblem(std::string_view name);
+
+// The folder of a profile's files (the main profile's is the data folder).
+std::filesystem::path profileFolder(const std::filesystem::path& root, std::string_view name);
+
+// Every profile with files in the data folder: the main one first (when the
+// data folder holds its database or settings), then the others by name.
+std::vector<std::string> listProfiles(const std::filesystem::path& root);
+
+}  // namespace mesarion::data

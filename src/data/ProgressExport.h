@@ -1,0 +1,27 @@
+// The teacher's view of the children's progress as spreadsheet files: one row
+// per profile and level (stars, record, attempts, badges), and the answer
+// record. Text cells are quoted and kept from running as formulas. Reads each
+// database through a read-only connection of its own; main thread only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace mesarion::data {
+
+struct ProfileDatabase {
+  std::string name;
+  std::filesystem::path file;
+};
+
+// perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas — one row
+// per level of each profile, in profile order then activity and level; `medallas`
+// is the profile's count of badges earned. Throws engine::sqlite::Error.
+std::string progressCsv(const std::vector<ProfileDatabase>& profiles);
+
+// momento,perfil,actividad,nivel,pregunta,figura,resultado — every answer of
+// each profile, oldest first. Throws engine::sqlite::Error.
+std::string answersCsv(const std::vector<ProfileDatabase>& profiles);
+
+}  // namespace mesarion::data

@@ -1,0 +1,232 @@
+#include "data/QuestionBank.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "data/Csv.h"
+
+namespace mesarion::data {
+
+namespace {
+
+constexpr std::size_t kColumns = 4;
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A whole number from `least` to `most`, spaces around it allowed.
+bool readNumber(std::string_view text, int least, int most, int& out) {
+  text = trimmed(text);
+  if (text.empty()) return false;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  if (value < least || value > most) return false;
+  out = value;
+  return true;
+}
+
+std::string inQuotes(std::string_view s) { return "«" + std::string(s) + "»"; }
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The lines whose bytes are not UTF-8; counted the way an editor shows them.
+std::vector<QuestionProblem> badUtf8Lines(std::string_view bytes) {
+  std::vector<QuestionProblem> problems;
+  int line = 1;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view text = bytes.substr(0, end);
+    if (!csv::isValidUtf8(text)) {
+      problems.push_back({line, "el texto no es UTF-8 válido (guarde el archivo como «CSV UTF-8»)"});
+    }
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+    ++line;
+  }
+  return problems;
+}
+
+bool isHeader(const csv::Record& r) {
+  if (r.fields.size() != kColumns) return false;
+  std::string joined;
+  for (std::size_t i = 0; i < r.fields.size(); ++i) {
+    if (i > 0) joined.push_back(',');
+    joined.append(lower(trimmed(r.fields[i])));
+  }
+  return joined == kQuestionsHeader;
+}
+
+class RowChecker {
+ public:
+  explicit RowChecker(ParsedQuestions& out) : out_(out) {}
+
+  void check(const csv::Record& r) {
+    if (r.fields.size() != kColumns) {
+      fail(r.line, "tiene " + std::to_string(r.fields.size()) + " columnas; se esperan 4 (" +
+                       std::string(kQuestionsHeader) + ")");
+      return;
+    }
+    Question q;
+    bool ok = true;
+    if (!readNumber(r.fields[0], 1, kMaxActividad, q.actividad)) {
+      ok = fail(r.line, "la actividad debe ser un número del 1 al " + std::to_string(kMaxActividad) + " (es " +
+                            inQuotes(r.fields[0]) + ")");
+    }
+    if (!readNumber(r.fields[1], 1, kMaxNivel, q.nivel)) {
+      ok = fail(r.line, "el nivel debe ser un número del 1 al " + std::to_string(kMaxNivel) + " (es " +
+                            inQuotes(r.fields[1]) + ")");
+    }
+    q.pregunta = csv::fromTextField(trimmed(r.fields[2]));
+    if (q.pregunta.empty()) ok = fail(r.line, "la pregunta está vacía");
+    if (q.pregunta.size() > kMaxPreguntaBytes) {
+      ok = fail(r.line, "la pregunta es demasiado larga (más de " + std::to_string(kMaxPreguntaBytes) + " bytes)");
+    }
+    if (q.pregunta.find_first_of("\r\n") != std::string::npos) {
+      ok = fail(r.line, "la pregunta tiene un salto de línea");
+    }
+    if (!readNumber(r.fields[3], 1, 9, q.respuesta)) {
+      ok = fail(r.line, "la respuesta debe ser el número de una figura, del 1 al 9 (es " + inQuotes(r.fields[3]) + ")");
+    }
+    if (!ok) return;
+    const auto [seen, fresh] = lines_.try_emplace({q.actividad, q.nivel}, r.line);
+    if (!fresh) {
+      fail(r.line, "el nivel " + std::to_string(q.nivel) + " de la actividad " + std::to_string(q.actividad) +
+                       " ya está en la línea " + std::to_string(seen->second));
+      return;
+    }
+    out_.questions.push_back(std::move(q));
+  }
+
+  // Each activity's levels must run 1, 2, ... so that every level unlocks the next.
+  void checkGaps() {
+    int actividad = 0;
+    int expected = 1;
+    for (const auto& [key, line] : lines_) {
+      if (key.first != actividad) {
+        actividad = key.first;
+        expected = 1;
+      }
+      if (key.second != expected) {
+        fail(line, "falta el nivel " + std::to_string(expected) + " de la actividad " + std::to_string(actividad) +
+                       ": los niveles van del 1 en adelante, sin saltos");
+      }
+      expected = key.second + 1;
+    }
+  }
+
+ private:
+  bool fail(int line, std::string message) {
+    out_.problems.push_back({line, std::move(message)});
+    return false;
+  }
+
+  ParsedQuestions& out_;
+  std::map<std::pair<int, int>, int> lines_;
+};
+
+}  // namespace
+
+ParsedQuestions parseQuestions(std::string_view bytes) {
+  ParsedQuestions out;
+  out.problems = badUtf8Lines(bytes);
+  if (!out.problems.empty()) return out;
+  std::vector<csv::Record> records;
+  try {
+    records = csv::parse(bytes);
+  } catch (const csv::Error& e) {
+    out.problems.push_back({e.line(), e.what()});
+    return out;
+  }
+  if (records.empty() || !isHeader(records.front())) {
+    out.problems.push_back({records.empty() ? 1 : records.front().line,
+                            "la primera línea debe ser la cabecera " + std::string(kQuestionsHeader)});
+    return out;
+  }
+  RowChecker checker(out);
+  for (std::size_t i = 1; i < records.size(); ++i) checker.check(records[i]);
+  if (out.problems.empty()) checker.checkGaps();
+  if (out.problems.empty() && out.questions.empty()) out.problems.push_back({1, "el archivo no tiene preguntas"});
+  std::stable_sort(out.problems.begin(), out.problems.end(),
+                   [](const QuestionProblem& a, const QuestionProblem& b) { return a.line < b.line; });
+  return out;
+}
+
+std::string exportQuestions(engine::sqlite::Connection& db) {
+  std::string out = csv::line({"actividad", "nivel", "pregunta", "respuesta"});
+  auto rows = db.prepare(
+      "SELECT Actividad, NivelActividad, Pregunta, Respuesta FROM TablaActividades "
+      "ORDER BY Actividad, NivelActividad, id");
+  while (rows.step()) {
+    out += csv::line({csv::plainField(std::to_string(rows.getInt64(0))),
+                      csv::plainField(std::to_string(rows.getInt64(1))), csv::textField(rows.getString(2)),
+                      csv::plainField(std::to_string(rows.getInt64(3)))});
+  }
+  return out;
+}
+
+void syncLevels(engine::sqlite::Connection& db) {
+  db.exec(
+      "DELETE FROM Niveles WHERE NOT EXISTS (SELECT 1 FROM TablaActividades t "
+      "WHERE t.Actividad = Niveles.Actividad AND t.NivelActividad = Niveles.Nivel);"
+      "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) "
+      "SELECT DISTINCT t.Actividad, 0, t.NivelActividad, 0, 0 FROM TablaActividades t "
+      "WHERE NOT EXISTS (SELECT 1 FROM Niveles n WHERE n.Actividad = t.Actividad AND n.Nivel = t.NivelActividad) "
+      "ORDER BY t.Actividad, t.NivelActividad;"
+      "UPDATE Niveles SET Estado = 1 WHERE Estado = 0 AND ("
+      "Nivel = (SELECT min(n.Nivel) FROM Niveles n WHERE n.Actividad = Niveles.Actividad) OR "
+      "EXISTS (SELECT 1 FROM Niveles p WHERE p.Actividad = Niveles.Actividad AND p.Nivel = Niveles.Nivel - 1 "
+      "AND p.Estrellas >= 1));");
+}
+
+void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
+                      std::int64_t version) {
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    std::map<std::pair<int, int>, std::int64_t> badges;
+    {
+      auto old = db.prepare("SELECT Actividad, NivelActividad, Badges FROM TablaActividades");
+      while (old.step()) badges[{old.getInt32(0), old.getInt32(1)}] = old.getInt64(2);
+    }
+    db.exec("DELETE FROM TablaActividades");
+    auto insert = db.prepare(
+        "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
+        "VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (const Question& q : questions) {
+      insert.reset();
+      insert.bind(1, q.actividad);
+      insert.bind(2, q.nivel);
+      insert.bind(3, q.pregunta);
+      insert.bind(4, q.respuesta);
+      const auto badge = badges.find({q.actividad, q.nivel});
+      insert.bind(5, badge == badges.end() ? 0 : badge->second);
+      insert.step();
+    }
+    syncLevels(db);
+    auto mark = db.prepare("INSERT OR REPLACE INTO Contenido (id, Version, Propia) VALUES (1, ?1, 1)");
+    mark.bind(1, version);
+    mark.step();
+    db.exec("COMMIT");
+  } catch (...) {
+    try {
+      db.exec("ROLLBACK");
+    } catch (const engine::sqlite::Error&) {
+      // The failure that brought us here is the one worth reporting.
+    }
+    throw;
+  }
+}
+
+}  // namespace mesarion::data

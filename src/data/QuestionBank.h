@@ -1,0 +1,63 @@
+// A teacher's own questions: reading and checking a questions file (CSV with
+// the columns actividad, nivel, pregunta, respuesta), writing the question bank
+// out as such a file, and replacing the bank while keeping every level's
+// progress. Works on a connection of its own; main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Sqlite.h"
+
+namespace mesarion::data {
+
+struct Question {
+  int actividad = 0;
+  int nivel = 0;
+  std::string pregunta;
+  int respuesta = 0;
+};
+
+// One fault of a questions file, with the line of the file it is on.
+struct QuestionProblem {
+  int line = 0;
+  std::string message;
+};
+
+struct ParsedQuestions {
+  std::vector<Question> questions;
+  // Every fault found, in line order; the questions are to be used only when this is empty.
+  std::vector<QuestionProblem> problems;
+};
+
+// Bounds that keep a file sensible for a child's screen and the database.
+inline constexpr int kMaxActividad = 999;
+inline constexpr int kMaxNivel = 999;
+inline constexpr std::size_t kMaxPreguntaBytes = 500;
+
+// The header line the file starts with.
+inline constexpr std::string_view kQuestionsHeader = "actividad,nivel,pregunta,respuesta";
+
+// Reads and checks a whole file: the header, four columns per row, numbers in
+// range, a question on every row, each level of an activity once and levels 1,
+// 2, ... without a gap, and UTF-8 throughout.
+ParsedQuestions parseQuestions(std::string_view bytes);
+
+// The question bank as a questions file, ordered by activity and level.
+std::string exportQuestions(engine::sqlite::Connection& db);
+
+// Replaces the question bank in one transaction: a level that stays keeps its
+// stars, record and state (and its badge picture), a new level gets a locked
+// row (playable when it is an activity's first, or follows a level with stars),
+// a level that is gone loses its row; the bank is then marked the teacher's own
+// with `version`. Throws engine::sqlite::Error and changes nothing on failure.
+void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
+                      std::int64_t version);
+
+// Brings Niveles in line with the questions, as replaceQuestions describes; to
+// be run inside the caller's transaction.
+void syncLevels(engine::sqlite::Connection& db);
+
+}  // namespace mesarion::data
