@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
 #include "data/PackagedCopy.h"
@@ -139,6 +140,8 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
   for (const data::ProfileDatabase& profile : profileDatabases(rootOf(folders))) {
     try {
       sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
+      // A profile not played since the game was updated may still lack the newer tables.
+      data::updateContentFrom(db, packagedDatabase(platform));
       data::replaceQuestions(db, parsed.questions, version);
       ++done;
     } catch (const sqlite::Error& e) {

@@ -89,6 +89,9 @@ bool shouldTakeContent(const ContentVersion& source, const ContentVersion& targe
 }
 
 bool updateContentFrom(sqlite::Connection& db, const fs::path& source) {
+  // ATTACH would make an empty database at a path where none is.
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return false;
   Attached attached(db, source);
   const ContentVersion from = versionIn(db, "fuente");
   const bool needsTables = [&] {

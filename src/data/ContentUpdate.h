@@ -25,7 +25,8 @@ ContentVersion contentVersionOf(engine::sqlite::Connection& db);
 bool shouldTakeContent(const ContentVersion& source, const ContentVersion& target);
 
 // Brings `db` up to date from the database file `source`, in one transaction.
-// Returns true when the question bank was replaced. Throws engine::sqlite::Error
+// Returns true when the question bank was replaced; false, doing nothing, when
+// `source` is not a file. Throws engine::sqlite::Error
 // and changes nothing when it fails.
 bool updateContentFrom(engine::sqlite::Connection& db, const std::filesystem::path& source);
 

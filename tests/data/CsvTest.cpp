@@ -1,0 +1,110 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/Csv.h"
+#include "support/DataFiles.h"
+
+namespace mesarion::testing {
+namespace {
+
+namespace csv = data::csv;
+using ::testing::ElementsAre;
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  std::vector<std::vector<std::string>> fields;
+  std::vector<int> lines;
+};
+
+class CsvParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CsvParse, ReadsFieldsAndTheLineEachRecordStartsOn) {
+  const ParseCase& c = GetParam();
+  const auto records = csv::parse(c.text);
+  std::vector<std::vector<std::string>> fields;
+  std::vector<int> lines;
+  for (const auto& r : records) {
+    fields.push_back(r.fields);
+    lines.push_back(r.line);
+  }
+  EXPECT_EQ(fields, c.fields) << c.text;
+  EXPECT_EQ(lines, c.lines) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CsvParse,
+    ::testing::Values(
+        ParseCase{"PlainFields", "a,b,c\n1,2,3\n", {{"a", "b", "c"}, {"1", "2", "3"}}, {1, 2}},
+        ParseCase{"CrLfAndNoFinalLineEnd", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}, {1, 2}},
+        ParseCase{"QuotedCommaAndDoubledQuote", "\"x, y\",\"di \"\"hola\"\"\"\n",
+                  {{"x, y", "di \"hola\""}}, {1}},
+        ParseCase{"QuotedLineBreakKeepsTheLineCount", "\"uno\ndos\",3\nfin,4\n", {{"uno\ndos", "3"}, {"fin", "4"}},
+                  {1, 3}},
+        ParseCase{"EmptyFieldsAndTrailingComma", ",,\na,\n", {{"", "", ""}, {"a", ""}}, {1, 2}},
+        ParseCase{"BlankLinesAreSkipped", "a\n\n\r\nb\n", {{"a"}, {"b"}}, {1, 4}},
+        ParseCase{"ByteOrderMarkIsSkipped", "\xEF\xBB\xBF" "a,b\n", {{"a", "b"}}, {1}},
+        ParseCase{"QuotedEmptyFieldIsARecord", "\"\"\n", {{""}}, {1}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  int line;
+};
+
+class CsvBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(CsvBad, NamesTheLineOfTheFault) {
+  try {
+    csv::parse(GetParam().text);
+    FAIL() << "no error for " << GetParam().text;
+  } catch (const csv::Error& e) {
+    EXPECT_EQ(e.line(), GetParam().line) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, CsvBad,
+                         ::testing::Values(BadCase{"UnclosedQuoteNamesWhereItOpened", "a\nb,\"abierto\nmas\n", 2},
+                                           BadCase{"TextAfterClosingQuote", "a\n\"x\"y,1\n", 2},
+                                           BadCase{"QuoteInsideAnUnquotedField", "a\nb\nx\"y\n", 3}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CsvUtf8, TellsWellFormedFromBrokenBytes) {
+  EXPECT_TRUE(csv::isValidUtf8("¿Cuántas? ñ € 😀"));
+  EXPECT_FALSE(csv::isValidUtf8("Espa\xF1" "a"));       // Latin-1
+  EXPECT_FALSE(csv::isValidUtf8("\xC3"));               // cut short
+  EXPECT_FALSE(csv::isValidUtf8("\xC0\xAF"));           // overlong
+  EXPECT_FALSE(csv::isValidUtf8("\xED\xA0\x80"));       // a surrogate
+  EXPECT_FALSE(csv::isValidUtf8("\xF4\x90\x80\x80"));   // past U+10FFFF
+}
+
+TEST(CsvWrite, QuotesWhatNeedsItAndNeutralisesFormulas) {
+  EXPECT_EQ(csv::textField("hola"), "hola");
+  EXPECT_EQ(csv::textField("a, b"), "\"a, b\"");
+  EXPECT_EQ(csv::textField("di \"sí\""), "\"di \"\"sí\"\"\"");
+  EXPECT_EQ(csv::textField("=1+1"), "'=1+1");
+  EXPECT_EQ(csv::textField("+34"), "'+34");
+  EXPECT_EQ(csv::textField("-5"), "'-5");
+  EXPECT_EQ(csv::textField("@SUM(A1)"), "'@SUM(A1)");
+  EXPECT_EQ(csv::textField("=HYPERLINK(\"x\",\"y\")"), "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"");
+  EXPECT_EQ(csv::plainField("-5"), "-5");
+  EXPECT_EQ(csv::line({"a", "b"}), "a,b\r\n");
+}
+
+TEST(CsvWrite, WhatIsWrittenReadsBackAsItWas) {
+  const std::vector<std::string> texts = {"=1+1", "a, \"b\"", "línea\nnueva", "-3", "'ya", " borde "};
+  std::vector<std::string> cells;
+  for (const auto& t : texts) cells.push_back(csv::textField(t));
+  const auto records = csv::parse(csv::line(cells));
+  ASSERT_EQ(records.size(), 1U);
+  std::vector<std::string> back;
+  for (const auto& f : records[0].fields) back.push_back(csv::fromTextField(f));
+  EXPECT_EQ(back, texts);
+}
+
+}  // namespace
+}  // namespace mesarion::testing
