@@ -14,6 +14,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SdlMixerAudioOutput.h"
+#include "navigation/ProfileSwitch.h"
 #include "sim/DiagnosticsOverlay.h"
 #include "sim/TrackerNotice.h"
 #include "sim/VirtualTable.h"
@@ -85,6 +86,8 @@ bool Application::setUp() {
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, playerFolder), std::move(settings), *audio_);
   engine_->services().provide<speech::Speaker>(speaker_.get());
   engine_->services().provide<data::Profile>(&profile_);
+  profileSwitch_ = std::make_unique<navigation::ProfileSwitch>(*engine_, profile_);
+  engine_->services().provide<navigation::ProfileSwitch>(profileSwitch_.get());
 
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();
@@ -111,12 +114,19 @@ bool Application::setUp() {
 
   try {
     engine_->loadSceneList();
-    engine_->loadSceneNow(options_.scene);
+    engine_->loadSceneNow(firstScene());
   } catch (const engine::SceneError& e) {
     std::cerr << "mesarion: " << e.what() << "\n";
     return false;
   }
   return true;
+}
+
+int Application::firstScene() const {
+  constexpr std::string_view kProfileScene = "perfiles.json";
+  if (!options_.profile.empty() || options_.scene != 0) return options_.scene;
+  if (data::listProfiles(profile_.root).size() < 2) return options_.scene;
+  return engine_->sceneIndexOf(kProfileScene).value_or(options_.scene);
 }
 
 void Application::addLayers(tuio::TuioClient* client) {

@@ -20,6 +20,10 @@ class Engine;
 class Renderer;
 }  // namespace mesarion::engine
 
+namespace mesarion::navigation {
+class ProfileSwitch;
+}
+
 namespace mesarion::tuio {
 class TuioClient;
 }
@@ -42,6 +46,9 @@ class Application {
   // The virtual table (also headless when figures are put on it from the command
   // line), the notice of a tracker that cannot reach the game, the diagnostics.
   void addLayers(tuio::TuioClient* client);
+  // The first scene: the profile screen when no profile was named and the data
+  // folder holds more than one, else the one asked for.
+  int firstScene() const;
 
   Options options_;
   std::string executable_;
@@ -52,6 +59,7 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   data::Profile profile_;
+  std::unique_ptr<navigation::ProfileSwitch> profileSwitch_;
   bool screenshotTaken_ = false;
 };
 

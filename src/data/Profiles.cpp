@@ -47,7 +47,17 @@ std::vector<std::string> listProfiles(const fs::path& root) {
       others.push_back(name);
     }
   }
-  std::sort(others.begin(), others.end());
+  // Children look for their name alphabetically, not in byte order ("ana" before "Beto").
+  auto folded = [](const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+  };
+  std::sort(others.begin(), others.end(), [&](const std::string& a, const std::string& b) {
+    const std::string fa = folded(a);
+    const std::string fb = folded(b);
+    return fa != fb ? fa < fb : a < b;
+  });
   names.insert(names.end(), others.begin(), others.end());
   return names;
 }

@@ -18,6 +18,18 @@ Engine::~Engine() {
   if (scene_) scene_->endScripts();
 }
 
+std::optional<int> Engine::sceneIndexOf(std::string_view file) const {
+  for (std::size_t i = 0; i < sceneFiles_.size(); ++i) {
+    if (sceneFiles_[i] == file) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+void Engine::useDataFolder(const std::filesystem::path& folder, std::unique_ptr<Settings> settings) {
+  platform_ = Platform(platform_.dataPath(), folder);
+  settings_ = std::move(settings);
+}
+
 void Engine::loadSceneList() {
   const std::string file = (platform_.dataPath() / "scenes" / "index.json").string();
   const json index = SceneLoader::readJsonFile(file);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/AudioOutput.h"
@@ -61,6 +62,12 @@ class Engine {
   bool click(Vec2 canvasPoint);
   SceneObject* selectedObject() const { return selected_; }
   void setSelectedObject(SceneObject* object) { selected_ = object; }
+
+  // The index of a scene file in the scene list, if it is listed.
+  std::optional<int> sceneIndexOf(std::string_view file) const;
+  // Another writable data folder and its settings from now on (another player's
+  // files); the scene running keeps its own objects until the next load.
+  void useDataFolder(const std::filesystem::path& folder, std::unique_ptr<Settings> settings);
 
   Settings& settings() { return *settings_; }
   const Platform& platform() const { return platform_; }

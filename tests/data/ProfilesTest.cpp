@@ -47,11 +47,11 @@ TEST(Profiles, AreListedMainFirstThenByNameLeavingOutWhatNoNameCouldMake) {
   TempDir root;
   EXPECT_TRUE(data::listProfiles(root.path()).empty());
   root.write("settings.db", "");
-  std::filesystem::create_directories(root / "perfiles/beto");
+  std::filesystem::create_directories(root / "perfiles/Beto");
   std::filesystem::create_directories(root / "perfiles/ana");
   std::filesystem::create_directories(root / "perfiles/.oculto");
   root.write("perfiles/archivo", "x");
-  EXPECT_EQ(data::listProfiles(root.path()), (std::vector<std::string>{"principal", "ana", "beto"}));
+  EXPECT_EQ(data::listProfiles(root.path()), (std::vector<std::string>{"principal", "ana", "Beto"}));
 }
 
 }  // namespace

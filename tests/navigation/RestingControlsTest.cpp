@@ -234,12 +234,13 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
 }
 
 std::string sceneName(const ::testing::TestParamInfo<int>& c) {
-  static const char* const kNames[] = {"menu", "mapa", "avatar", "ejercicio", "tienda", "reinicio"};
+  static const char* const kNames[] = {"menu", "mapa", "avatar", "ejercicio", "tienda", "reinicio", "perfiles"};
   return kNames[c.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneControls,
-                         ::testing::Values(kMenu, kMap, kAvatarScreen, kExercise, kStore, kReset), sceneName);
+                         ::testing::Values(kMenu, kMap, kAvatarScreen, kExercise, kStore, kReset, kProfiles),
+                         sceneName);
 
 }  // namespace
 }  // namespace mesarion::testing

@@ -35,6 +35,7 @@ inline constexpr int kAvatarScreen = 2;
 inline constexpr int kExercise = 3;
 inline constexpr int kStore = 4;
 inline constexpr int kReset = 5;
+inline constexpr int kProfiles = 6;
 
 class TableFixture : public ::testing::Test {
  public:
