@@ -16,6 +16,10 @@ inline constexpr std::string_view numeroActividades = "numeroActividades";
 inline constexpr std::string_view nivelActividad = "nivelActividad";
 // The activity chosen last; written, read by nothing.
 inline constexpr std::string_view Actividad = "Actividad";
+// The activity the level map shows and the exercise asks from, once the map has
+// been turned to a teacher's own activity; absent: activity 1. (Actividad, which
+// the menu writes, stays unread.)
+inline constexpr std::string_view ActividadMapa = "ActividadMapa";
 // The applied avatar: product id - 1.
 inline constexpr std::string_view idAvatar = "idAvatar";
 

@@ -18,13 +18,17 @@ bool hasAnswerRecord(sqlite::Connection& db) {
 void appendProgress(const ProfileDatabase& profile, std::string& out) {
   sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
   const std::int64_t medallas = db.scalar("SELECT count(*) FROM RewardsUser WHERE Estado = 1").value_or(0);
+  // Levels are stored numbered across activities; the teacher counts them within each,
+  // as the answer record does.
+  constexpr const char* kNumber =
+      "(SELECT count(*) FROM Niveles m WHERE m.Actividad = n.Actividad AND m.Nivel <= n.Nivel)";
   const std::string attempts =
       hasAnswerRecord(db)
-          ? "(SELECT count(*) FROM Respuestas r WHERE r.Actividad = n.Actividad AND r.Nivel = n.Nivel), "
-            "(SELECT count(*) FROM Respuestas r WHERE r.Actividad = n.Actividad AND r.Nivel = n.Nivel "
-            "AND r.Correcta = 1)"
+          ? std::string("(SELECT count(*) FROM Respuestas r WHERE r.Actividad = n.Actividad AND r.Nivel = ") +
+                kNumber + "), (SELECT count(*) FROM Respuestas r WHERE r.Actividad = n.Actividad AND r.Nivel = " +
+                kNumber + " AND r.Correcta = 1)"
           : "0, 0";
-  auto rows = db.prepare("SELECT n.Actividad, n.Nivel, n.Estrellas, n.Record, " + attempts +
+  auto rows = db.prepare(std::string("SELECT n.Actividad, ") + kNumber + ", n.Estrellas, n.Record, " + attempts +
                          " FROM Niveles n ORDER BY n.Actividad, n.Nivel");
   while (rows.step()) {
     out += csv::line({csv::textField(profile.name), number(rows.getInt64(0)), number(rows.getInt64(1)),

@@ -169,48 +169,117 @@ std::string exportQuestions(engine::sqlite::Connection& db) {
   auto rows = db.prepare(
       "SELECT Actividad, NivelActividad, Pregunta, Respuesta FROM TablaActividades "
       "ORDER BY Actividad, NivelActividad, id");
+  std::int64_t actividad = 0;
+  std::int64_t nivel = 0;
   while (rows.step()) {
-    out += csv::line({csv::plainField(std::to_string(rows.getInt64(0))),
-                      csv::plainField(std::to_string(rows.getInt64(1))), csv::textField(rows.getString(2)),
-                      csv::plainField(std::to_string(rows.getInt64(3)))});
+    // Stored levels are numbered across activities; the file counts them within each.
+    if (rows.getInt64(0) != actividad) {
+      actividad = rows.getInt64(0);
+      nivel = 0;
+    }
+    ++nivel;
+    out += csv::line({csv::plainField(std::to_string(actividad)), csv::plainField(std::to_string(nivel)),
+                      csv::textField(rows.getString(2)), csv::plainField(std::to_string(rows.getInt64(3)))});
   }
   return out;
 }
 
+namespace {
+
+// A level's place: its activity and its number within that activity.
+using Place = std::pair<std::int64_t, std::int64_t>;
+
+struct Progress {
+  std::int64_t estrellas = 0;
+  std::int64_t estado = 0;
+  std::int64_t record = 0;
+};
+
+// Walks rows ordered by activity and level, numbering the levels within each activity.
+class PlaceCounter {
+ public:
+  Place next(std::int64_t actividad) {
+    if (actividad != actividad_) {
+      actividad_ = actividad;
+      nivel_ = 0;
+    }
+    return {actividad, ++nivel_};
+  }
+
+ private:
+  std::int64_t actividad_ = -1;
+  std::int64_t nivel_ = 0;
+};
+
+std::map<Place, Progress> progressByPlace(engine::sqlite::Connection& db) {
+  std::map<Place, Progress> kept;
+  PlaceCounter places;
+  auto rows = db.prepare("SELECT Actividad, Estrellas, Estado, Record FROM Niveles ORDER BY Actividad, Nivel, id");
+  while (rows.step()) kept[places.next(rows.getInt64(0))] = {rows.getInt64(1), rows.getInt64(2), rows.getInt64(3)};
+  return kept;
+}
+
+std::map<Place, std::int64_t> badgesByPlace(engine::sqlite::Connection& db) {
+  std::map<Place, std::int64_t> badges;
+  PlaceCounter places;
+  auto rows = db.prepare("SELECT Actividad, Badges FROM TablaActividades ORDER BY Actividad, NivelActividad, id");
+  while (rows.step()) badges[places.next(rows.getInt64(0))] = rows.getInt64(1);
+  return badges;
+}
+
+}  // namespace
+
 void syncLevels(engine::sqlite::Connection& db) {
-  db.exec(
-      "DELETE FROM Niveles WHERE NOT EXISTS (SELECT 1 FROM TablaActividades t "
-      "WHERE t.Actividad = Niveles.Actividad AND t.NivelActividad = Niveles.Nivel);"
-      "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) "
-      "SELECT DISTINCT t.Actividad, 0, t.NivelActividad, 0, 0 FROM TablaActividades t "
-      "WHERE NOT EXISTS (SELECT 1 FROM Niveles n WHERE n.Actividad = t.Actividad AND n.Nivel = t.NivelActividad) "
-      "ORDER BY t.Actividad, t.NivelActividad;"
-      "UPDATE Niveles SET Estado = 1 WHERE Estado = 0 AND ("
-      "Nivel = (SELECT min(n.Nivel) FROM Niveles n WHERE n.Actividad = Niveles.Actividad) OR "
-      "EXISTS (SELECT 1 FROM Niveles p WHERE p.Actividad = Niveles.Actividad AND p.Nivel = Niveles.Nivel - 1 "
-      "AND p.Estrellas >= 1));");
+  const std::map<Place, Progress> kept = progressByPlace(db);
+  db.exec("DELETE FROM Niveles");
+  auto levels = db.prepare(
+      "SELECT Actividad, NivelActividad FROM TablaActividades GROUP BY Actividad, NivelActividad "
+      "ORDER BY NivelActividad, Actividad");
+  auto insert = db.prepare(
+      "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES (?1, ?2, ?3, ?4, ?5)");
+  std::map<std::int64_t, std::int64_t> seen;  // levels so far, by activity
+  std::map<std::int64_t, bool> lastHadStars;
+  while (levels.step()) {
+    const std::int64_t actividad = levels.getInt64(0);
+    const Place place{actividad, ++seen[actividad]};
+    const auto old = kept.find(place);
+    Progress p = old != kept.end() ? old->second : Progress{};
+    // An activity's first level, and one after a level with stars, can be played.
+    if (place.second == 1 || lastHadStars[actividad]) p.estado = p.estado != 0 ? p.estado : 1;
+    lastHadStars[actividad] = p.estrellas >= 1;
+    insert.reset();
+    insert.bind(1, actividad);
+    insert.bind(2, p.estrellas);
+    insert.bind(3, levels.getInt64(1));
+    insert.bind(4, p.estado);
+    insert.bind(5, p.record);
+    insert.step();
+  }
 }
 
 void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
                       std::int64_t version) {
+  // Levels are stored numbered across activities, in activity order.
+  std::vector<const Question*> ordered;
+  for (const Question& q : questions) ordered.push_back(&q);
+  std::sort(ordered.begin(), ordered.end(), [](const Question* a, const Question* b) {
+    return std::pair(a->actividad, a->nivel) < std::pair(b->actividad, b->nivel);
+  });
   db.exec("BEGIN IMMEDIATE");
   try {
-    std::map<std::pair<int, int>, std::int64_t> badges;
-    {
-      auto old = db.prepare("SELECT Actividad, NivelActividad, Badges FROM TablaActividades");
-      while (old.step()) badges[{old.getInt32(0), old.getInt32(1)}] = old.getInt64(2);
-    }
+    const std::map<Place, std::int64_t> badges = badgesByPlace(db);
     db.exec("DELETE FROM TablaActividades");
     auto insert = db.prepare(
         "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
         "VALUES (?1, ?2, ?3, ?4, ?5)");
-    for (const Question& q : questions) {
+    std::int64_t global = 0;
+    for (const Question* q : ordered) {
       insert.reset();
-      insert.bind(1, q.actividad);
-      insert.bind(2, q.nivel);
-      insert.bind(3, q.pregunta);
-      insert.bind(4, q.respuesta);
-      const auto badge = badges.find({q.actividad, q.nivel});
+      insert.bind(1, q->actividad);
+      insert.bind(2, ++global);
+      insert.bind(3, q->pregunta);
+      insert.bind(4, q->respuesta);
+      const auto badge = badges.find({q->actividad, q->nivel});
       insert.bind(5, badge == badges.end() ? 0 : badge->second);
       insert.step();
     }

@@ -52,12 +52,15 @@ std::string exportQuestions(engine::sqlite::Connection& db);
 // stars, record and state (and its badge picture), a new level gets a locked
 // row (playable when it is an activity's first, or follows a level with stars),
 // a level that is gone loses its row; the bank is then marked the teacher's own
-// with `version`. Throws engine::sqlite::Error and changes nothing on failure.
+// with `version`. Levels are stored numbered across activities (activity 1's
+// first), so that a level's number names it alone; a level is matched to its
+// progress by its activity and its number within it. Throws
+// engine::sqlite::Error and changes nothing on failure.
 void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
                       std::int64_t version);
 
-// Brings Niveles in line with the questions, as replaceQuestions describes; to
-// be run inside the caller's transaction.
+// Brings Niveles in line with the questions, as replaceQuestions describes, in
+// the order of the levels' numbers; to be run inside the caller's transaction.
 void syncLevels(engine::sqlite::Connection& db);
 
 }  // namespace mesarion::data

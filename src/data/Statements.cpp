@@ -62,11 +62,28 @@ std::string selectFirstFive(std::string_view itemWord, std::string_view tabla) {
   return join({"select ", item(itemWord), " from ", name(tabla, "table"), " LIMIT 5"});
 }
 
-std::string questionOfLevel(std::int32_t nivel) {
+std::string questionOfLevel(std::int32_t nivel) { return questionOfLevel(nivel, schema::kActivity); }
+
+std::string questionOfLevel(std::int32_t nivel, std::int32_t actividad) {
   namespace t = schema::tabla_actividades;
-  return selectWhereAnd(t::kPregunta, t::kRespuesta, t::kBadges, t::kTable, t::kActividad, "=",
-                        schema::kActivity, t::kNivelActividad, "=", nivel);
+  return selectWhereAnd(t::kPregunta, t::kRespuesta, t::kBadges, t::kTable, t::kActividad, "=", actividad,
+                        t::kNivelActividad, "=", nivel);
 }
+
+std::string levelNumberInActivity(std::int32_t actividad, std::int32_t nivel) {
+  return "SELECT count(*) FROM Niveles WHERE Actividad = " + std::to_string(actividad) +
+         " AND Nivel <= " + std::to_string(nivel);
+}
+
+std::string countOtherActivities(std::int32_t actividad) {
+  return "SELECT count(DISTINCT Actividad) FROM Niveles WHERE Actividad <> " + std::to_string(actividad);
+}
+
+std::string nextActivity(std::int32_t actividad) {
+  return "SELECT coalesce((SELECT min(Actividad) FROM Niveles WHERE Actividad > " + std::to_string(actividad) +
+         "), (SELECT min(Actividad) FROM Niveles))";
+}
+
 
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel) {
   const std::string s = std::to_string(estrellas);
@@ -79,9 +96,11 @@ std::string unlockLevel(std::int32_t nivel) {
   return "update Niveles SET Estado = 1 where Nivel = " + std::to_string(nivel);
 }
 
-std::string levelsOfActivity1() {
+std::string levelsOfActivity1() { return levelsOfActivity(schema::kActivity); }
+
+std::string levelsOfActivity(std::int32_t actividad) {
   namespace n = schema::niveles;
-  return selectWhere("*", n::kTable, n::kActividad, "=", schema::kActivity);
+  return selectWhere("*", n::kTable, n::kActividad, "=", actividad);
 }
 
 std::string earnedBadges() {

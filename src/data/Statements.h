@@ -29,12 +29,25 @@ std::string selectFirstFive(std::string_view item, std::string_view tabla);
 
 // The question of a level of activity 1 (exercise start).
 std::string questionOfLevel(std::int32_t nivel);
+// The same for another activity (a teacher's own); for 1 the text above.
+std::string questionOfLevel(std::int32_t nivel, std::int32_t actividad);
 // A solved level: its stars, state 1 and score (note the two spaces before Record).
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel);
 // Makes a level playable.
 std::string unlockLevel(std::int32_t nivel);
 // Every level of activity 1 (level map).
 std::string levelsOfActivity1();
+// Every level of an activity; for 1 the text above.
+std::string levelsOfActivity(std::int32_t actividad);
+
+// Levels are numbered across activities (activity 1's first, then the next
+// activity's); a child and a teacher count them within their activity.
+// The number within its activity of a level (a single value).
+std::string levelNumberInActivity(std::int32_t actividad, std::int32_t nivel);
+// How many activities other than `actividad` have levels; the one after
+// `actividad` (round to the lowest after the last).
+std::string countOtherActivities(std::int32_t actividad);
+std::string nextActivity(std::int32_t actividad);
 // Every earned badge (avatar screen).
 std::string earnedBadges();
 // The three counts behind the level percentages.

@@ -55,8 +55,14 @@ void GameController::SeleccionarActividad() {
 
 void GameController::ConsultarActividad() { ComandoWhere_AND(engine().settings().get(keys::nivelActividad)); }
 
+int GameController::actividadElegida() {
+  // Activity 1 unless the map was turned to a teacher's own activity.
+  const int actividad = engine().settings().get(keys::ActividadMapa);
+  return actividad > 0 ? actividad : data::schema::kActivity;
+}
+
 void GameController::ComandoWhere_AND(int nivel) {
-  data::ComandoDB::current().select(data::sql::questionOfLevel(nivel), data::RowErrors::AnyKind,
+  data::ComandoDB::current().select(data::sql::questionOfLevel(nivel, actividadElegida()), data::RowErrors::AnyKind,
                                     [this](const data::Row& row) {
                                       Pregunta = row.getString(0);
                                       Respuesta = row.getInt32(1);
@@ -131,14 +137,17 @@ void GameController::RegistrarRespuesta(bool correcta) {
   const auto* profile = engine().services().get<data::Profile>();
   data::AnswerRecord answer;
   answer.perfil = profile != nullptr ? profile->name : std::string(data::kMainProfile);
-  answer.actividad = data::schema::kActivity;
-  answer.nivel = engine().settings().get(keys::nivelActividad);
+  answer.actividad = actividadElegida();
   answer.pregunta = Pregunta;
   answer.figura = FiguraEntrante;
   answer.correcta = correcta;
   // The record is for the teacher: losing one row must not stop the child's game.
   try {
-    data::ComandoDB::current().recordAnswer(answer);
+    auto& db = data::ComandoDB::current();
+    // The teacher counts levels within the activity, as in the questions file.
+    answer.nivel = db.scalar(data::sql::levelNumberInActivity(answer.actividad,
+                                                              engine().settings().get(keys::nivelActividad)));
+    db.recordAnswer(answer);
   } catch (const std::exception& e) {
     log::error(std::string("No se pudo guardar la respuesta: ") + e.what());
   }

@@ -75,6 +75,7 @@ class GameController : public engine::Script {
   void UPDATE2(int nivel);
   // Adds the answer just judged to the answer record.
   void RegistrarRespuesta(bool correcta);
+  int actividadElegida();
   DetectorRespuesta* zona() const;
 
   int guardarScore = 0;

@@ -1,6 +1,7 @@
 #include "navigation/LevelController.h"
 
 #include "data/ComandoDB.h"
+#include "data/PlayerKeys.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Log.h"
@@ -24,23 +25,29 @@ constexpr std::size_t kChildEstrellas = 2;
 void LevelController::start() {
   TemplateShape::requireTemplate(*this, nivelHijo);
   TemplateShape::requireParent(*this, nivelHijo, padreNivel);
-  ComandoWhere("*", niveles::kTable, niveles::kActividad, "=", data::schema::kActivity);
+  ComandoWhere("*", niveles::kTable, niveles::kActividad, "=", actividadDelMapa());
+}
+
+int LevelController::actividadDelMapa() {
+  const int elegida = engine().settings().get(data::keys::ActividadMapa);
+  return elegida > 0 ? elegida : data::schema::kActivity;
 }
 
 void LevelController::ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
                                    std::string_view comparador, std::int32_t dato) {
   data::ComandoDB::current().select(
       data::sql::selectWhere(item, tabla, campo, comparador, dato), data::RowErrors::FormatOnly,
-      [this](const data::Row& row) {
+      [this, mostrado = 0](const data::Row& row) mutable {
         const int estrellas = row.getInt32(niveles::kPosEstrellas);
         const int numero = row.getInt32(niveles::kPosNivel);
         engine::log::info(std::to_string(estrellas) + " - " + std::to_string(numero));
         nivel = numero;
-        InstanceLevels(numero, estrellas, row.getInt32(niveles::kPosEstado));
+        // Levels are numbered across activities; a child counts them from 1 in each.
+        InstanceLevels(numero, estrellas, row.getInt32(niveles::kPosEstado), ++mostrado);
       });
 }
 
-void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado) {
+void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado, int numeroMostrado) {
   TemplateShape::requireParent(*this, nivelHijo, padreNivel);
   engine::SceneObject& boton = scene().instantiate(nivelHijo, *padreNivel);
   const TemplateShape shape(*this, nivelHijo, boton);
@@ -55,7 +62,7 @@ void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado) 
   }
 
   if (estado != kBloqueado) {
-    numero.setText(std::to_string(nivelBoton));
+    numero.setText(std::to_string(numeroMostrado > 0 ? numeroMostrado : nivelBoton));
     if (estrellas < 0 || static_cast<std::size_t>(estrellas) >= Estrellas.size()) {
       engine::log::error("El nivel " + std::to_string(nivelBoton) + " tiene " + std::to_string(estrellas) +
                          " estrellas; no hay dibujo para ese número");

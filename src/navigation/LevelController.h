@@ -1,4 +1,5 @@
-// The level map: when its scene starts it reads the levels of activity 1 and
+// The level map: when its scene starts it reads the levels of the chosen
+// activity (activity 1 unless the map was turned to a teacher's own) and
 // makes one button per level from a template under a container. A playable level
 // shows its number and stars and its selector carries the level; a locked one
 // shows the lock, and its button and selector are switched off. Holds references
@@ -34,8 +35,14 @@ class LevelController : public engine::Script {
   // button per row; a row whose values cannot be read is logged and gets none.
   void ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
                     std::string_view comparador, std::int32_t dato);
-  // Makes one level button. Throws engine::SceneError when the template lacks its shape.
-  void InstanceLevels(int nivelBoton, int estrellas, int estado);
+  // Makes one level button; it shows `numeroMostrado` (the level's number within
+  // its activity) when given, else `nivelBoton`. Throws engine::SceneError when
+  // the template lacks its shape.
+  void InstanceLevels(int nivelBoton, int estrellas, int estado, int numeroMostrado = 0);
+
+ private:
+  // The activity the map was turned to (key ActividadMapa), else 1.
+  int actividadDelMapa();
 };
 
 }  // namespace mesarion::navigation

@@ -20,7 +20,7 @@ class TwoProfiles : public ::testing::Test {
   TwoProfiles() {
     makeDatabase(dir / "ana" / "Mesarion.db", Content::SchemaOnly,
                  "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES"
-                 " (1, 3, 1, 1, 150), (1, 0, 2, 1, 0), (2, 0, 1, 1, 0);"
+                 " (1, 3, 1, 1, 150), (1, 0, 2, 1, 0), (2, 0, 3, 1, 0);"
                  "INSERT INTO RewardsUser VALUES (1, 'a', 'b', 1, 1), (2, 'c', 'd', 2, 0);"
                  "INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta) VALUES"
                  " ('2026-03-02T09:00:00Z', 'ana', 1, 1, '¿Cuántas patas, dime?', 3, 0),"

@@ -121,15 +121,30 @@ TEST_F(QuestionBankOnFile, ImportReplacesTheQuestionsAndKeepsEveryLevelsProgress
   EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 1);
   EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 1 AND Nivel = 4"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM Niveles WHERE Actividad = 1"), 4);
-  // The teacher's new activity gets its levels, the first one playable.
-  EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 2 AND Nivel = 1"), 1);
-  EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 2 AND Nivel = 2"), 0);
+  // The teacher's new activity gets its levels, numbered on from activity 1's, the first one playable.
+  EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 2 AND Nivel = 5"), 1);
+  EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 2 AND Nivel = 6"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades WHERE Actividad = 2 AND NivelActividad IN (5, 6)"), 2);
   // A level that stays keeps its badge picture; badges earned and avatars bought stay.
   EXPECT_EQ(count("SELECT Badges FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 3"), 1);
   EXPECT_EQ(count("SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
   EXPECT_EQ(count("SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
   EXPECT_EQ(count("SELECT Propia FROM Contenido WHERE id = 1"), 1);
   EXPECT_EQ(count("SELECT Version FROM Contenido WHERE id = 1"), 77);
+}
+
+TEST_F(QuestionBankOnFile, ALevelAddedToOneActivityLeavesAnothersProgressWithIt) {
+  import(std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n2,1,Otra uno,3\n2,2,Otra dos,4\n");
+  db.exec("UPDATE Niveles SET Estrellas = 3 WHERE Actividad = 2 AND Nivel = 3");
+  import(std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n1,3,Tres,3\n2,1,Otra uno,3\n2,2,Otra dos,4\n");
+  // Activity 2's first level is now level 4 of the table, and still has its three stars.
+  EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Actividad = 2 AND Nivel = 4"), 3);
+  EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 2 AND Nivel = 5"), 1);
+  EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 0);
+  EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 1);
+  EXPECT_EQ(data::exportQuestions(db),
+            "actividad,nivel,pregunta,respuesta\r\n1,1,Uno,1\r\n1,2,Dos,2\r\n1,3,Tres,3\r\n"
+            "2,1,Otra uno,3\r\n2,2,Otra dos,4\r\n");
 }
 
 TEST_F(QuestionBankOnFile, ANewLevelAfterOneWithStarsIsPlayable) {

@@ -1,0 +1,41 @@
+#include "navigation/OtraActividad.h"
+
+#include "data/ComandoDB.h"
+#include "data/PlayerKeys.h"
+#include "data/Schema.h"
+#include "data/Statements.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneObject.h"
+
+namespace mesarion::navigation {
+
+int OtraActividad::actual() {
+  const int elegida = engine().settings().get(data::keys::ActividadMapa);
+  return elegida > 0 ? elegida : data::schema::kActivity;
+}
+
+void OtraActividad::start() {
+  if (data::ComandoDB::current().scalar(data::sql::countOtherActivities(actual())) == 0) {
+    sceneObject().setActive(false);
+    return;
+  }
+  if (actividadMostrada != nullptr) actividadMostrada->setText("Actividad " + std::to_string(actual()));
+}
+
+void OtraActividad::sceneChange() {
+  const int siguiente = data::ComandoDB::current().scalar(data::sql::nextActivity(actual()));
+  if (siguiente <= 0) {
+    engine::log::warning("No hay otra actividad");
+    return;
+  }
+  engine::log::info("Actividad: " + std::to_string(siguiente));
+  engine().settings().set(data::keys::ActividadMapa, siguiente);
+  engine().loadScene(id_scene);
+}
+
+MESARION_SCRIPT(OtraActividad, MESARION_DWELL_FIELDS(OtraActividad), field("id_scene", &OtraActividad::id_scene),
+                field("actividadMostrada", &OtraActividad::actividadMostrada),
+                operation("sceneChange", &OtraActividad::sceneChange));
+
+}  // namespace mesarion::navigation
