@@ -64,7 +64,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
                                            std::vector<std::string>{"--screenshot-at", "1"},
                                            std::vector<std::string>{"--screenshot", "shot.jpg"},
                                            std::vector<std::string>{"--wav", "a.wav"},
+                                           std::vector<std::string>{"--profile", "../otro"},
+                                           std::vector<std::string>{"--profile", ".."},
+                                           std::vector<std::string>{"--profile", ""},
                                            std::vector<std::string>{"--volar"}));
+
+TEST(CommandLine, AProfileNameIsKeptAndABadOneIsSaidWhy) {
+  EXPECT_EQ(parseOk({"--profile", "José María"}).profile, "José María");
+  const auto r = parseCommandLine({"--profile", "a/b"});
+  ASSERT_TRUE(std::holds_alternative<ExitNow>(r));
+  EXPECT_NE(std::get<ExitNow>(r).message.find("«/»"), std::string::npos) << std::get<ExitNow>(r).message;
+}
 
 TEST(CommandLine, HelpAndVersionExitZero) {
   for (const char* flag : {"--help", "--version"}) {

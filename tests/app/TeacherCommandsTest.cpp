@@ -1,0 +1,84 @@
+// The teacher's commands as a teacher runs them, on real files in a data folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/TeacherCommands.h"
+#include "support/DataFiles.h"
+#include "support/TempDir.h"
+
+namespace mesarion::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class TeacherCommands : public ::testing::Test {
+ protected:
+  int run(std::vector<std::string> args) {
+    args.push_back("--data-dir");
+    args.push_back(root.path().string());
+    args.push_back("--assets");
+    args.push_back(MESARION_BUILD_ASSETS);
+    out.str("");
+    err.str("");
+    return app::runTeacherCommand(args, "mesarion", out, err);
+  }
+  std::filesystem::path mainDb() const { return root / "Mesarion.db"; }
+  std::filesystem::path anaDb() const { return root / "perfiles/ana/Mesarion.db"; }
+
+  TempDir root;
+  TempDir files;
+  std::ostringstream out;
+  std::ostringstream err;
+};
+
+TEST_F(TeacherCommands, ABadFileIsRefusedWithEveryLineAndNothingChanges) {
+  makeDatabase(anaDb(), Content::Shipped);
+  files.write("q.csv", "actividad,nivel,pregunta,respuesta\n1,1,Uno,1\n1,2,,2\n1,3,Tres,12\n");
+  EXPECT_EQ(run({"preguntas", "importar", (files / "q.csv").string()}), 1);
+  EXPECT_THAT(err.str(), HasSubstr("q.csv:3: la pregunta está vacía"));
+  EXPECT_THAT(err.str(), HasSubstr("q.csv:4: la respuesta"));
+  EXPECT_EQ(queryInt(anaDb(), "SELECT count(*) FROM TablaActividades"), 15);
+  EXPECT_FALSE(std::filesystem::exists(mainDb()));
+}
+
+TEST_F(TeacherCommands, AGoodFileReachesEveryProfileAndKeepsItsProgress) {
+  makeDatabase(anaDb(), Content::Shipped, "UPDATE Niveles SET Estrellas = 3 WHERE Nivel = 1;");
+  files.write("q.csv", "actividad,nivel,pregunta,respuesta\n1,1,\"Uno, dos\",1\n1,2,Dos,2\n");
+  ASSERT_EQ(run({"preguntas", "importar", (files / "q.csv").string()}), 0) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("2 preguntas en 2 perfiles"));
+  for (const auto& db : {mainDb(), anaDb()}) {
+    SCOPED_TRACE(db.string());
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), 2);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM Niveles"), 2);
+    EXPECT_EQ(queryInt(db, "SELECT Propia FROM Contenido"), 1);
+  }
+  EXPECT_EQ(queryInt(anaDb(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+
+  ASSERT_EQ(run({"preguntas", "exportar", (files / "fuera.csv").string()}), 0) << err.str();
+  EXPECT_EQ(readBytes(files / "fuera.csv"),
+            "actividad,nivel,pregunta,respuesta\r\n1,1,\"Uno, dos\",1\r\n1,2,Dos,2\r\n");
+}
+
+TEST_F(TeacherCommands, ProgressFilesAreWrittenForEveryProfile) {
+  makeDatabase(anaDb(), Content::Shipped, "UPDATE Niveles SET Estrellas = 2, Record = 100 WHERE Nivel = 1;");
+  ASSERT_EQ(run({"progreso", "--csv", (files / "p.csv").string(), "--respuestas", (files / "r.csv").string()}), 0)
+      << err.str();
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0\r\n"));
+  EXPECT_EQ(readBytes(files / "r.csv"), "momento,perfil,actividad,nivel,pregunta,figura,resultado\r\n");
+}
+
+TEST_F(TeacherCommands, ACommandLineWithoutWhatItNeedsIsABadCommandLine) {
+  EXPECT_EQ(run({"progreso"}), 2);
+  EXPECT_THAT(err.str(), HasSubstr("--csv"));
+  EXPECT_EQ(run({"preguntas", "importar"}), 2);
+  EXPECT_EQ(run({"preguntas"}), 2);
+  EXPECT_FALSE(app::isTeacherCommand({"--headless"}));
+  EXPECT_TRUE(app::isTeacherCommand({"progreso", "--csv", "x"}));
+}
+
+}  // namespace
+}  // namespace mesarion::testing
