@@ -62,7 +62,15 @@ bool Application::setUp() {
 
   // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
   profile_.root = data;
-  if (!options_.profile.empty()) profile_.name = options_.profile;
+  if (!options_.profile.empty()) {
+    profile_.name = options_.profile;
+  } else {
+    // Without a name: the only profile there is, or the first until a child chooses on the
+    // profile screen; opening the main profile's files here would make it one more profile.
+    const std::vector<std::string> profiles = data::listProfiles(data);
+    if (!profiles.empty()) profile_.name = profiles.front();
+    chooseProfile_ = profiles.size() > 1;
+  }
   const fs::path playerFolder = data::profileFolder(data, profile_.name);
   fs::create_directories(playerFolder, ec);
   if (ec) {
@@ -124,8 +132,7 @@ bool Application::setUp() {
 
 int Application::firstScene() const {
   constexpr std::string_view kProfileScene = "perfiles.json";
-  if (!options_.profile.empty() || options_.scene != 0) return options_.scene;
-  if (data::listProfiles(profile_.root).size() < 2) return options_.scene;
+  if (!chooseProfile_ || options_.scene != 0) return options_.scene;
   return engine_->sceneIndexOf(kProfileScene).value_or(options_.scene);
 }
 

@@ -60,6 +60,7 @@ class Application {
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   data::Profile profile_;
   std::unique_ptr<navigation::ProfileSwitch> profileSwitch_;
+  bool chooseProfile_ = false;
   bool screenshotTaken_ = false;
 };
 

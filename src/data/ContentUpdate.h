@@ -32,6 +32,7 @@ bool updateContentFrom(engine::sqlite::Connection& db, const std::filesystem::pa
 
 // The question bank a profile's database follows: the main database's when a
 // teacher has imported questions there, else the packaged one.
-std::filesystem::path contentSourceFor(const std::filesystem::path& packaged, const std::filesystem::path& mainDatabase);
+std::filesystem::path contentSourceFor(const std::filesystem::path& packaged,
+                                       const std::filesystem::path& mainDatabase);
 
 }  // namespace mesarion::data

@@ -6,8 +6,6 @@ namespace mesarion::data::csv {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Walks the text one character at a time, counting lines.
 class Reader {
  public:

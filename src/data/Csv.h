@@ -28,6 +28,9 @@ class Error : public std::runtime_error {
   int line_;
 };
 
+// Written at the start of a file so that spreadsheets read it as UTF-8.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Every record of the text; blank lines are skipped. Throws csv::Error.
 std::vector<Record> parse(std::string_view text);
 

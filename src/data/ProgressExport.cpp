@@ -52,13 +52,16 @@ void appendAnswers(const ProfileDatabase& profile, std::string& out) {
 }  // namespace
 
 std::string progressCsv(const std::vector<ProfileDatabase>& profiles) {
-  std::string out = csv::line({"perfil", "actividad", "nivel", "estrellas", "record", "intentos", "aciertos", "medallas"});
+  std::string out = std::string(csv::kByteOrderMark) +
+                    csv::line({"perfil", "actividad", "nivel", "estrellas", "record", "intentos", "aciertos",
+                               "medallas"});
   for (const ProfileDatabase& p : profiles) appendProgress(p, out);
   return out;
 }
 
 std::string answersCsv(const std::vector<ProfileDatabase>& profiles) {
-  std::string out = csv::line({"momento", "perfil", "actividad", "nivel", "pregunta", "figura", "resultado"});
+  std::string out = std::string(csv::kByteOrderMark) +
+                    csv::line({"momento", "perfil", "actividad", "nivel", "pregunta", "figura", "resultado"});
   for (const ProfileDatabase& p : profiles) appendAnswers(p, out);
   return out;
 }

@@ -165,7 +165,8 @@ ParsedQuestions parseQuestions(std::string_view bytes) {
 }
 
 std::string exportQuestions(engine::sqlite::Connection& db) {
-  std::string out = csv::line({"actividad", "nivel", "pregunta", "respuesta"});
+  std::string out =
+      std::string(csv::kByteOrderMark) + csv::line({"actividad", "nivel", "pregunta", "respuesta"});
   auto rows = db.prepare(
       "SELECT Actividad, NivelActividad, Pregunta, Respuesta FROM TablaActividades "
       "ORDER BY Actividad, NivelActividad, id");

@@ -143,7 +143,7 @@ TEST_F(QuestionBankOnFile, ALevelAddedToOneActivityLeavesAnothersProgressWithIt)
   EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 0);
   EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 1);
   EXPECT_EQ(data::exportQuestions(db),
-            "actividad,nivel,pregunta,respuesta\r\n1,1,Uno,1\r\n1,2,Dos,2\r\n1,3,Tres,3\r\n"
+            "\xEF\xBB\xBF" "actividad,nivel,pregunta,respuesta\r\n1,1,Uno,1\r\n1,2,Dos,2\r\n1,3,Tres,3\r\n"
             "2,1,Otra uno,3\r\n2,2,Otra dos,4\r\n");
 }
 
