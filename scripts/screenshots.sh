@@ -18,3 +18,9 @@ for scene in 0 1 2 3 4 5; do
     --screenshot "docs/${names[$scene]}.png" --screenshot-at "$at" >/dev/null
   echo "docs/${names[$scene]}.png"
 done
+# The profile screen, with three children's profiles.
+profiles=$(mktemp -d)
+trap 'rm -rf "$data" "$profiles"' EXIT
+mkdir -p "$profiles/perfiles/Ana" "$profiles/perfiles/Beto" "$profiles/perfiles/Carla"
+"$game" --scene 6 --data-dir "$profiles" --log-level error --screenshot docs/perfiles.png --screenshot-at 1 >/dev/null
+echo "docs/perfiles.png"

@@ -132,6 +132,7 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
   } catch (const DatabaseError& e) {
     if (!(e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)) throw;
     replaceCopy(platform, fileName, std::string("is damaged (") + e.what() + ")");
+    updateContent(platform, fileName, mainDatabase);
     return;
   }
   // A sound file without the game's tables (another program's, or from an older
