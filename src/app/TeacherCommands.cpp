@@ -95,6 +95,14 @@ bool writeOutput(const fs::path& file, const std::string& text, std::ostream& er
   }
 }
 
+void rollBack(sqlite::Connection& db) {
+  try {
+    db.exec("ROLLBACK");
+  } catch (const sqlite::Error&) {
+    // Closing the connection rolls it back all the same.
+  }
+}
+
 int exportQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
                     std::ostream& err) {
   const engine::Platform platform = platformOf(folders, executable);
@@ -136,20 +144,42 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
   }
   const auto version =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  int done = 0;
-  for (const data::ProfileDatabase& profile : profileDatabases(rootOf(folders))) {
-    try {
+  // Every profile's database is written inside its own open transaction, and
+  // all are committed only once every one has been written: a profile that
+  // cannot take the questions (locked, read-only, damaged) leaves all as they were.
+  const auto profiles = profileDatabases(rootOf(folders));
+  std::vector<sqlite::Connection> open;
+  const data::ProfileDatabase* current = nullptr;
+  try {
+    for (const data::ProfileDatabase& profile : profiles) {
+      current = &profile;
       sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
       // A profile not played since the game was updated may still lack the newer tables.
       data::updateContentFrom(db, packagedDatabase(platform));
-      data::replaceQuestions(db, parsed.questions, version);
+      db.exec("BEGIN IMMEDIATE");
+      data::writeQuestions(db, parsed.questions, version);
+      open.push_back(std::move(db));
+    }
+  } catch (const sqlite::Error& e) {
+    err << "mesarion: el perfil " << current->name << " (" << current->file.string()
+        << ") no puede recibir las preguntas: " << e.what() << "\nNo se importó nada.\n";
+    for (auto& db : open) rollBack(db);
+    return 1;
+  }
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    try {
+      open[i].exec("COMMIT");
       ++done;
     } catch (const sqlite::Error& e) {
-      err << "mesarion: el perfil " << profile.name << " (" << profile.file.string()
-          << ") no recibió las preguntas: " << e.what() << "\n"
-          << "Los perfiles anteriores ya las tienen; al repetir la importación se completa.\n";
-      return 1;
+      err << "mesarion: el perfil " << profiles[i].name << " no recibió las preguntas: " << e.what() << "\n";
+      rollBack(open[i]);
     }
+  }
+  if (done != open.size()) {
+    err << "mesarion: " << done << " de " << open.size()
+        << " perfiles recibieron las preguntas; al repetir la importación se completa.\n";
+    return 1;
   }
   out << "Se importaron " << parsed.questions.size() << " preguntas en " << done
       << (done == 1 ? " perfil" : " perfiles") << "; el progreso de cada niño se conserva.\n";

@@ -258,36 +258,40 @@ void syncLevels(engine::sqlite::Connection& db) {
   }
 }
 
-void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
-                      std::int64_t version) {
+void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions, std::int64_t version) {
   // Levels are stored numbered across activities, in activity order.
   std::vector<const Question*> ordered;
   for (const Question& q : questions) ordered.push_back(&q);
   std::sort(ordered.begin(), ordered.end(), [](const Question* a, const Question* b) {
     return std::pair(a->actividad, a->nivel) < std::pair(b->actividad, b->nivel);
   });
+  const std::map<Place, std::int64_t> badges = badgesByPlace(db);
+  db.exec("DELETE FROM TablaActividades");
+  auto insert = db.prepare(
+      "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  std::int64_t global = 0;
+  for (const Question* q : ordered) {
+    insert.reset();
+    insert.bind(1, q->actividad);
+    insert.bind(2, ++global);
+    insert.bind(3, q->pregunta);
+    insert.bind(4, q->respuesta);
+    const auto badge = badges.find({q->actividad, q->nivel});
+    insert.bind(5, badge == badges.end() ? 0 : badge->second);
+    insert.step();
+  }
+  syncLevels(db);
+  auto mark = db.prepare("INSERT OR REPLACE INTO Contenido (id, Version, Propia) VALUES (1, ?1, 1)");
+  mark.bind(1, version);
+  mark.step();
+}
+
+void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
+                      std::int64_t version) {
   db.exec("BEGIN IMMEDIATE");
   try {
-    const std::map<Place, std::int64_t> badges = badgesByPlace(db);
-    db.exec("DELETE FROM TablaActividades");
-    auto insert = db.prepare(
-        "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)");
-    std::int64_t global = 0;
-    for (const Question* q : ordered) {
-      insert.reset();
-      insert.bind(1, q->actividad);
-      insert.bind(2, ++global);
-      insert.bind(3, q->pregunta);
-      insert.bind(4, q->respuesta);
-      const auto badge = badges.find({q->actividad, q->nivel});
-      insert.bind(5, badge == badges.end() ? 0 : badge->second);
-      insert.step();
-    }
-    syncLevels(db);
-    auto mark = db.prepare("INSERT OR REPLACE INTO Contenido (id, Version, Propia) VALUES (1, ?1, 1)");
-    mark.bind(1, version);
-    mark.step();
+    writeQuestions(db, questions, version);
     db.exec("COMMIT");
   } catch (...) {
     try {

@@ -58,6 +58,9 @@ std::string exportQuestions(engine::sqlite::Connection& db);
 // engine::sqlite::Error and changes nothing on failure.
 void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
                       std::int64_t version);
+// The same inside a transaction the caller holds (several databases replaced
+// together, committed once every one has been written).
+void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions, std::int64_t version);
 
 // Brings Niveles in line with the questions, as replaceQuestions describes, in
 // the order of the levels' numbers; to be run inside the caller's transaction.

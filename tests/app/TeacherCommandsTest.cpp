@@ -63,6 +63,21 @@ TEST_F(TeacherCommands, AGoodFileReachesEveryProfileAndKeepsItsProgress) {
             "\xEF\xBB\xBF" "actividad,nivel,pregunta,respuesta\r\n1,1,\"Uno, dos\",1\r\n1,2,Dos,2\r\n");
 }
 
+TEST_F(TeacherCommands, AProfileThatCannotTakeTheQuestionsLeavesEveryProfileAsItWas) {
+  makeDatabase(mainDb(), Content::Shipped);
+  makeDatabase(anaDb(), Content::Shipped,
+               "CREATE TRIGGER refuse BEFORE INSERT ON TablaActividades BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  files.write("q.csv", "actividad,nivel,pregunta,respuesta\n1,1,Uno,1\n");
+  EXPECT_EQ(run({"preguntas", "importar", (files / "q.csv").string()}), 1);
+  EXPECT_THAT(err.str(), HasSubstr("el perfil ana"));
+  EXPECT_THAT(err.str(), HasSubstr("No se importó nada"));
+  for (const auto& db : {mainDb(), anaDb()}) {
+    SCOPED_TRACE(db.string());
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), 15);
+    EXPECT_EQ(queryInt(db, "SELECT Propia FROM Contenido"), 0);
+  }
+}
+
 TEST_F(TeacherCommands, ProgressFilesAreWrittenForEveryProfile) {
   makeDatabase(anaDb(), Content::Shipped, "UPDATE Niveles SET Estrellas = 2, Record = 100 WHERE Nivel = 1;");
   ASSERT_EQ(run({"progreso", "--csv", (files / "p.csv").string(), "--respuestas", (files / "r.csv").string()}), 0)
