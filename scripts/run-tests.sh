@@ -32,6 +32,6 @@ stage "ThreadSanitizer, tangible input and engine"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_preset tsan -L "input|engine"
 
 stage "fuzzing, ${fuzz_seconds} s per target"
-for target in fuzz_osc_packet fuzz_scene_file fuzz_tracker_script; do
+for target in fuzz_osc_packet fuzz_scene_file fuzz_tracker_script fuzz_questions_file; do
   bash scripts/run-fuzz.sh "$target" "$fuzz_seconds"
 done
