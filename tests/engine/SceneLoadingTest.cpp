@@ -237,14 +237,15 @@ TEST(SceneLoading, AControlLoadsASceneByName) {
   EXPECT_TRUE(log.contains(engine::LogLevel::Error, "no scene named 'mapa'"));
 }
 
-// "./" paths start at the object whose script is set up, so one template serves many
-// objects; scripts of a template merge with an object's by type, new children go
-// where the override puts them, and the record of the load names each object from
-// the top of the file.
+// "./" paths start at the object whose script or button is set up, so one template
+// serves many objects; scripts of a template merge with an object's by type, new
+// children go where the override puts them, and the record of the load names each
+// object from the top of the file.
 TEST(SceneLoading, TemplateScriptsReachTheirOwnChildrenAndMergeByType) {
   EngineFixture f({R"({ "templates": {
-      "Diana": { "scripts": [ { "type": "Probe", "fields": { "objeto": "./Barra", "entero": 1 } } ],
-                 "children": [ { "name": "Barra" } ] } },
+      "Diana": { "button": { "onClick": [ { "target": "./Barra", "script": "Probe", "method": "Pulsar" } ] },
+                 "scripts": [ { "type": "Probe", "fields": { "objeto": "./Barra", "entero": 1 } } ],
+                 "children": [ { "name": "Barra", "scripts": [ { "type": "Probe" } ] } ] } },
     "objects": [ { "name": "Grupo", "children": [
       { "name": "A", "use": "Diana" },
       { "name": "B", "use": "Diana", "scripts": [ { "type": "Probe", "fields": { "entero": 2 } } ],
@@ -261,7 +262,13 @@ TEST(SceneLoading, TemplateScriptsReachTheirOwnChildrenAndMergeByType) {
   EXPECT_EQ(b->objeto, scene.find("Grupo/B/Barra"));
   EXPECT_EQ(a->entero, 1);
   EXPECT_EQ(b->entero, 2);
-  EXPECT_EQ(scene.find("Grupo/B")->components().size(), 1U) << "the object's Probe is the template's, not a second";
+  std::size_t probes = 0;
+  for (const auto& c : scene.find("Grupo/B")->components()) probes += dynamic_cast<const Probe*>(c.get()) != nullptr;
+  EXPECT_EQ(probes, 1U) << "the object's Probe is the template's, not a second";
+  // A binding's "./" target starts at the button's own object.
+  journal().clear();
+  scene.find("Grupo/A")->getComponent<engine::Button>()->click();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"Barra.click"}));
   // A new child listed before one of the template's goes before it.
   const engine::SceneObject& grupoB = *scene.find("Grupo/B");
   ASSERT_EQ(grupoB.childCount(), 3U);
