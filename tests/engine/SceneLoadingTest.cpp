@@ -224,6 +224,17 @@ TEST(SceneLoading, ASceneInsertedIntoTheListDoesNotMoveANamedReference) {
   EXPECT_EQ(f.scene().name(), "destino");
 }
 
+// A script builds a screen from a template of the scene list as from one of its own file.
+TEST(SceneLoading, AScriptBuildsASharedTemplate) {
+  EngineFixture f({R"({ "objects": [ { "name": "Padre" } ] })"}, {}, kListKeys);
+  f.engine->loadSceneNow(0);
+  ASSERT_TRUE(f.scene().hasTemplate("Comun"));
+  EXPECT_FALSE(f.scene().hasTemplate("Nada"));
+  engine::SceneObject& built = f.scene().instantiate("Comun", *f.scene().find("Padre"));
+  EXPECT_EQ(built.getComponent<engine::Text>()->text(), "comun");
+  EXPECT_EQ(built.getComponent<engine::Text>()->color, (engine::Color{40, 40, 110, 255}));
+}
+
 TEST(SceneLoading, AControlLoadsASceneByName) {
   EngineFixture f({R"({ "name": "primera", "objects": [] })", R"({ "name": "segunda", "objects": [] })"});
   f.engine->loadSceneNow(0);
