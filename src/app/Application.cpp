@@ -131,9 +131,9 @@ bool Application::setUp() {
 }
 
 int Application::firstScene() const {
-  constexpr std::string_view kProfileScene = "perfiles.json";
+  constexpr std::string_view kProfileScene = "perfiles";
   if (!chooseProfile_ || options_.scene != 0) return options_.scene;
-  return engine_->sceneIndexOf(kProfileScene).value_or(options_.scene);
+  return engine_->sceneList().indexOf(kProfileScene).value_or(options_.scene);
 }
 
 void Application::addLayers(tuio::TuioClient* client) {

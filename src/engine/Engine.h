@@ -13,6 +13,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/Math.h"
 #include "engine/Platform.h"
+#include "engine/SceneList.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
 
@@ -42,11 +43,14 @@ class Engine {
 
   // Reads assets/scenes/index.json; throws SceneError.
   void loadSceneList();
-  std::size_t sceneCount() const { return sceneFiles_.size(); }
+  const SceneList& sceneList() const { return sceneList_; }
+  std::size_t sceneCount() const { return sceneList_.files.size(); }
   // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
   void loadSceneNow(int index);
   // A load asked for during a frame happens at the end of that frame.
   void loadScene(int index) { pendingScene_ = index; }
+  // The same, by the scene's file name without ".json"; a name not in the list is logged.
+  void loadScene(std::string_view name);
   Scene* scene() const { return scene_.get(); }
   int sceneIndex() const { return sceneIndex_; }
 
@@ -63,8 +67,6 @@ class Engine {
   SceneObject* selectedObject() const { return selected_; }
   void setSelectedObject(SceneObject* object) { selected_ = object; }
 
-  // The index of a scene file in the scene list, if it is listed.
-  std::optional<int> sceneIndexOf(std::string_view file) const;
   // Another writable data folder and its settings from now on (another player's
   // files); the scene running keeps its own objects until the next load.
   void useDataFolder(const std::filesystem::path& folder, std::unique_ptr<Settings> settings);
@@ -86,7 +88,7 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
-  std::vector<std::string> sceneFiles_;
+  SceneList sceneList_;
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;

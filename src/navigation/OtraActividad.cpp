@@ -31,7 +31,7 @@ void OtraActividad::sceneChange() {
   }
   engine::log::info("Actividad: " + std::to_string(siguiente));
   engine().settings().set(data::keys::ActividadMapa, siguiente);
-  engine().loadScene(id_scene);
+  engine().loadScene(id_scene.index);
 }
 
 MESARION_SCRIPT(OtraActividad, MESARION_DWELL_FIELDS(OtraActividad), field("id_scene", &OtraActividad::id_scene),

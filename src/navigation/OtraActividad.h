@@ -14,7 +14,7 @@ namespace mesarion::navigation {
 class OtraActividad : public DwellSelector {
  public:
   // Set in the scene: the map's own scene, and a text that names the activity shown.
-  int id_scene = 0;
+  engine::SceneRef id_scene;
   engine::Text* actividadMostrada = nullptr;
 
   void start() override;

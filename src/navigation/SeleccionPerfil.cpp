@@ -75,7 +75,7 @@ void BotonPerfil::sceneChange() {
     engine::log::error("No se puede jugar con el perfil " + perfil + ": " + e.what());
     return;
   }
-  engine().loadScene(id_scene);
+  engine().loadScene(id_scene.index);
 }
 
 MESARION_SCRIPT(SeleccionPerfil, field("perfilHijo", &SeleccionPerfil::perfilHijo),

@@ -44,7 +44,7 @@ class BotonPerfil : public DwellSelector {
   // Set by the profile screen on each target.
   std::string perfil;
   // Set in the scene: the scene to open once chosen.
-  int id_scene = 0;
+  engine::SceneRef id_scene;
 
   void sceneChange();
 
