@@ -31,6 +31,11 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   CLI::App cli{"Mesarion: a Spanish-language educational game for a tangible table.", "mesarion"};
   cli.set_version_flag("--version", kVersion);
   cli.option_defaults()->always_capture_default();
+  cli.footer(
+      "For the teacher (mesarion preguntas --help, mesarion progreso --help):\n"
+      "  mesarion preguntas exportar FILE.csv   write the questions to a spreadsheet file\n"
+      "  mesarion preguntas importar FILE.csv   replace them with the teacher's own, for every profile\n"
+      "  mesarion progreso --csv FILE --respuestas FILE   every profile's progress and answers");
 
   cli.add_option("--scene", o.scene, "Index of the first scene")->check(CLI::NonNegativeNumber);
   cli.add_flag("--headless", o.headless, "No window and no sound");
