@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "data/Csv.h"
-#include "data/Schema.h"
 #include "engine/Settings.h"
 
 namespace mesarion::data {
@@ -36,7 +35,9 @@ fs::path profileFolder(const fs::path& root, std::string_view name) {
 std::vector<std::string> listProfiles(const fs::path& root) {
   std::vector<std::string> names;
   std::error_code ec;
-  if (fs::exists(root / schema::kDatabaseFileName, ec) || fs::exists(root / engine::Settings::kFileName, ec)) {
+  // The game makes a profile's settings when it plays it; the main database alone is
+  // also made by the teacher's import, as the source of new profiles' questions.
+  if (fs::exists(root / engine::Settings::kFileName, ec)) {
     names.emplace_back(kMainProfile);
   }
   std::vector<std::string> others;

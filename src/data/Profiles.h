@@ -36,7 +36,8 @@ std::string profileNameProblem(std::string_view name);
 std::filesystem::path profileFolder(const std::filesystem::path& root, std::string_view name);
 
 // Every profile with files in the data folder: the main one first (when the
-// data folder holds its database or settings), then the others by name.
+// data folder holds its settings, as after it was played), then the others by
+// name, as a child reads them (letters' case aside).
 std::vector<std::string> listProfiles(const std::filesystem::path& root);
 
 }  // namespace mesarion::data

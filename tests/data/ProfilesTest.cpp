@@ -46,6 +46,9 @@ TEST(Profiles, TheMainProfileStaysInTheDataFolderAndOthersGetTheirOwn) {
 TEST(Profiles, AreListedMainFirstThenByNameLeavingOutWhatNoNameCouldMake) {
   TempDir root;
   EXPECT_TRUE(data::listProfiles(root.path()).empty());
+  // The teacher's import makes the main database before anyone has played it.
+  root.write("Mesarion.db", "");
+  EXPECT_TRUE(data::listProfiles(root.path()).empty());
   root.write("settings.db", "");
   std::filesystem::create_directories(root / "perfiles/Beto");
   std::filesystem::create_directories(root / "perfiles/ana");
