@@ -123,6 +123,44 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
   return 0;
 }
 
+// Every profile's database is written inside its own open transaction, and all
+// are committed only once every one has been written: a profile that cannot take
+// the questions (locked, read-only, damaged) leaves all as they were. Returns how
+// many profiles took them, or nothing when none was changed.
+std::optional<std::size_t> writeEveryProfile(const std::vector<data::ProfileDatabase>& profiles,
+                                             const data::ParsedQuestions& parsed, const fs::path& packaged,
+                                             std::ostream& err) {
+  const auto version =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::vector<sqlite::Connection> open;
+  for (const data::ProfileDatabase& profile : profiles) {
+    try {
+      sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
+      // A profile not played since the game was updated may still lack the newer tables.
+      data::updateContentFrom(db, packaged);
+      db.exec("BEGIN IMMEDIATE");
+      data::writeQuestions(db, parsed.questions, version);
+      open.push_back(std::move(db));
+    } catch (const sqlite::Error& e) {
+      err << "mesarion: el perfil " << profile.name << " (" << profile.file.string()
+          << ") no puede recibir las preguntas: " << e.what() << "\nNo se importó nada.\n";
+      for (auto& db : open) rollBack(db);
+      return std::nullopt;
+    }
+  }
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    try {
+      open[i].exec("COMMIT");
+      ++done;
+    } catch (const sqlite::Error& e) {
+      err << "mesarion: el perfil " << profiles[i].name << " no recibió las preguntas: " << e.what() << "\n";
+      rollBack(open[i]);
+    }
+  }
+  return done;
+}
+
 int importQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
                     std::ostream& err) {
   const auto bytes = readSmallFile(file, err);
@@ -142,47 +180,16 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
     err << "mesarion: " << e.what() << "\n";
     return 1;
   }
-  const auto version =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  // Every profile's database is written inside its own open transaction, and
-  // all are committed only once every one has been written: a profile that
-  // cannot take the questions (locked, read-only, damaged) leaves all as they were.
   const auto profiles = profileDatabases(rootOf(folders));
-  std::vector<sqlite::Connection> open;
-  const data::ProfileDatabase* current = nullptr;
-  try {
-    for (const data::ProfileDatabase& profile : profiles) {
-      current = &profile;
-      sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
-      // A profile not played since the game was updated may still lack the newer tables.
-      data::updateContentFrom(db, packagedDatabase(platform));
-      db.exec("BEGIN IMMEDIATE");
-      data::writeQuestions(db, parsed.questions, version);
-      open.push_back(std::move(db));
-    }
-  } catch (const sqlite::Error& e) {
-    err << "mesarion: el perfil " << current->name << " (" << current->file.string()
-        << ") no puede recibir las preguntas: " << e.what() << "\nNo se importó nada.\n";
-    for (auto& db : open) rollBack(db);
-    return 1;
-  }
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < open.size(); ++i) {
-    try {
-      open[i].exec("COMMIT");
-      ++done;
-    } catch (const sqlite::Error& e) {
-      err << "mesarion: el perfil " << profiles[i].name << " no recibió las preguntas: " << e.what() << "\n";
-      rollBack(open[i]);
-    }
-  }
-  if (done != open.size()) {
-    err << "mesarion: " << done << " de " << open.size()
+  const auto done = writeEveryProfile(profiles, parsed, packagedDatabase(platform), err);
+  if (!done) return 1;
+  if (*done != profiles.size()) {
+    err << "mesarion: " << *done << " de " << profiles.size()
         << " perfiles recibieron las preguntas; al repetir la importación se completa.\n";
     return 1;
   }
-  out << "Se importaron " << parsed.questions.size() << " preguntas en " << done
-      << (done == 1 ? " perfil" : " perfiles") << "; el progreso de cada niño se conserva.\n";
+  out << "Se importaron " << parsed.questions.size() << " preguntas en " << *done
+      << (*done == 1 ? " perfil" : " perfiles") << "; el progreso de cada niño se conserva.\n";
   return 0;
 }
 
