@@ -34,13 +34,17 @@ class FrameRig {
       input();
       game_.tick();
       renderer_.drawScene(*game_.engine().scene());
+      renderer_.present();
     }
   }
 
   // The next frame's bundle, handled as the receive thread handles it.
   void input() { game_.feed(markers_.frame(frame_++)); }
   void tick() { game_.tick(); }
-  void draw() { renderer_.drawScene(*game_.engine().scene()); }
+  void draw() {
+    renderer_.drawScene(*game_.engine().scene());
+    renderer_.present();
+  }
 
   // Steady state: the question is up and every figure follows its marker.
   std::string steadyStateProblem() {

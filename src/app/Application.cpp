@@ -138,6 +138,8 @@ bool Application::pollEvents() {
   if (!window_) return true;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    // Shown again, resized or uncovered: the window's pixels must be drawn afresh.
+    if (event.type == SDL_WINDOWEVENT) window_->invalidate();
     bool used = false;
     for (auto& layer : layers_) {
       if (!used) used = layer->handleEvent(event, *window_);
@@ -172,6 +174,14 @@ void Application::takeScreenshot() {
   screenshotTaken_ = true;
 }
 
+void Application::prepareNewScene() {
+  const engine::Scene* scene = engine_->scene();
+  if (scene == nullptr || scene == preparedScene_) return;
+  preparedScene_ = scene;
+  if (window_) window_->prepare(*scene);
+  if (offscreen_) offscreen_->prepare(*scene);
+}
+
 void Application::loop() {
   using Clock = std::chrono::steady_clock;
   const float dt = 1.0F / static_cast<float>(options_.fps);
@@ -181,6 +191,7 @@ void Application::loop() {
   while (true) {
     if (!pollEvents() || engine_->quitRequested()) break;
     engine_->tick(dt);
+    prepareNewScene();
     for (auto& layer : layers_) layer->update(dt);
     gameTime += dt;
     if (offscreen_ && !screenshotTaken_ && gameTime + 1e-6 >= options_.screenshotAt) {

@@ -15,6 +15,7 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class Scene;
 class Engine;
 class Renderer;
 }  // namespace mesarion::engine
@@ -38,6 +39,8 @@ class Application {
   void loop();
   bool pollEvents();
   void takeScreenshot();
+  // A scene just loaded has its pictures and texts made before its first frame is drawn.
+  void prepareNewScene();
   // The virtual table (also headless when figures are put on it from the command
   // line), the notice of a tracker that cannot reach the game, the diagnostics.
   void addLayers(tuio::TuioClient* client);
@@ -51,6 +54,7 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
+  const engine::Scene* preparedScene_ = nullptr;
 };
 
 }  // namespace mesarion::app

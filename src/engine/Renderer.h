@@ -42,10 +42,17 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the canvas and draws every active object in tree order.
+  // Starts a frame: the canvas cleared, then every active object in tree order. The
+  // drawing calls below add to it; present() (or reading pixels) sends it to the target.
   void drawScene(const Scene& scene);
-  // Shows the frame in the window; nothing off-screen.
-  void present();
+  // Draws the frame and shows it in the window, unless it is the frame already shown
+  // at the same output size; true when it drew.
+  bool present();
+  // The next frame is drawn even when unchanged: the window's pixels were lost (exposed).
+  void invalidate();
+  // Makes the pictures and texts of every object of the scene, shown or hidden, at the
+  // sizes they are drawn, so that the first frames of a scene do not pay for them.
+  void prepare(const Scene& scene);
   void savePng(const std::filesystem::path& file);
   void toggleFullscreen();
 
