@@ -139,7 +139,10 @@ bool Application::pollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     // Shown again, resized or uncovered: the window's pixels must be drawn afresh.
-    if (event.type == SDL_WINDOWEVENT) window_->invalidate();
+    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
+        event.type == SDL_RENDER_DEVICE_RESET) {
+      window_->invalidate();
+    }
     bool used = false;
     for (auto& layer : layers_) {
       if (!used) used = layer->handleEvent(event, *window_);

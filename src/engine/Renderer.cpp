@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -175,6 +177,9 @@ struct Renderer::Impl {
   bool shownValid = false;
   bool submitted = true;
   std::pair<int, int> shownOutput{0, 0};
+  TexturePtr canvasTexture;
+  bool canvasUnavailable = false;
+  bool canvasFilled = false;
 
   const PictureTexture* picture(const std::string& name, int w, int h) {
     // Pictures are rasterised at the size they are drawn, so SVGs stay sharp.
@@ -392,10 +397,15 @@ struct Renderer::Impl {
     return {w, h};
   }
 
+  // The canvas does not fill an output of another shape: bars lie beside it.
+  static bool letterboxed(std::pair<int, int> output) {
+    return static_cast<long>(output.first) * kCanvasH != static_cast<long>(output.second) * kCanvasW;
+  }
+
   // The last opaque copy that covers the whole target: nothing before it shows.
   std::size_t firstVisible(std::pair<int, int> output) const {
     // Letterbox bars lie outside the canvas; only a clear paints them.
-    if (static_cast<long>(output.first) * kCanvasH != static_cast<long>(output.second) * kCanvasW) return 0;
+    if (letterboxed(output)) return 0;
     for (std::size_t i = frame.commands.size(); i-- > 0;) {
       const DrawCommand& c = frame.commands[i];
       if (c.kind != DrawCommand::Kind::Copy || !c.opaque || c.hasSource) continue;
@@ -439,13 +449,123 @@ struct Renderer::Impl {
     }
   }
 
+  // The canvas pixels a command can touch, widened by a pixel for filtering at the edges.
+  static void extend(SDL_Rect& area, const DrawCommand& c, const std::vector<SDL_Vertex>& vertices) {
+    float x0 = 0;
+    float y0 = 0;
+    float x1 = static_cast<float>(kCanvasW);
+    float y1 = static_cast<float>(kCanvasH);
+    if (c.kind == DrawCommand::Kind::Geometry) {
+      x0 = y0 = std::numeric_limits<float>::max();
+      x1 = y1 = std::numeric_limits<float>::lowest();
+      for (std::size_t i = c.firstVertex; i < c.firstVertex + c.vertexCount && i < vertices.size(); ++i) {
+        x0 = std::min(x0, vertices[i].position.x);
+        y0 = std::min(y0, vertices[i].position.y);
+        x1 = std::max(x1, vertices[i].position.x);
+        y1 = std::max(y1, vertices[i].position.y);
+      }
+    } else if (c.kind != DrawCommand::Kind::Clear) {
+      // A turned rectangle stays within the circle through its corners.
+      const float cx = c.target.x + c.target.w * 0.5F;
+      const float cy = c.target.y + c.target.h * 0.5F;
+      const float rx = c.angle == 0.0 ? c.target.w * 0.5F : std::hypot(c.target.w, c.target.h) * 0.5F;
+      const float ry = c.angle == 0.0 ? c.target.h * 0.5F : rx;
+      x0 = cx - rx;
+      x1 = cx + rx;
+      y0 = cy - ry;
+      y1 = cy + ry;
+    }
+    if (x1 < x0 || y1 < y0) return;
+    const SDL_Rect r{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                     static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+    if (SDL_RectEmpty(&area)) {
+      area = r;
+    } else {
+      SDL_UnionRect(&area, &r, &area);
+    }
+  }
+
+  // Where this frame differs from the one on show, when they differ command for command;
+  // nothing when the whole canvas must be drawn.
+  std::optional<SDL_Rect> changedArea() const {
+    if (frame.commands.size() != shown.commands.size()) return std::nullopt;
+    SDL_Rect area{0, 0, 0, 0};
+    for (std::size_t i = 0; i < frame.commands.size(); ++i) {
+      const DrawCommand& now = frame.commands[i];
+      const DrawCommand& was = shown.commands[i];
+      const bool sameVertices =
+          now.kind != DrawCommand::Kind::Geometry ||
+          std::equal(frame.vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
+                     frame.vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
+                     shown.vertices.begin() + static_cast<std::ptrdiff_t>(was.firstVertex),
+                     shown.vertices.begin() + static_cast<std::ptrdiff_t>(was.firstVertex + was.vertexCount),
+                     [](const SDL_Vertex& a, const SDL_Vertex& b) { return same(a, b); });
+      if (same(now, was) && sameVertices) continue;
+      extend(area, now, frame.vertices);
+      extend(area, was, shown.vertices);
+    }
+    const SDL_Rect whole{0, 0, kCanvasW, kCanvasH};
+    SDL_Rect clipped{0, 0, 0, 0};
+    if (SDL_IntersectRect(&area, &whole, &clipped) == SDL_FALSE) return std::nullopt;
+    // Past half the canvas, one plain pass costs no more.
+    if (static_cast<long>(clipped.w) * clipped.h * 2 > static_cast<long>(kCanvasW) * kCanvasH) return std::nullopt;
+    return clipped;
+  }
+
+  // The canvas in a window is kept in a texture, so a frame that moves one figure
+  // draws again only around it; nothing when the renderer cannot draw into textures.
+  SDL_Texture* windowCanvas() {
+    if (!window || canvasUnavailable) return nullptr;
+    if (!canvasTexture) {
+      if (SDL_RenderTargetSupported(renderer.get()) == SDL_TRUE) {
+        canvasTexture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              kCanvasW, kCanvasH));
+      }
+      if (!canvasTexture) {
+        canvasUnavailable = true;
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(canvasTexture.get(), SDL_BLENDMODE_NONE);
+    }
+    return canvasTexture.get();
+  }
+
+  void runAll(std::size_t from) {
+    for (std::size_t i = from; i < frame.commands.size(); ++i) run(frame.commands[i]);
+  }
+
   // Sends the recorded frame to SDL unless the target already shows it; true when it drew.
   bool submit() {
     if (submitted) return false;
     submitted = true;
     const auto output = outputSize();
-    if (shownValid && output == shownOutput && frame == shown) return false;
-    for (std::size_t i = firstVisible(output); i < frame.commands.size(); ++i) run(frame.commands[i]);
+    const bool comparable = shownValid && output == shownOutput;
+    if (comparable && frame == shown) return false;
+    if (SDL_Texture* canvas = windowCanvas(); canvas != nullptr) {
+      SDL_Renderer* r = renderer.get();
+      SDL_SetRenderTarget(r, canvas);
+      const std::optional<SDL_Rect> area = comparable && canvasFilled ? changedArea() : std::nullopt;
+      if (area) {
+        SDL_RenderSetClipRect(r, &*area);
+        // A clear ignores the clip: the background is painted over the changed area instead.
+        SDL_SetRenderDrawColor(r, kBackground.r, kBackground.g, kBackground.b, kBackground.a);
+        SDL_RenderFillRect(r, &*area);
+        runAll(std::max<std::size_t>(firstVisible({kCanvasW, kCanvasH}), 1));
+        SDL_RenderSetClipRect(r, nullptr);
+      } else {
+        runAll(firstVisible({kCanvasW, kCanvasH}));
+      }
+      canvasFilled = true;
+      SDL_SetRenderTarget(r, nullptr);
+      // Letterbox bars lie outside the canvas; only a clear paints them.
+      if (letterboxed(output)) {
+        SDL_SetRenderDrawColor(r, kBackground.r, kBackground.g, kBackground.b, kBackground.a);
+        SDL_RenderClear(r);
+      }
+      SDL_RenderCopy(r, canvas, nullptr, nullptr);
+    } else {
+      runAll(firstVisible(output));
+    }
     std::swap(frame, shown);
     shownOutput = output;
     shownValid = true;
