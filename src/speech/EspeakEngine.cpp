@@ -210,13 +210,19 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeInThisProcess(const std
                                                                        std::string* error) {
   std::lock_guard lock(mutex_);
   auto fail = [error](std::string why) { return failed(error, std::move(why)); };
-  {
+  // Loading a voice reads its files and tables: done once while requests keep to it.
+  if (!voiceSet_ || voiceId != currentVoice_) {
+    voiceSet_ = false;
     const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
     if (status != ENS_OK) return fail("voice '" + voiceId + "': " + statusText(status, nullptr));
+    currentVoice_ = voiceId;
+    voiceSet_ = true;
   }
   espeak_ng_SetParameter(espeakRATE, prosody.wordsPerMinute, 0);
   espeak_ng_SetParameter(espeakPITCH, prosody.pitch, 0);
   espeak_ng_SetParameter(espeakVOLUME, prosody.volume, 0);
+  // Markup may change the voice part-way; the next request sets it again.
+  if (ssml) voiceSet_ = false;
 
   const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
   Synthesis synthesis;
