@@ -277,6 +277,53 @@ void BM_DrawPlainSdl(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawPlainSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The receive thread's path for one bundle of nine moving markers, in steady state:
+// decoding, the client's frame and the manager's copies; the bundles are made
+// beforehand, so that only the receiving side is counted. Also decoding alone.
+void BM_ReceivePathAllocations(benchmark::State& state) {
+  Game game;
+  MovingMarkers markers;
+  constexpr int kBundles = 600;
+  std::vector<std::vector<std::uint8_t>> bundles;
+  for (int f = 0; f < kBundles; ++f) bundles.push_back(markers.frame(f));
+  // Past the first 128 updates, when every path has reached its full length.
+  for (int f = 0; f < 300; ++f) game.feed(bundles[static_cast<std::size_t>(f)]);
+  AllocationCount whole;
+  AllocationCount decode;
+  std::uint64_t n = 0;
+  std::size_t next = 300;
+  for (auto _ : state) {
+    const auto& bytes = bundles[next];
+    next = next + 1 < bundles.size() ? next + 1 : 0;
+    {
+      CountAllocations count;
+      benchmark::DoNotOptimize(osc::OSCPacket::Unpack(osc::ByteSpan(bytes.data(), bytes.size())));
+      const auto c = count.read();
+      decode.allocations += c.allocations;
+      decode.bytes += c.bytes;
+    }
+    {
+      CountAllocations count;
+      game.feed(bytes);
+      const auto c = count.read();
+      whole.allocations += c.allocations;
+      whole.bytes += c.bytes;
+    }
+    ++n;
+  }
+  const auto frames = static_cast<double>(n);
+  state.counters["allocs_per_bundle"] = static_cast<double>(whole.allocations) / frames;
+  state.counters["bytes_per_bundle"] = static_cast<double>(whole.bytes) / frames;
+  state.counters["decode_allocs_per_bundle"] = static_cast<double>(decode.allocations) / frames;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "Receive path, per bundle of nine moving markers: %.3f allocations (%.1f bytes); decoding alone %.3f",
+                static_cast<double>(whole.allocations) / frames, static_cast<double>(whole.bytes) / frames,
+                static_cast<double>(decode.allocations) / frames);
+  report(text);
+}
+BENCHMARK(BM_ReceivePathAllocations)->Iterations(3000);
+
 std::string typeName(const engine::Script& s) {
   const char* mangled = typeid(s).name();
   int status = 0;
