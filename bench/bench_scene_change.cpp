@@ -4,6 +4,8 @@
 // the frame that first draws it). For each scene: the time prepare takes, and the
 // longest drawn frame (drawing and sending to the canvas, without the updates) in
 // its first three seconds; then a second visit with the renderer's textures kept.
+// A third way has every scene's pictures made ahead (as the game does in the time
+// its frames leave over) before the first visit, which then only prepares its texts.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -43,6 +45,7 @@ Visit visit(Game& game, engine::Renderer& renderer, bool prepare) {
 
 void BM_FirstVisit(benchmark::State& state) {
   const bool prepare = state.range(0) != 0;
+  const bool ahead = state.range(0) == 2;
   std::vector<Visit> first(kSceneCount);
   std::vector<Visit> second(kSceneCount);
   for (auto _ : state) {
@@ -50,6 +53,12 @@ void BM_FirstVisit(benchmark::State& state) {
       engine::Renderer renderer(MESARION_BUILD_ASSETS, engine::Renderer::Options{});
       {
         Game game(s);
+        if (ahead) {
+          for (int other = 0; other < kSceneCount; ++other) {
+            renderer.queuePictures(*game.engine().buildScene(other));
+          }
+          renderer.prepareQueued(std::chrono::seconds(60));
+        }
         first[static_cast<std::size_t>(s)] = visit(game, renderer, prepare);
       }
       Game again(s);
@@ -57,8 +66,10 @@ void BM_FirstVisit(benchmark::State& state) {
     }
   }
   double worst = 0;
-  report(prepare ? "First visits, the scene prepared while it loads (ms):"
-                 : "First visits, pictures and texts made by the frame that draws them (ms):");
+  double worstPrepare = 0;
+  report(ahead     ? "First visits, the pictures made ahead, the scene prepared while it loads (ms):"
+         : prepare ? "First visits, the scene prepared while it loads (ms):"
+                   : "First visits, pictures and texts made by the frame that draws them (ms):");
   for (int s = 0; s < kSceneCount; ++s) {
     const Visit& a = first[static_cast<std::size_t>(s)];
     const Visit& b = second[static_cast<std::size_t>(s)];
@@ -69,11 +80,13 @@ void BM_FirstVisit(benchmark::State& state) {
                   kSceneNames[s], a.prepareMs, a.firstFrameMs, a.longestFrameMs, b.prepareMs, b.longestFrameMs);
     report(line);
     worst = std::max({worst, a.longestFrameMs, b.longestFrameMs});
+    worstPrepare = std::max({worstPrepare, a.prepareMs, b.prepareMs});
     state.counters[std::string(kSceneNames[s]) + "_longest_ms"] = a.longestFrameMs;
   }
   state.counters["worst_frame_ms"] = worst;
+  state.counters["worst_prepare_ms"] = worstPrepare;
 }
-BENCHMARK(BM_FirstVisit)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstVisit)->Arg(2)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mesarion::bench

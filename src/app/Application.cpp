@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/ScenePreparer.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -185,6 +187,22 @@ void Application::prepareNewScene() {
   if (offscreen_) offscreen_->prepare(*scene);
 }
 
+void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) {
+  if (!window_) return;
+  if (!preparer_) {
+    if (preparedAhead_) return;
+    preparer_ = std::make_unique<ScenePreparer>(*engine_, *window_);
+    preparedAhead_ = true;
+  }
+  // Only time the frame leaves over, with a margin for a late wake-up.
+  constexpr auto kMargin = std::chrono::milliseconds(4);
+  constexpr auto kMostPerFrame = std::chrono::milliseconds(8);
+  const auto left = nextFrame - std::chrono::steady_clock::now() - kMargin;
+  if (left <= std::chrono::milliseconds(2)) return;
+  const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
+  if (!preparer_->step(budget)) preparer_.reset();
+}
+
 void Application::loop() {
   using Clock = std::chrono::steady_clock;
   const float dt = 1.0F / static_cast<float>(options_.fps);
@@ -208,6 +226,7 @@ void Application::loop() {
     }
     if (options_.seconds && gameTime + 1e-6 >= *options_.seconds) break;
     next += period;
+    prepareAhead(next);
     const auto now = Clock::now();
     if (next > now) {
       std::this_thread::sleep_until(next);

@@ -380,6 +380,18 @@ struct Renderer::Impl {
     for (const auto& child : o.children()) prepareTree(*child);
   }
 
+  // Pictures to make ahead of their scene: name and size.
+  std::vector<std::tuple<std::string, int, int>> queued;
+
+  void queueTree(const SceneObject& o) {
+    const Rect world = o.worldRect();
+    if (const auto* image = o.getComponent<Image>(); image != nullptr && !image->picture.empty()) {
+      queued.emplace_back(image->picture.name, static_cast<int>(std::lround(world.width())),
+                          static_cast<int>(std::lround(world.height())));
+    }
+    for (const auto& child : o.children()) queueTree(*child);
+  }
+
   void beginFrame() {
     if (texts.size() >= kMaxCachedTexts) {
       // Only between frames: the frame on show can no longer be compared by its textures.
@@ -613,6 +625,22 @@ void Renderer::drawScene(const Scene& scene) {
 
 void Renderer::prepare(const Scene& scene) {
   for (const auto& root : scene.roots()) impl_->prepareTree(*root);
+}
+
+void Renderer::queuePictures(const Scene& scene) {
+  for (const auto& root : scene.roots()) impl_->queueTree(*root);
+}
+
+bool Renderer::prepareQueued(std::chrono::microseconds budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  auto& queued = impl_->queued;
+  while (!queued.empty()) {
+    const auto [name, w, h] = std::move(queued.back());
+    queued.pop_back();
+    impl_->picture(name, w, h);
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return !queued.empty();
 }
 
 bool Renderer::present() {

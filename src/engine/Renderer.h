@@ -3,6 +3,7 @@
 // Owns the SDL window, renderer, textures and fonts. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -53,6 +54,11 @@ class Renderer {
   // Makes the pictures and texts of every object of the scene, shown or hidden, at the
   // sizes they are drawn, so that the first frames of a scene do not pay for them.
   void prepare(const Scene& scene);
+  // Notes the pictures of a scene (one not shown yet) to be made later, a few at a
+  // time, by prepareQueued.
+  void queuePictures(const Scene& scene);
+  // Makes noted pictures until `budget` has passed (at least one); true while some remain.
+  bool prepareQueued(std::chrono::microseconds budget);
   void savePng(const std::filesystem::path& file);
   void toggleFullscreen();
 
