@@ -274,6 +274,7 @@ void BM_DrawPlainSdl(benchmark::State& state) {
     plain.draw(*rig.game().engine().scene());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
+  state.counters["drawn_%"] = 100.0;  // every frame, as a plain program draws
 }
 BENCHMARK(BM_DrawPlainSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

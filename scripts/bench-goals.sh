@@ -32,7 +32,7 @@ run() {  # run NAME BENCH [ARGS...]: CSV results in $out/NAME.csv
 # value FILE BENCHMARK COLUMN: one column of one benchmark's row.
 value() {
   awk -F, -v want="\"$2\"" -v column="$3" '
-    /^name,/ { for (i = 1; i <= NF; ++i) index_of[$i] = i; header = 1; next }
+    /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); index_of[$i] = i } header = 1; next }
     header && $1 == want { print $(index_of[column]); exit }' "$out/$1.csv"
 }
 
@@ -40,7 +40,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 
 run osc bench_osc --benchmark_filter='Decode(Ours|OscpackUnchecked)/' --benchmark_min_time=0.5 \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-run frame bench_frame --benchmark_filter='Draw(Ours|PlainSdl)|ReceivePathAllocations'
+run frame bench_frame --benchmark_filter='Draw(Ours|PlainSdl)'
+run receive bench_frame --benchmark_filter='ReceivePathAllocations'
 run scenes bench_scene_change
 run speech bench_speech --benchmark_filter='ClipReady|Bare' --benchmark_min_time=1
 run senders bench_senders
@@ -73,7 +74,7 @@ for n in 1 10 32; do
   theirs=$(value osc "BM_DecodeOscpackUnchecked/$n""_median" real_time)
   printf '| Decode, %s markers, ns (oscpack, unchecked) | %.0f | %.0f | %s | <= 1.00 |\n' "$n" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
-allocs=$(value frame BM_ReceivePathAllocations/iterations:3000 allocs_per_bundle)
+allocs=$(value receive BM_ReceivePathAllocations/iterations:3000 allocs_per_bundle)
 printf '| Heap allocations a bundle on the receive path, steady state | %s | - | - | 0 |\n' "$allocs"
 for sentence in question instruction description; do
   ours=$(value speech "BM_SpeakToClipReady/$sentence/manual_time" real_time)
