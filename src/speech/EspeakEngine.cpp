@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,8 @@ namespace {
 
 // espeak-ng hands samples back in pieces of this many milliseconds.
 constexpr int kChunkMilliseconds = 200;
+// Fewer than espeak-ng speaks at the game's rates, so a clip's first guess is enough room.
+constexpr std::size_t kCharactersPerSecond = 10;
 // A runaway text stops here rather than filling memory.
 constexpr int kMaxClipSeconds = 600;
 // Plain text goes to espeak-ng in pieces no longer than this.
@@ -227,6 +230,9 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeInThisProcess(const std
   const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
   Synthesis synthesis;
   synthesis.maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
+  // Room for about a tenth of a second a character, so the clip is not copied as it grows.
+  synthesis.samples.reserve(
+      std::min(synthesis.maxSamples, text.size() * static_cast<std::size_t>(sampleRate_) / kCharactersPerSecond));
   synthesis.watchFd = watchFd;
   current = &synthesis;
   const unsigned flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0U);
