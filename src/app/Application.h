@@ -3,10 +3,12 @@
 // frame loop paced in real time. Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "engine/Layer.h"
 
 namespace mesarion::speech {
@@ -15,6 +17,7 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class DataFolderLock;
 class Engine;
 class Renderer;
 }  // namespace mesarion::engine
@@ -35,6 +38,14 @@ class Application {
 
  private:
   bool setUp();
+  // One game per data folder; false (with the message printed) when another holds it.
+  bool lockDataFolder(const std::filesystem::path& data);
+  // Both stores are opened and given a write that is rolled back; one that
+  // cannot be written turns the on-screen notice on. False when the game
+  // database cannot be prepared at all.
+  bool checkStores();
+  // What the start-up needs around it: the folder of the screenshot, an address of this machine for the table.
+  bool checkSurroundings() const;
   void loop();
   bool pollEvents();
   void takeScreenshot();
@@ -44,6 +55,8 @@ class Application {
 
   Options options_;
   std::string executable_;
+  std::unique_ptr<engine::DataFolderLock> lock_;
+  std::unique_ptr<QuitSignals> quitSignals_;
   std::unique_ptr<engine::AudioOutput> audio_;
   std::unique_ptr<speech::Speaker> speaker_;
   std::unique_ptr<engine::Engine> engine_;
@@ -51,6 +64,7 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
+  bool screenshotFailed_ = false;
 };
 
 }  // namespace mesarion::app
