@@ -78,7 +78,11 @@ Application::~Application() {
 bool Application::checkSurroundings() const {
   const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
   // With no display SDL falls back to a window nobody can see, unless that was asked for.
-  if (!offscreenOnly && SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  if (!offscreenOnly && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::cerr << "mesarion: No hay pantalla: usa --headless (" << SDL_GetError() << ")\n";
+      return false;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string used = driver != nullptr ? driver : "";
     if ((used == "offscreen" || used == "dummy") && !isSet("SDL_VIDEODRIVER")) {

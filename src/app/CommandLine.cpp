@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -51,7 +52,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   cli.set_version_flag("--version", kVersion);
   cli.option_defaults()->always_capture_default();
 
-  cli.add_option("--scene", o.scene, "Index of the first scene")->check(CLI::NonNegativeNumber);
+  cli.add_option("--scene", o.scene, "Index of the first scene")->check(CLI::Range(0, INT_MAX));
   cli.add_flag("--headless", o.headless, "No window and no sound");
   cli.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(finiteNumber(0, false));
   cli.add_option("--fps", o.fps, "Frames per second, paced in real time")->check(CLI::Range(1, 1000));
@@ -67,7 +68,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   cli.add_option("--log-level", logLevel, "Least level shown on the terminal")
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
   cli.add_option("--level", o.level, "Store the level to play before the first scene starts")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, INT_MAX));
   auto* say = cli.add_option("--say", o.say, "Speak one line with the Spanish voice and exit");
   cli.add_option("--wav", o.wav, "With --say: write the speech to this WAV file instead")->needs(say);
   cli.add_option("--tuio-port", o.tuioPort, "UDP port of the TUIO tracker")->check(CLI::Range(1, 65535));
@@ -85,7 +86,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       });
 
   // No group: left out of --help.
-  cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::NonNegativeNumber)->group("");
+  cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::Range(0, INT_MAX))->group("");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

@@ -86,7 +86,8 @@ void GameController::GuardarNivel(int nivel) {
     saved.commit();
   } catch (const data::DatabaseError& e) {
     // The child still hears the answer's feedback; the screen says nothing is saved.
-    engine().storageStatus().writeFailed(db.file(), e.what());
+    engine().storageStatus().writeFailed(db.file(), "saving \"" + data::sql::saveLevelResult(guardarIntentos, guardarScore, nivel) +
+                                                        "\": " + e.what());
   }
 }
 
