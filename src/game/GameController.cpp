@@ -45,7 +45,8 @@ DetectorRespuesta* GameController::zona() const { return scene().findScript<Dete
 
 void GameController::SeleccionarActividad() {
   auto& settings = engine().settings();
-  if (!settings.has(keys::DineroUsuario)) settings.set(keys::DineroUsuario, 0);
+  // Adding 0 creates the key when absent and never overwrites another game's coins.
+  settings.add(keys::DineroUsuario, 0);
   ConsultarActividad();
   RealizarEjercicio();
   if (mostrarScore != nullptr) mostrarScore->setText("Score: 0");
