@@ -1,10 +1,17 @@
-// The exercise when the stores fail under it: a write refused during play (the
-// disk full, the file made read-only) and a database another program holds.
+// The exercise when the stores fail under it: a write refused during play (a
+// connection that may only read, a full disk) and a database another program holds.
 // The child still gets the answer's feedback, the screen says that nothing is
 // saved, and the log names the file and the statement once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -84,6 +91,71 @@ TEST(StorageFaults, ADatabaseHeldByAnotherProgramIsWaitedForThenTheScreenSaysSo)
   EXPECT_EQ(errorsNaming(log, (x.f.data / "Mesarion.db").string()), 1U);
   EXPECT_TRUE(x.gc().Pregunta.empty());
   other.exec("ROLLBACK");
+}
+
+// A small file system of its own over the data folder, seen by this process
+// only, and filled up once the game has its database on it.
+class FullDisk {
+ public:
+  explicit FullDisk(const fs::path& folder) : folder_(folder) {
+    // CTest runs each test in a process of its own, so there are no other threads to share the mounts with.
+    if (::unshare(CLONE_NEWNS) != 0) {
+      problem_ = std::string("no mount namespace: ") + std::strerror(errno);
+      return;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      problem_ = std::string("cannot mount a small file system: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~FullDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+  const std::string& problem() const { return problem_; }
+
+  // Writes a filler file until the file system has no room left.
+  void fill() const {
+    const int fd = ::open((folder_ / "relleno").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const std::string byte(1, 'x');
+    while (::write(fd, byte.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string problem_;
+};
+
+TEST(StorageFaults, AFullDiskDuringPlayStillGivesTheFeedbackAndTheNotice) {
+  ExerciseFixture x;
+  // The settings stay on the disk they were opened on; the database is copied onto the small one.
+  FullDisk disk(x.f.data.path());
+  if (!disk.problem().empty()) GTEST_SKIP() << disk.problem() << " (needs root and mount rights)";
+  x.startExercise();
+  ASSERT_TRUE(fs::exists(x.f.data / "Mesarion.db"));
+  ASSERT_EQ(x.gc().Respuesta, 3);
+  disk.fill();
+  engine::log::Capture log;
+  x.speaker.clear();
+  x.answer("3");
+
+  ASSERT_FALSE(x.speaker.spokenTexts().empty());
+  EXPECT_EQ(x.speaker.spokenTexts().front(), "Felicidades. Respuesta correcta");
+  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_THAT(x.f.engine->storageStatus().notice(), StartsWith("No se puede guardar el progreso: "));
+  EXPECT_EQ(errorsNaming(log, (x.f.data / "Mesarion.db").string()), 1U);
+  EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
 }
 
 }  // namespace
