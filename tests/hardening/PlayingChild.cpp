@@ -10,7 +10,9 @@
 // "ready" follows the first scene's start; "error <text>" ends the run when the
 // game logs an error, since nothing in this play should fail.
 //
-// With ROUNDS, it stops after that many evaluations and writes "done".
+// With ROUNDS, it stops after that many evaluations and writes "done"; it then
+// replays its level instead of going on to the next, since another player may
+// share the stored level.
 //
 // Usage: hardening_player ASSETS DATA SEED [ROUNDS]
 #include <unistd.h>
@@ -115,7 +117,8 @@ class Player {
           // Back to the first level, as the level map would choose it.
           engine_->settings().set(keys::nivelActividad, 1);
           engine_->loadScene(kExerciseScene);
-        } else if (rng_() % 2 == 0) {
+        } else if (rounds == 0 && rng_() % 2 == 0) {
+          // Not beside another player: both would step the one stored level past the last.
           gc.SiguienteNivel();
         } else {
           gc.JuegoNuevo();
