@@ -193,6 +193,8 @@ std::string Settings::checkWritable() {
   return problem;
 }
 
-void Settings::deleteAll() { db_.exec("DELETE FROM settings"); }
+bool Settings::deleteAll() {
+  return guardedWrite("DELETE FROM settings", [&] { db_.exec("DELETE FROM settings"); });
+}
 
 }  // namespace mesarion::engine

@@ -32,7 +32,8 @@ class Settings {
   // new value; nothing when it would not fit 32 bits (the value stays as it
   // was) or the write failed and was reported.
   std::optional<std::int32_t> add(std::string_view key, std::int32_t delta);
-  void deleteAll();
+  // False when the write failed and was reported to the StorageStatus.
+  bool deleteAll();
 
   // Failed writes are reported to `status` from now on instead of thrown.
   void reportTo(StorageStatus* status) { status_ = status; }

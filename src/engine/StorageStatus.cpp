@@ -6,9 +6,11 @@ namespace mesarion::engine {
 
 namespace {
 
+// The folder as whoever reads the screen can find it: in full.
 std::string folderOf(const std::filesystem::path& file) {
-  const std::filesystem::path folder = file.parent_path();
-  return folder.empty() ? std::string(".") : folder.string();
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(file, ec).parent_path();
+  return ec ? file.parent_path().string() : folder.lexically_normal().string();
 }
 
 }  // namespace
