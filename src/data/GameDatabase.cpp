@@ -145,8 +145,7 @@ void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_vie
   connection_.close();
   const fs::path aside = engine::setAsideDamagedFile(file_);
   std::string line = "The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
-                     " and the packaged database was copied again: the progress kept in that file was reset "
-                     "(the old file lies at " + aside.string() + ")";
+                     " and the packaged database was copied again: the progress kept in that file was reset";
   try {
     copyPackagedDatabase(platform, fileName, file_);
     connect();
@@ -162,7 +161,8 @@ std::string GameDatabase::checkWritable() {
   try {
     connection_.exec("BEGIN IMMEDIATE");
   } catch (const sqlite::Error& e) {
-    return e.what();
+    // Another program writing just now says nothing of whether this one can.
+    return e.isBusy() ? std::string() : std::string(e.what());
   }
   std::string problem;
   try {

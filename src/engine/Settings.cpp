@@ -177,7 +177,8 @@ std::string Settings::checkWritable() {
   try {
     db_.exec("BEGIN IMMEDIATE");
   } catch (const sqlite::Error& e) {
-    return e.what();
+    // Another program writing just now says nothing of whether this one can.
+    return e.isBusy() ? std::string() : std::string(e.what());
   }
   std::string problem;
   try {

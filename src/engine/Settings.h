@@ -38,9 +38,10 @@ class Settings {
   // Failed writes are reported to `status` from now on instead of thrown.
   void reportTo(StorageStatus* status) { status_ = status; }
   // Whether the file takes a write: one is made in a transaction that is rolled
-  // back. Empty when it does; otherwise SQLite's reason.
+  // back. Empty when it does (or another program holds the file just now);
+  // otherwise SQLite's reason.
   std::string checkWritable();
-  // The connection, for pragmas such as a size limit.
+  // The connection, for pragmas (a size limit, a read-only switch).
   sqlite::Connection& connection() { return db_; }
 
   const std::filesystem::path& file() const { return file_; }

@@ -232,7 +232,7 @@ TEST_P(WrongTypedCopy, IsHandledAsADamagedOneAndTheMessageSaysTheProgressWasRese
   EXPECT_EQ(lines[0].level, LogLevel::Error);
   EXPECT_THAT(lines[0].text, HasSubstr(GetParam().column));
   EXPECT_THAT(lines[0].text, HasSubstr("progress kept in that file was reset"));
-  EXPECT_THAT(lines[0].text, HasSubstr("the old file lies at " + (data / names[1].string()).string()));
+  EXPECT_THAT(lines[0].text, HasSubstr("moved to " + (data / names[1].string()).string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, WrongTypedCopy, ::testing::ValuesIn(kWrongTypes),
