@@ -12,6 +12,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/Math.h"
 #include "engine/Platform.h"
+#include "engine/SceneList.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
 #include "engine/StorageStatus.h"
@@ -42,7 +43,8 @@ class Engine {
 
   // Reads assets/scenes/index.json; throws SceneError.
   void loadSceneList();
-  std::size_t sceneCount() const { return sceneFiles_.size(); }
+  const SceneList& sceneList() const { return sceneList_; }
+  std::size_t sceneCount() const { return sceneList_.files.size(); }
   // Reads and builds every scene of the list without starting one, so that a
   // broken file stops the start-up instead of trapping the player later; throws
   // SceneError naming the file.
@@ -52,6 +54,8 @@ class Engine {
   // A load asked for during a frame happens at the end of that frame. A load that
   // failed is not tried again from the same scene: the player stays where they are.
   void loadScene(int index);
+  // The same, by the scene's file name without ".json"; a name not in the list is logged.
+  void loadScene(std::string_view name);
   // A load of `index` failed from the scene that runs now.
   bool sceneLoadFailed(int index) const { return failedScene_ == index; }
   Scene* scene() const { return scene_.get(); }
@@ -90,7 +94,7 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
-  std::vector<std::string> sceneFiles_;
+  SceneList sceneList_;
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;

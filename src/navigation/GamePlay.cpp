@@ -13,10 +13,10 @@ void GamePlay::sceneChange() {
     return;
   }
   // A level whose scene failed to load is not chosen again and again.
-  if (engine().sceneLoadFailed(id_scene)) return;
-  engine::log::info("Nivel de la escena: " + std::to_string(id_scene));
+  if (engine().sceneLoadFailed(id_scene.index)) return;
+  engine::log::info("Nivel de la escena: " + std::to_string(id_scene.index));
   engine().settings().set(data::keys::nivelActividad, nivel);
-  engine().loadScene(id_scene);
+  engine().loadScene(id_scene.index);
 }
 
 MESARION_SCRIPT(GamePlay, field("nivel", &GamePlay::nivel), MESARION_DWELL_FIELDS(GamePlay),
