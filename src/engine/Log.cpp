@@ -5,7 +5,9 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -101,6 +103,11 @@ void init(const std::filesystem::path& folder, LogLevel terminalLevel) {
     lg->warn("Cannot write the log file in {}: {}", folder.string(), e.what());
   }
   lg->flush_on(spdlog::level::warn);
+  // A full disk would otherwise be reported on the terminal at every flush, all day.
+  lg->set_error_handler([](const std::string& message) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) std::fprintf(stderr, "mesarion: the log file cannot be written: %s\n", message.c_str());
+  });
   // The periodic flush reaches only registered loggers.
   if (!spdlog::get(lg->name())) spdlog::register_logger(lg);
   spdlog::flush_every(kFlushPeriod);

@@ -45,9 +45,9 @@ Settings::Settings(const fs::path& file) : file_(file) {
   try {
     open();
   } catch (const sqlite::Error& e) {
-    if (e.isNoWriteAccess() && fs::exists(file_, ec)) {
-      // The player may read the file but not write it: the game plays on the stored
-      // settings, and the write check at start-up says that nothing is saved.
+    if ((e.isNoWriteAccess() || e.isNoRoom()) && fs::exists(file_, ec)) {
+      // The player may read the file but not write it (or the disk is full): the game
+      // plays on the stored settings, and the write check at start-up says that nothing is saved.
       openReadOnly();
       log::warning("The settings file " + file_.string() + " cannot be written (" + e.what() +
                    "); it is read as it is");

@@ -19,7 +19,8 @@ namespace mesarion::engine {
 class Settings {
  public:
   // Opens (or creates) the file. A damaged file is reported, moved aside and
-  // replaced by an empty one. A file this user may only read is read as it is.
+  // replaced by an empty one. A file this user may only read, or one on a full
+  // disk, is read as it is.
   explicit Settings(const std::filesystem::path& file);
 
   bool has(std::string_view key);

@@ -24,6 +24,8 @@ class Error : public std::runtime_error {
   bool isDamagedFile() const;
   // SQLite says the file or its folder may not be written or opened for writing.
   bool isNoWriteAccess() const;
+  // The disk had no room (SQLite's full, or the I/O error of a side file it could not make).
+  bool isNoRoom() const;
   // Another connection held the file past the wait.
   bool isBusy() const;
 

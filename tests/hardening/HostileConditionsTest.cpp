@@ -282,5 +282,67 @@ TEST_F(ReadOnlyStores, ALevelThatCannotBeStoredIsOneMessageAndExitOne) {
   EXPECT_THAT(run.terminal(), ::testing::Not(HasSubstr("terminate called")));
 }
 
+// ---- A full disk at start-up: a small file system of the game's own, filled up
+// after a first run, in a mount namespace that ends with the game.
+
+constexpr const char* kUnshare = "/usr/bin/unshare";
+constexpr int kNoMount = 97;
+
+// $0 the game, $1 the data folder, $2 the table's port; then the options of the case.
+constexpr const char* kOnAFullDisk = R"(d=$1; p=$2; shift 2
+mount -t tmpfs -o size=512k tmpfs "$d" || exit 97
+"$0" --headless --seconds 0.1 --tuio-port "$p" --data-dir "$d" >/dev/null 2>&1 || exit 98
+head -c 4000000 /dev/zero > "$d/relleno" 2>/dev/null
+exec "$0" --headless --tuio-port "$p" --data-dir "$d" "$@")";
+
+struct FullDiskCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+};
+
+class FullDiskAtStart : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDiskAtStart, OneClearMessageAndNoCrash) {
+  if (::access(kUnshare, X_OK) != 0) GTEST_SKIP() << "needs unshare (util-linux) for a file system of its own";
+  GameRun run;
+  {
+    ChildProcess probe({kUnshare, "--mount", "--propagation", "private", "/bin/true"}, run.out, run.err);
+    const auto status = probe.wait(kRunTimeout);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+      GTEST_SKIP() << "no mount namespace here: " << run.terminal();
+    }
+  }
+  std::vector<std::string> command = {kUnshare,         "--mount",     "--propagation", "private",
+                                      "/bin/sh",        "-c",          kOnAFullDisk,    MESARION_PROGRAM,
+                                      run.data.string(), std::to_string(freeUdpPort())};
+  for (const auto& a : GetParam().args) command.push_back(a);
+  ChildProcess game(command, run.out, run.err);
+  const int status = exitStatus(game, run.terminal());
+  if (status == kNoMount) GTEST_SKIP() << "cannot mount a small file system here: " << run.terminal();
+  const std::string terminal = run.terminal();
+  EXPECT_EQ(status, GetParam().status) << terminal;
+  EXPECT_THAT(terminal, ::testing::Not(HasSubstr("terminate called")));
+  const std::string settings = (run.data / engine::Settings::kFileName).string();
+  if (GetParam().status == 0) {
+    // Plays on, and says once for each store that nothing is saved.
+    const auto errors = linesWith(terminal, "] [error] ");
+    ASSERT_EQ(errors.size(), 2U) << terminal;
+    EXPECT_THAT(errors[0], HasSubstr(settings));
+    EXPECT_THAT(errors[1], HasSubstr((run.data / "Mesarion.db").string()));
+  } else {
+    const auto said = linesWith(terminal, "mesarion: cannot store the level");
+    ASSERT_EQ(said.size(), 1U) << terminal;
+    EXPECT_THAT(said[0], HasSubstr(settings));
+  }
+  // The log file that cannot be written is said once, not at every flush.
+  EXPECT_LE(linesWith(terminal, "the log file cannot be written").size(), 1U) << terminal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDiskAtStart,
+                         ::testing::Values(FullDiskCase{"Playing", {"--seconds", "2", "--scene", "3"}, 0},
+                                           FullDiskCase{"WithALevel", {"--seconds", "1", "--level", "2"}, 1}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace mesarion::testing
