@@ -59,6 +59,9 @@ class Engine {
   // A load of `index` failed from the scene that runs now.
   bool sceneLoadFailed(int index) const { return failedScene_ == index; }
   Scene* scene() const { return scene_.get(); }
+  // The scene of that index as its file makes it, its scripts not started: for
+  // looking at what it holds. Throws SceneError.
+  std::unique_ptr<Scene> buildScene(int index);
   int sceneIndex() const { return sceneIndex_; }
 
   // One frame: update every active script, the trigger pass, due routines, then a pending scene load.
@@ -86,7 +89,6 @@ class Engine {
   double frameCount() const { return frames_; }
 
  private:
-  std::unique_ptr<Scene> buildScene(int index);
   void finishScene();
 
   Platform platform_;
