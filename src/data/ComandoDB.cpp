@@ -26,7 +26,15 @@ void ComandoDB::AbrirDB() {
   // A profile's database follows the question bank of the data folder's main one.
   const Profile* profile = engine().services().get<Profile>();
   const std::filesystem::path main = profile != nullptr ? profile->root / DBFileName : std::filesystem::path();
-  db_.open(engine().platform(), DBFileName, main);
+  openFailure_ = 0;
+  try {
+    db_.open(engine().platform(), DBFileName, main);
+  } catch (const DatabaseError& e) {
+    openFailure_ = e.code();
+    // Another program held the file past the wait: the screen says so, once.
+    if (!e.isBusy()) throw;
+    engine().storageStatus().readFailed(db_.file(), e.what());
+  }
 }
 
 void ComandoDB::CerrarDB() { db_.close(); }
@@ -37,8 +45,9 @@ GameDatabase& ComandoDB::current() {
   }
   if (!instance->db_.isOpen()) {
     throw DatabaseError("No database is open: opening " +
-                        (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
-                        " failed when the scene started");
+                            (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
+                            " failed when the scene started",
+                        instance->openFailure_);
   }
   return instance->db_;
 }

@@ -161,7 +161,9 @@ std::string plainField(std::string_view text) { return needsQuotes(text) ? quote
 
 std::string textField(std::string_view text) {
   if (!looksLikeFormula(text)) return plainField(text);
-  return plainField("'" + std::string(text));
+  std::string cell(1, '\'');
+  cell.append(text);
+  return plainField(cell);
 }
 
 std::string fromTextField(std::string_view cell) {

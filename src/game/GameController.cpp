@@ -1,6 +1,7 @@
 #include "game/GameController.h"
 
 #include "data/ComandoDB.h"
+#include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "data/Schema.h"
@@ -46,14 +47,24 @@ DetectorRespuesta* GameController::zona() const { return scene().findScript<Dete
 
 void GameController::SeleccionarActividad() {
   auto& settings = engine().settings();
-  if (!settings.has(keys::DineroUsuario)) settings.set(keys::DineroUsuario, 0);
+  // Adding 0 creates the key when absent and never overwrites another game's coins.
+  settings.add(keys::DineroUsuario, 0);
   ConsultarActividad();
   RealizarEjercicio();
   if (mostrarScore != nullptr) mostrarScore->setText("Score: 0");
   if (!settings.has(keys::numeroActividades)) settings.set(keys::numeroActividades, 0);
 }
 
-void GameController::ConsultarActividad() { ComandoWhere_AND(engine().settings().get(keys::nivelActividad)); }
+void GameController::ConsultarActividad() {
+  try {
+    ComandoWhere_AND(engine().settings().get(keys::nivelActividad));
+  } catch (const data::DatabaseError& e) {
+    // Held by another program past the wait: the screen says so. Anything else ends the start.
+    if (!e.isBusy()) throw;
+    const auto* db = data::ComandoDB::instance;
+    engine().storageStatus().readFailed(db != nullptr ? db->rutaDB() : std::filesystem::path(), e.what());
+  }
+}
 
 int GameController::actividadElegida() {
   // Activity 1 unless the map was turned to a teacher's own activity.
@@ -72,6 +83,21 @@ void GameController::ComandoWhere_AND(int nivel) {
 
 void GameController::UPDATE(int estrellas, int record, int nivel) {
   data::ComandoDB::current().update(data::sql::saveLevelResult(estrellas, record, nivel));
+}
+
+void GameController::GuardarNivel(int nivel) {
+  data::GameDatabase& db = data::ComandoDB::current();
+  try {
+    // The level's stars and the next level's unlock are saved together or not at all.
+    data::GameDatabase::Transaction saved(db);
+    UPDATE(guardarIntentos, guardarScore, nivel);
+    UPDATE2(nivel + 1);
+    saved.commit();
+  } catch (const data::DatabaseError& e) {
+    // The child still hears the answer's feedback; the screen says nothing is saved.
+    engine().storageStatus().writeFailed(db.file(), "saving \"" + data::sql::saveLevelResult(guardarIntentos, guardarScore, nivel) +
+                                                        "\": " + e.what());
+  }
 }
 
 void GameController::UPDATE2(int nivel) { data::ComandoDB::current().update(data::sql::unlockLevel(nivel)); }
@@ -94,22 +120,15 @@ void GameController::EvaluarResultado() {
   auto& settings = engine().settings();
   const int evaluadas = settings.get(keys::numeroActividades);
   if (evaluadas <= 2) settings.set(keys::numeroActividades, evaluadas + 1);
-  RegistrarRespuesta(FiguraEntrante == Respuesta);
 
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
     if (scorePanel != nullptr) scorePanel->setText("Felicidades lo has logrado!!!");
     if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
     const int nivel = settings.get(keys::nivelActividad);
-    {
-      // The level's stars and the next level's unlock are saved together or not at all.
-      data::GameDatabase::Transaction saved(data::ComandoDB::current());
-      UPDATE(guardarIntentos, guardarScore, nivel);
-      UPDATE2(nivel + 1);
-      saved.commit();
-    }
+    GuardarNivel(nivel);
     reproducirVoz("Felicidades. Respuesta correcta");
-    settings.set(keys::DineroUsuario, settings.get(keys::DineroUsuario) + guardarScore);
+    settings.add(keys::DineroUsuario, guardarScore);
     TerminarJuego(true);
     MostrarEstrellas();
     MostrarBadges();
@@ -126,6 +145,9 @@ void GameController::EvaluarResultado() {
     if (guardarIntentos == 0) TerminarJuego(false);
   }
 
+  // After the level's own save, whose failure is the one the log names first.
+  RegistrarRespuesta(FiguraEntrante == Respuesta);
+
   if (rewards::RewardController::instance != nullptr) {
     rewards::RewardController::instance->RewardControl();
   } else {
@@ -141,15 +163,21 @@ void GameController::RegistrarRespuesta(bool correcta) {
   answer.pregunta = Pregunta;
   answer.figura = FiguraEntrante;
   answer.correcta = correcta;
-  // The record is for the teacher: losing one row must not stop the child's game.
+  // The record is for the teacher: losing one row must not stop the child's game, and a
+  // store that cannot be written is said once, as for the level's stars.
+  data::GameDatabase* db = nullptr;
   try {
-    auto& db = data::ComandoDB::current();
+    db = &data::ComandoDB::current();
     // The teacher counts levels within the activity, as in the questions file.
-    answer.nivel = db.scalar(data::sql::levelNumberInActivity(answer.actividad,
-                                                              engine().settings().get(keys::nivelActividad)));
-    db.recordAnswer(answer);
-  } catch (const std::exception& e) {
-    log::error(std::string("No se pudo guardar la respuesta: ") + e.what());
+    answer.nivel = db->scalar(data::sql::levelNumberInActivity(answer.actividad,
+                                                               engine().settings().get(keys::nivelActividad)));
+    db->recordAnswer(answer);
+  } catch (const data::DatabaseError& e) {
+    if (db == nullptr) {
+      log::error(std::string("No se pudo guardar la respuesta: ") + e.what());
+      return;
+    }
+    engine().storageStatus().writeFailed(db->file(), std::string("recording an answer: ") + e.what());
   }
 }
 
