@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 benches=("$@")
-[ ${#benches[@]} -gt 0 ] || benches=(bench_osc bench_speech bench_frame bench_input_latency bench_startup bench_flood bench_long_session)
+[ ${#benches[@]} -gt 0 ] || benches=(bench_osc bench_speech bench_frame bench_input_latency bench_startup bench_flood bench_long_session bench_camera)
 for bench in "${benches[@]}"; do
   printf '\n=== %s\n' "$bench"
   "./build/release/bench/$bench"

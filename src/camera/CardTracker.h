@@ -36,7 +36,7 @@ class CardTracker {
   static constexpr double kPositionMinCutoff = 0.6;
   static constexpr double kPositionBeta = 40.0;
   static constexpr double kAngleMinCutoff = 0.6;
-  static constexpr double kAngleBeta = 2.0;
+  static constexpr double kAngleBeta = 20.0;
 
   explicit CardTracker(float decimate = 2.0F) : search_(decimate) {}
 

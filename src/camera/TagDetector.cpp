@@ -13,7 +13,7 @@ namespace {
 constexpr int kMinRegionSide = 16;
 }  // namespace
 
-TagDetector::TagDetector(float decimate) : detector_(apriltag_detector_create()) {
+TagDetector::TagDetector(float decimate) : detector_(apriltag_detector_create()), decimate_(decimate) {
   if (detector_ == nullptr) throw std::runtime_error("apriltag_detector_create failed");
   apriltag_detector_add_family_bits(detector_, family_.get(), kCorrectedBits);
   detector_->quad_decimate = decimate;
@@ -28,18 +28,19 @@ TagDetector::~TagDetector() {
 }
 
 TagDetector::TagDetector(TagDetector&& other) noexcept
-    : family_(std::move(other.family_)), detector_(std::exchange(other.detector_, nullptr)) {}
+    : family_(std::move(other.family_)), detector_(std::exchange(other.detector_, nullptr)), decimate_(other.decimate_) {}
 
 TagDetector& TagDetector::operator=(TagDetector&& other) noexcept {
   if (this != &other) {
     if (detector_ != nullptr) apriltag_detector_destroy(detector_);
     family_ = std::move(other.family_);
     detector_ = std::exchange(other.detector_, nullptr);
+    decimate_ = other.decimate_;
   }
   return *this;
 }
 
-std::vector<TagSighting> TagDetector::detect(const GreyView& picture, Region region) const {
+std::vector<TagSighting> TagDetector::detect(const GreyView& picture, Region region, float decimate) const {
   std::vector<TagSighting> found;
   const int x0 = std::clamp(region.x, 0, picture.width);
   const int y0 = std::clamp(region.y, 0, picture.height);
@@ -50,6 +51,7 @@ std::vector<TagSighting> TagDetector::detect(const GreyView& picture, Region reg
   // A view into the caller's rows: the detector reads only, and copies what it decimates.
   image_u8_t view{x1 - x0, y1 - y0, picture.stride,
                   const_cast<std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y0) * picture.stride + x0};
+  detector_->quad_decimate = decimate > 0 ? decimate : decimate_;
   zarray_t* detections = apriltag_detector_detect(detector_, &view);
   const int count = zarray_size(detections);
   found.reserve(static_cast<std::size_t>(count));

@@ -46,8 +46,10 @@ class TagDetector {
   TagDetector(const TagDetector&) = delete;
   TagDetector& operator=(const TagDetector&) = delete;
 
-  // The tags wholly inside `region` of `picture` (clipped to it), in picture coordinates.
-  std::vector<TagSighting> detect(const GreyView& picture, Region region) const;
+  // The tags wholly inside `region` of `picture` (clipped to it), in picture
+  // coordinates; quads are looked for on the picture shrunk by `decimate` (0: the
+  // detector's own), the tags decoded and their edges fitted at full size.
+  std::vector<TagSighting> detect(const GreyView& picture, Region region, float decimate = 0) const;
   std::vector<TagSighting> detect(const GreyView& picture) const {
     return detect(picture, {0, 0, picture.width, picture.height});
   }
@@ -58,6 +60,7 @@ class TagDetector {
  private:
   TagFamily family_;
   apriltag_detector* detector_ = nullptr;
+  float decimate_ = 2.0F;
 };
 
 }  // namespace mesarion::camera

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera/SheetLayout.h"
+
 namespace mesarion::camera {
 
 namespace {
@@ -32,9 +34,12 @@ Region clip(Region r, const GreyView& frame) {
 
 }  // namespace
 
-Region TagSearch::nextBand(const GreyView& frame) {
-  double largest = 0;
-  for (const auto& [id, t] : tracks_) largest = std::max(largest, t.side);
+float TagSearch::decimateFor(double side) const {
+  if (side <= 0) return decimate_;
+  return std::clamp(static_cast<float>(std::floor(side / kQuadPixels)), 1.0F, kMaxDecimate);
+}
+
+Region TagSearch::nextBand(const GreyView& frame, double largest) {
   const double overlap = largest > 0 ? largest * kBandOverlapSides : frame.height * kDefaultOverlap;
   const double step = static_cast<double>(frame.height) / kBands;
   const int top = static_cast<int>(std::floor(step * band_ - overlap / 2));
@@ -44,26 +49,37 @@ Region TagSearch::nextBand(const GreyView& frame) {
 }
 
 std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame) {
-  regions_.clear();
+  searches_.clear();
+  ++frame_;
+  double largest = 0;
+  double smallest = 0;
+  for (const auto& [id, t] : tracks_) {
+    largest = std::max(largest, t.side);
+    smallest = smallest == 0 ? t.side : std::min(smallest, t.side);
+  }
   if (wholeFrame) {
-    regions_.push_back({0, 0, frame.width, frame.height});
+    searches_.push_back({{0, 0, frame.width, frame.height}, decimate_});
   } else {
-    const Region band = nextBand(frame);
-    regions_.push_back(band);
+    // A new card is about as large as the ones already there.
+    const Region band = nextBand(frame, largest);
+    searches_.push_back({band, std::clamp(decimateFor(smallest), decimate_, decimate_ + 1)});
     for (const auto& [id, t] : tracks_) {
+      if (layout::matCorner(id) >= 0 && t.missed == 0 && frame_ % kCornerEvery != 0) continue;
       const Point c{t.last.centre.x + t.velocity.x, t.last.centre.y + t.velocity.y};
       const double half = t.side * kWindowScale / 2 + std::hypot(t.velocity.x, t.velocity.y);
       const Region window = clip({static_cast<int>(c.x - half), static_cast<int>(c.y - half),
                                   static_cast<int>(2 * half) + 1, static_cast<int>(2 * half) + 1},
                                  frame);
-      if (!contains(band, window)) regions_.push_back(window);
+      if (!contains(band, window)) searches_.push_back({window, decimateFor(t.side)});
     }
   }
+  regions_.clear();
+  for (const Search& s : searches_) regions_.push_back(s.region);
 
   // The same tag seen in two overlapping regions is kept once, the surer sighting.
   std::map<int, TagSighting> best;
-  for (const Region& r : regions_) {
-    for (const TagSighting& s : detector_.detect(frame, r)) {
+  for (const Search& search : searches_) {
+    for (const TagSighting& s : detector_.detect(frame, search.region, search.decimate)) {
       auto [it, added] = best.emplace(s.id, s);
       if (!added && s.margin > it->second.margin) it->second = s;
     }
@@ -76,7 +92,10 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
 }
 
 void TagSearch::remember(const std::vector<TagSighting>& found) {
-  for (auto& [id, t] : tracks_) ++t.missed;
+  // A corner not looked for this frame has not been missed.
+  for (auto& [id, t] : tracks_) {
+    if (layout::matCorner(id) < 0 || t.missed > 0 || frame_ % kCornerEvery == 0) ++t.missed;
+  }
   for (const TagSighting& s : found) {
     auto [it, added] = tracks_.try_emplace(s.id);
     Track& t = it->second;

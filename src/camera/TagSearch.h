@@ -14,9 +14,15 @@ namespace mesarion::camera {
 class TagSearch {
  public:
   // The bands the picture is cut into; a new card waits at most this many frames.
-  static constexpr int kBands = 5;
+  static constexpr int kBands = 8;
   // A window is this many times the tag's side across, plus its motion.
-  static constexpr double kWindowScale = 2.4;
+  static constexpr double kWindowScale = 1.9;
+  // Quads are found on a picture shrunk until the tags looked for are about this
+  // many pixels across: larger costs time and finds nothing more.
+  static constexpr double kQuadPixels = 20.0;
+  static constexpr float kMaxDecimate = 6.0F;
+  // The mat lies still: its corners are looked for one frame in this many.
+  static constexpr int kCornerEvery = 4;
   // A tag lost from its window is looked for there this many frames more.
   static constexpr int kLostFrames = 12;
   // Bands overlap by this many tag sides, so every tag lies whole in one of them.
@@ -24,7 +30,7 @@ class TagSearch {
   // Before any tag is known, bands overlap by this share of the picture's height.
   static constexpr double kDefaultOverlap = 0.12;
 
-  explicit TagSearch(float decimate = 2.0F) : detector_(decimate) {}
+  explicit TagSearch(float decimate = 2.0F) : detector_(decimate), decimate_(decimate) {}
 
   // The tags of one frame; with `wholeFrame` the picture is searched everywhere.
   std::vector<TagSighting> find(const GreyView& frame, bool wholeFrame = false);
@@ -41,13 +47,22 @@ class TagSearch {
     int missed = 0;
   };
 
-  Region nextBand(const GreyView& frame);
+  struct Search {
+    Region region;
+    float decimate = 0;
+  };
+
+  Region nextBand(const GreyView& frame, double largest);
+  float decimateFor(double side) const;
   void remember(const std::vector<TagSighting>& found);
 
   TagDetector detector_;
   std::map<int, Track> tracks_;
   std::vector<Region> regions_;
+  std::vector<Search> searches_;
+  float decimate_;
   int band_ = 0;
+  int frame_ = 0;
 };
 
 }  // namespace mesarion::camera

@@ -1,0 +1,170 @@
+// The camera tracker, one core, on the same synthetic desk frames as bare
+// libapriltag over the whole frame: nine cards on the mat, slowly moving and
+// turning, a camera tilted 20°, blur, noise and uneven light. Ours is the whole way
+// from a frame in memory (as the capture hands it over) to the TUIO datagram sent.
+// Counters: share of card sightings found, wrong ids, worst centre error (share of
+// the mat's width) and worst angle error (degrees) against the truth.
+#include <benchmark/benchmark.h>
+
+#include <apriltag/apriltag.h>
+#include <apriltag/tag36h11.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "camera/CardSender.h"
+#include "camera/CardTracker.h"
+#include "camera/SheetLayout.h"
+#include "camera/SyntheticDesk.h"
+#include "osc/OSCReceiver.h"
+
+namespace {
+
+using namespace mesarion::camera;
+
+constexpr int kFrames = 60;
+constexpr double kFps = 60;
+constexpr double kDeg = std::numbers::pi / 180;
+
+struct Sequence {
+  std::vector<GreyImage> frames;
+  std::vector<std::vector<DeskCard>> truth;
+};
+
+std::vector<DeskCard> cardsAt(int frame) {
+  static const std::vector<DeskCard> base{
+      {1, {0.17, 0.2}, 180 * kDeg},  {2, {0.5, 0.2}, 30 * kDeg},  {3, {0.83, 0.2}, 355 * kDeg},
+      {4, {0.17, 0.52}, 90 * kDeg},  {5, {0.5, 0.52}, 12 * kDeg}, {6, {0.83, 0.52}, 270 * kDeg},
+      {7, {0.17, 0.84}, 350 * kDeg}, {8, {0.5, 0.84}, 45 * kDeg}, {9, {0.83, 0.84}, 300 * kDeg}};
+  std::vector<DeskCard> cards = base;
+  // A slow drift and turn, a few millimetres over the second.
+  const double t = frame / kFps;
+  for (DeskCard& c : cards) {
+    c.table.x += 0.01 * std::sin(2 * std::numbers::pi * t + c.figure);
+    c.table.y += 0.015 * std::cos(2 * std::numbers::pi * t + c.figure);
+    c.angle += 10 * kDeg * std::sin(2 * std::numbers::pi * t);
+  }
+  return cards;
+}
+
+const Sequence& sequence(int width, int height) {
+  static std::map<int, Sequence> made;
+  auto [it, added] = made.try_emplace(width);
+  if (added) {
+    TagFamily family;
+    SyntheticDesk desk(family);
+    DeskCamera camera;
+    camera.width = width;
+    camera.height = height;
+    camera.tiltDegrees = 20;
+    camera.matShare = 0.75;
+    for (int i = 0; i < kFrames; ++i) {
+      DeskLook look;
+      look.blurSigma = 1.0;
+      look.noiseSigma = 3;
+      look.lightGradient = 0.2;
+      look.seed = static_cast<std::uint32_t>(i + 1);
+      it->second.truth.push_back(cardsAt(i));
+      it->second.frames.push_back(desk.picture(it->second.truth.back(), camera, look));
+    }
+  }
+  return it->second;
+}
+
+struct Score {
+  std::uint64_t present = 0;
+  std::uint64_t found = 0;
+  std::uint64_t wrong = 0;
+  double worstPosition = 0;
+  double worstAngle = 0;
+
+  void report(benchmark::State& state) const {
+    state.counters["found_%"] = present > 0 ? 100.0 * static_cast<double>(found) / static_cast<double>(present) : 0;
+    state.counters["wrong_ids"] = static_cast<double>(wrong);
+    if (worstPosition > 0) state.counters["worst_centre_%"] = 100 * worstPosition;
+    if (worstAngle > 0) state.counters["worst_angle_deg"] = worstAngle / kDeg;
+  }
+};
+
+void BM_BareLibapriltag(benchmark::State& state) {
+  const auto& seq = sequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  apriltag_family_t* family = tag36h11_create();
+  apriltag_detector_t* detector = apriltag_detector_create();
+  apriltag_detector_add_family(detector, family);
+  detector->quad_decimate = static_cast<float>(state.range(2));
+  detector->nthreads = 1;
+  Score score;
+  int i = 0;
+  for (auto _ : state) {
+    const GreyImage& frame = seq.frames[static_cast<std::size_t>(i)];
+    image_u8_t view{frame.width, frame.height, frame.stride, const_cast<std::uint8_t*>(frame.pixels.data())};
+    zarray_t* detections = apriltag_detector_detect(detector, &view);
+    state.PauseTiming();
+    std::map<int, bool> seen;
+    for (int k = 0; k < zarray_size(detections); ++k) {
+      apriltag_detection_t* d = nullptr;
+      zarray_get(detections, k, &d);
+      if (layout::isFigure(d->id)) seen[d->id] = true;
+      else if (layout::matCorner(d->id) < 0) ++score.wrong;
+    }
+    score.present += seq.truth[static_cast<std::size_t>(i)].size();
+    score.found += seen.size();
+    apriltag_detections_destroy(detections);
+    i = (i + 1) % kFrames;
+    state.ResumeTiming();
+  }
+  score.report(state);
+  apriltag_detector_destroy(detector);
+  tag36h11_destroy(family);
+}
+
+void BM_OursFrameToDatagram(benchmark::State& state) {
+  const auto& seq = sequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  mesarion::osc::OSCReceiver receiver(0);
+  CardSender sender("127.0.0.1", receiver.LocalPort());
+  CardTracker tracker;
+  GreyImage frame(seq.frames.front().width, seq.frames.front().height);
+  Score score;
+  int i = 0;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    // The capture's copy out of the pipeline's buffer is part of the way.
+    std::copy(seq.frames[static_cast<std::size_t>(i)].pixels.begin(), seq.frames[static_cast<std::size_t>(i)].pixels.end(),
+              frame.pixels.begin());
+    tracker.process(frame.view(), static_cast<double>(n) / kFps);
+    sender.send(tracker.cards());
+    state.PauseTiming();
+    // The first frames find the mat and then the cards band by band.
+    if (n >= 10) {
+      const auto& truth = seq.truth[static_cast<std::size_t>(i)];
+      score.present += truth.size();
+      for (const CardPose& c : tracker.cards()) {
+        const DeskCard* t = nullptr;
+        for (const DeskCard& d : truth) {
+          if (d.figure == c.figure) t = &d;
+        }
+        if (t == nullptr) {
+          ++score.wrong;
+          continue;
+        }
+        if (!c.seen) continue;
+        ++score.found;
+        const double dx = c.x - t->table.x;
+        const double dy = (c.y - t->table.y) * layout::kTableHeight / layout::kTableWidth;
+        score.worstPosition = std::max(score.worstPosition, std::hypot(dx, dy));
+        score.worstAngle = std::max(score.worstAngle, std::abs(std::remainder(c.angle - t->angle, 2 * std::numbers::pi)));
+      }
+    }
+    ++n;
+    i = (i + 1) % kFrames;
+    state.ResumeTiming();
+  }
+  score.report(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareLibapriltag)->Args({1280, 720, 2})->Args({1280, 720, 1})->Args({640, 480, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursFrameToDatagram)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
