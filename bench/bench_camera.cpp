@@ -9,6 +9,8 @@
 #include <apriltag/apriltag.h>
 #include <apriltag/tag36h11.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -32,12 +34,13 @@ struct Sequence {
   std::vector<std::vector<DeskCard>> truth;
 };
 
-std::vector<DeskCard> cardsAt(int frame) {
+std::vector<DeskCard> cardsAt(int frame, bool moving) {
   static const std::vector<DeskCard> base{
       {1, {0.17, 0.2}, 180 * kDeg},  {2, {0.5, 0.2}, 30 * kDeg},  {3, {0.83, 0.2}, 355 * kDeg},
       {4, {0.17, 0.52}, 90 * kDeg},  {5, {0.5, 0.52}, 12 * kDeg}, {6, {0.83, 0.52}, 270 * kDeg},
       {7, {0.17, 0.84}, 350 * kDeg}, {8, {0.5, 0.84}, 45 * kDeg}, {9, {0.83, 0.84}, 300 * kDeg}};
   std::vector<DeskCard> cards = base;
+  if (!moving) return cards;
   // A slow drift and turn, a few millimetres over the second.
   const double t = frame / kFps;
   for (DeskCard& c : cards) {
@@ -48,9 +51,9 @@ std::vector<DeskCard> cardsAt(int frame) {
   return cards;
 }
 
-const Sequence& sequence(int width, int height) {
-  static std::map<int, Sequence> made;
-  auto [it, added] = made.try_emplace(width);
+const Sequence& sequence(int width, int height, bool moving = true) {
+  static std::map<std::pair<int, bool>, Sequence> made;
+  auto [it, added] = made.try_emplace(std::pair{width, moving});
   if (added) {
     TagFamily family;
     SyntheticDesk desk(family);
@@ -65,7 +68,7 @@ const Sequence& sequence(int width, int height) {
       look.noiseSigma = 3;
       look.lightGradient = 0.2;
       look.seed = static_cast<std::uint32_t>(i + 1);
-      it->second.truth.push_back(cardsAt(i));
+      it->second.truth.push_back(cardsAt(i, moving));
       it->second.frames.push_back(desk.picture(it->second.truth.back(), camera, look));
     }
   }
@@ -78,12 +81,25 @@ struct Score {
   std::uint64_t wrong = 0;
   double worstPosition = 0;
   double worstAngle = 0;
+  // Per figure, the lowest and highest x and y reported (still cards only).
+  std::map<int, std::array<double, 4>> range;
 
   void report(benchmark::State& state) const {
     state.counters["found_%"] = present > 0 ? 100.0 * static_cast<double>(found) / static_cast<double>(present) : 0;
     state.counters["wrong_ids"] = static_cast<double>(wrong);
     if (worstPosition > 0) state.counters["worst_centre_%"] = 100 * worstPosition;
     if (worstAngle > 0) state.counters["worst_angle_deg"] = worstAngle / kDeg;
+    double jitter = 0;
+    for (const auto& [figure, r] : range) {
+      jitter = std::max({jitter, r[1] - r[0], (r[3] - r[2]) * layout::kTableHeight / layout::kTableWidth});
+    }
+    if (!range.empty()) state.counters["still_jitter_%"] = 100 * jitter;
+  }
+
+  void keepRange(const CardPose& c) {
+    auto [it, added] = range.try_emplace(c.figure, std::array<double, 4>{c.x, c.x, c.y, c.y});
+    auto& r = it->second;
+    r = {std::min(r[0], c.x), std::max(r[1], c.x), std::min(r[2], c.y), std::max(r[3], c.y)};
   }
 };
 
@@ -120,7 +136,8 @@ void BM_BareLibapriltag(benchmark::State& state) {
 }
 
 void BM_OursFrameToDatagram(benchmark::State& state) {
-  const auto& seq = sequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const bool moving = state.range(2) != 0;
+  const auto& seq = sequence(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), moving);
   mesarion::osc::OSCReceiver receiver(0);
   CardSender sender("127.0.0.1", receiver.LocalPort());
   CardTracker tracker;
@@ -150,6 +167,8 @@ void BM_OursFrameToDatagram(benchmark::State& state) {
         }
         if (!c.seen) continue;
         ++score.found;
+        // Past the filter's settling, a still card's spread is its jitter.
+        if (!moving && n >= 30) score.keepRange(c);
         const double dx = c.x - t->table.x;
         const double dy = (c.y - t->table.y) * layout::kTableHeight / layout::kTableWidth;
         score.worstPosition = std::max(score.worstPosition, std::hypot(dx, dy));
@@ -166,5 +185,11 @@ void BM_OursFrameToDatagram(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareLibapriltag)->Args({1280, 720, 2})->Args({1280, 720, 1})->Args({640, 480, 2})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursFrameToDatagram)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond);
+// The third argument: 1 for cards moving and turning, 0 for still cards (their jitter).
+BENCHMARK(BM_OursFrameToDatagram)
+    ->Args({1280, 720, 1})
+    ->Args({640, 480, 1})
+    ->Args({1280, 720, 0})
+    ->Args({640, 480, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 // `mesarion-camera run --input` reads; or one picture of the desk at one moment.
 //
 //   camera_desk_frames SCRIPT FOLDER [--fps N] [--size WxH] [--tilt DEGREES]
-//   camera_desk_frames SCRIPT FILE.png --at SECONDS [--size WxH] [--tilt DEGREES] [--hand]
+//   camera_desk_frames SCRIPT FILE.png --at SECONDS [--size WxH] [--tilt DEGREES] [--hand] [--preview]
+//   (--preview: what `mesarion-camera preview` shows of that picture)
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "TrackerScript.h"
 #include "camera/DeskFrames.h"
+#include "camera/PreviewPicture.h"
 #include "camera/SheetLayout.h"
 
 namespace {
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   double tilt = 12;
   std::optional<double> at;
   bool hand = false;
+  bool preview = false;
   cli.add_option("script", scriptFile)->required()->check(CLI::ExistingFile);
   cli.add_option("out", out)->required();
   cli.add_option("--fps", fps)->check(CLI::Range(1, 120));
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
   cli.add_option("--tilt", tilt)->check(CLI::Range(0.0, 40.0));
   cli.add_option("--at", at);
   cli.add_flag("--hand", hand);
+  cli.add_flag("--preview", preview);
   CLI11_PARSE(cli, argc, argv);
 
   std::ifstream in(scriptFile);
@@ -104,8 +108,23 @@ int main(int argc, char** argv) {
   look.lightGradient = 0.25;
 
   if (at) {
-    if (hand) look.hands.push_back(camera::Hand{{cam.width * 0.92, cam.height * 0.78}, cam.width * 0.06, -2.4});
-    camera::testing::writePng(desk.picture(cardsAt(script, *at), cam, look), out);
+    if (hand) look.hands.push_back(camera::Hand{{cam.width * 0.93, cam.height * 0.55}, cam.width * 0.05, -2.9});
+    const camera::GreyImage picture = desk.picture(cardsAt(script, *at), cam, look);
+    if (!preview) {
+      camera::testing::writePng(picture, out);
+      return 0;
+    }
+    camera::CardTracker tracker;
+    camera::CameraStatus status;
+    for (int i = 0; i < camera::TagSearch::kBands; ++i) tracker.process(picture.view(), i / 30.0, i == 0);
+    status.framesPerSecond = 30;
+    status.cards = tracker.cards();
+    const auto pixels = camera::previewPicture(picture, tracker, status);
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.data())),
+                                            CAIRO_FORMAT_RGB24, picture.width, picture.height, picture.width * 4),
+        cairo_surface_destroy);
+    cairo_surface_write_to_png(s.get(), out.c_str());
     return 0;
   }
   std::filesystem::create_directories(out);
