@@ -7,6 +7,9 @@
 
 namespace mesarion::camera {
 
+// The mat's corners are searched one frame in kCornerEvery; between two searches they stay in view.
+static_assert(MatTracker::kRecentFrames >= TagSearch::kCornerEvery);
+
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 

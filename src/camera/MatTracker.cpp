@@ -1,5 +1,6 @@
 #include "camera/MatTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "camera/SheetLayout.h"
@@ -17,14 +18,19 @@ double side(const TagSighting& s) {
 
 void MatTracker::update(const std::vector<TagSighting>& sightings) {
   std::array<std::optional<TagSighting>, 4> seen;
-  cornersSeen_ = 0;
+  int inFrame = 0;
   for (const TagSighting& s : sightings) {
     const int corner = layout::matCorner(s.id);
     if (corner < 0 || seen[static_cast<unsigned>(corner)]) continue;
     seen[static_cast<unsigned>(corner)] = s;
-    ++cornersSeen_;
+    ++inFrame;
   }
-  if (cornersSeen_ < 4) return;
+  cornersSeen_ = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    framesSince_[i] = seen[i] ? 0 : std::min(framesSince_[i] + 1, kRecentFrames);
+    if (framesSince_[i] < kRecentFrames) ++cornersSeen_;
+  }
+  if (inFrame < 4) return;
 
   std::array<Point, 4> next{};
   for (unsigned i = 0; i < 4; ++i) {

@@ -27,8 +27,12 @@ class MatTracker {
   // Picture pixels to millimetres on the mat sheet; only while known().
   const Homography& pictureToSheet() const { return *pictureToSheet_; }
   Point toTable(Point picture) const;
-  // The corner tags' centres in the picture as last used, and how many of them the
-  // latest frame showed.
+  // A corner seen within this many frames counts as in view (the still mat's
+  // corners are not looked for in every frame).
+  static constexpr int kRecentFrames = 4;
+
+  // The corner tags' centres in the picture as last used, and how many of them are in
+  // view: seen within the last kRecentFrames frames.
   const std::array<Point, 4>& corners() const { return corners_; }
   int cornersSeen() const { return cornersSeen_; }
   // A corner tag's side in pixels, as last seen (to size the search around it).
@@ -38,6 +42,7 @@ class MatTracker {
   std::optional<Homography> pictureToSheet_;
   std::array<Point, 4> corners_{};
   std::array<double, 4> sides_{};
+  std::array<int, 4> framesSince_{kRecentFrames, kRecentFrames, kRecentFrames, kRecentFrames};
   int cornersSeen_ = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include <iostream>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "camera/CameraSession.h"
 #include "camera/PreviewPicture.h"
@@ -11,8 +13,25 @@
 namespace mesarion::tools {
 
 namespace {
+
 constexpr std::chrono::milliseconds kFrameWait{100};
-}
+
+// SDL's handles, each freed by its own call.
+using Window = std::unique_ptr<SDL_Window, decltype(&SDL_DestroyWindow)>;
+using Renderer = std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)>;
+using Texture = std::unique_ptr<SDL_Texture, decltype(&SDL_DestroyTexture)>;
+
+// SDL itself, started once and stopped after every handle above is gone.
+struct SdlVideo {
+  SdlVideo() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  ~SdlVideo() { SDL_Quit(); }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+}  // namespace
 
 int preview(const camera::CaptureSource& source, const std::atomic<bool>& stop) {
   std::unique_ptr<camera::CameraSession> session;
@@ -22,17 +41,11 @@ int preview(const camera::CaptureSource& source, const std::atomic<bool>& stop) 
     std::cerr << "mesarion-camera: " << e.what() << "\n";
     return 1;
   }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::cerr << "mesarion-camera: cannot open a window: " << SDL_GetError() << "\n";
-    return 1;
-  }
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int status = 0;
-  int textureW = 0;
-  int textureH = 0;
   try {
+    const SdlVideo video;
+    Window window(nullptr, SDL_DestroyWindow);
+    Renderer renderer(nullptr, SDL_DestroyRenderer);
+    Texture texture(nullptr, SDL_DestroyTexture);
     while (!stop) {
       SDL_Event event;
       bool quit = false;
@@ -42,35 +55,32 @@ int preview(const camera::CaptureSource& source, const std::atomic<bool>& stop) 
       if (quit || session->ended()) break;
       if (!session->step(kFrameWait)) continue;
       const camera::GreyImage& frame = session->lastFrame();
-      if (window == nullptr) {
-        window = SDL_CreateWindow("mesarion-camera", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame.width,
-                                  frame.height, SDL_WINDOW_RESIZABLE);
-        renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-        if (renderer == nullptr) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+      if (!window) {
+        window.reset(SDL_CreateWindow("mesarion-camera", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame.width,
+                                      frame.height, SDL_WINDOW_RESIZABLE));
+        if (window) renderer.reset(SDL_CreateRenderer(window.get(), -1, 0));
+        if (!renderer) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
       }
-      if (texture == nullptr || textureW != frame.width || textureH != frame.height) {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                    frame.height);
-        textureW = frame.width;
-        textureH = frame.height;
-        SDL_RenderSetLogicalSize(renderer, frame.width, frame.height);
+      int w = 0;
+      int h = 0;
+      if (texture) SDL_QueryTexture(texture.get(), nullptr, nullptr, &w, &h);
+      if (!texture || w != frame.width || h != frame.height) {
+        texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        frame.width, frame.height));
+        if (!texture) throw std::runtime_error(std::string("cannot show the picture: ") + SDL_GetError());
+        SDL_RenderSetLogicalSize(renderer.get(), frame.width, frame.height);
       }
       const auto pixels = camera::previewPicture(frame, session->tracker(), session->status());
-      SDL_UpdateTexture(texture, nullptr, pixels.data(), frame.width * 4);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-      SDL_RenderPresent(renderer);
+      SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), frame.width * 4);
+      SDL_RenderClear(renderer.get());
+      SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
+      SDL_RenderPresent(renderer.get());
     }
   } catch (const std::exception& e) {
     std::cerr << "mesarion-camera: " << e.what() << "\n";
-    status = 1;
+    return 1;
   }
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-  if (window != nullptr) SDL_DestroyWindow(window);
-  SDL_Quit();
-  return status;
+  return 0;
 }
 
 }  // namespace mesarion::tools
