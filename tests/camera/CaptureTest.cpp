@@ -60,6 +60,40 @@ TEST(Capture, TheSizeAskedForIsTheSizeGiven) {
   EXPECT_EQ(frame->image.height, 50);
 }
 
+TEST(Capture, AVideoFileIsReadThroughItsDecoderAndItsCardsFound) {
+  TempFolder folder;
+  TagFamily family;
+  SyntheticDesk desk(family);
+  DeskCamera camera;
+  camera.width = 480;
+  camera.height = 360;
+  camera.tiltDegrees = 10;
+  std::vector<GreyImage> frames;
+  for (int i = 0; i < 5; ++i) frames.push_back(desk.picture({{9, {0.3 + 0.05 * i, 0.4}, 0}}, camera, {}));
+  const auto video = folder.path() / "mesa.avi";
+  ASSERT_TRUE(testing::writeVideo(frames, video, 10));
+
+  CaptureSource s;
+  s.kind = Capture::kindOfInput(video.string());
+  s.path = video.string();
+  s.realTime = false;
+  ASSERT_EQ(s.kind, CaptureSource::Kind::File);
+  Capture capture(s);
+  CardTracker tracker;
+  int count = 0;
+  while (auto frame = capture.next(std::chrono::seconds(10))) {
+    EXPECT_EQ(frame->image.width, 480);
+    tracker.process(frame->image.view(), frame->time, true);
+    const CardPose* card = testing::findCard(tracker.cards(), 9);
+    ASSERT_NE(card, nullptr) << "frame " << count;
+    // JPEG's losses move the centre a little, never by much.
+    EXPECT_NEAR(card->x, 0.3 + 0.05 * count, 0.01) << "frame " << count;
+    ++count;
+  }
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(capture.decodeFailures(), 0U);
+}
+
 struct BadSource {
   const char* name;
   CaptureSource source;
