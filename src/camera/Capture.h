@@ -70,6 +70,7 @@ class Capture {
   // Whether `path` names a folder of pictures (else a video file), by what is there.
   static CaptureSource::Kind kindOfInput(const std::string& path);
 
+  // GStreamer's side, named here only so its callbacks can reach it.
   struct Pipeline;
 
  private:
