@@ -25,6 +25,8 @@ class TagSearch {
   static constexpr int kCornerEvery = 4;
   // A tag lost from its window is looked for there this many frames more.
   static constexpr int kLostFrames = 12;
+  // ... in a window widened by its own size for each frame lost, up to this many times.
+  static constexpr int kWidenFrames = 3;
   // Bands overlap by this many tag sides, so every tag lies whole in one of them.
   static constexpr double kBandOverlapSides = 1.4;
   // Before any tag is known, bands overlap by this share of the picture's height.

@@ -159,6 +159,19 @@ TEST(CardSequence, ACardTakenAwayLeavesAfterTheHold) {
   }
 }
 
+TEST(CardSequence, ACardSlidFastIsFollowedWithoutBeingLifted) {
+  std::vector<DeskFrame> sequence = frames(3, {{1, {0.25, 0.5}, 0}});
+  // Jumps of more than its own size from one frame to the next, then still.
+  for (const double x : {0.4, 0.55, 0.7}) sequence.push_back(DeskFrame{{{1, {x, 0.5}, 0}}, {}, true});
+  for (int i = 0; i < 4; ++i) sequence.push_back(DeskFrame{{{1, {0.7, 0.5}, 0}}, {}, true});
+  const auto reported = track(sequence, kCamera, 30);
+  ASSERT_EQ(reported.size(), sequence.size());
+  for (std::size_t i = 0; i < reported.size(); ++i) ASSERT_NE(findCard(reported[i], 1), nullptr) << "frame " << i;
+  const CardPose* last = findCard(reported.back(), 1);
+  EXPECT_TRUE(last->seen);
+  EXPECT_NEAR(last->x, 0.7, 0.01);
+}
+
 TEST(CardSequence, AStillCardHardlyTrembles) {
   const std::vector<DeskCard> one{{6, {0.4, 0.6}, 0.3}};
   std::vector<DeskFrame> sequence;
