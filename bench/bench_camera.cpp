@@ -182,8 +182,49 @@ void BM_OursFrameToDatagram(benchmark::State& state) {
   score.report(state);
 }
 
+// How small a card's tag may be in the picture and still be found, the measure
+// behind the printed cards' size: one card at a time on a 640x480 picture (tilt 20°,
+// blur σ 1, noise), the mat's table across `share`% of the width. Counters: the
+// tag's side in pixels and the share of pictures whose card was found.
+void BM_FoundByTagSize(benchmark::State& state) {
+  TagFamily family;
+  SyntheticDesk desk(family);
+  DeskCamera camera;
+  camera.width = 640;
+  camera.height = 480;
+  camera.tiltDegrees = 20;
+  camera.matShare = static_cast<double>(state.range(0)) / 100;
+  std::vector<GreyImage> pictures;
+  std::vector<int> figures;
+  for (int s = 1; s <= 18; ++s) {
+    DeskLook look;
+    look.blurSigma = 1.0;
+    look.noiseSigma = 3;
+    look.lightGradient = 0.2;
+    look.seed = static_cast<std::uint32_t>(s);
+    figures.push_back(1 + s % 9);
+    pictures.push_back(desk.picture({{figures.back(), {0.25 + 0.03 * s, 0.5}, 0.35 * s}}, camera, look));
+  }
+  // The side the tag has on this picture, from the layout.
+  const Homography h = SyntheticDesk::sheetToPicture(camera);
+  const Point a = h.apply(layout::tableToSheet({0.5, 0.5}));
+  const Point b = h.apply({layout::tableToSheet({0.5, 0.5}).x + layout::kCardTagSize, layout::tableToSheet({0.5, 0.5}).y});
+  TagDetector detector;
+  std::uint64_t found = 0;
+  std::uint64_t tried = 0;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    for (const TagSighting& t : detector.detect(pictures[i].view())) found += t.id == figures[i] ? 1 : 0;
+    ++tried;
+    i = (i + 1) % pictures.size();
+  }
+  state.counters["tag_px"] = std::hypot(b.x - a.x, b.y - a.y);
+  state.counters["found_%"] = 100.0 * static_cast<double>(found) / static_cast<double>(tried);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FoundByTagSize)->DenseRange(25, 45, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibapriltag)->Args({1280, 720, 2})->Args({1280, 720, 1})->Args({640, 480, 2})->Unit(benchmark::kMillisecond);
 // The third argument: 1 for cards moving and turning, 0 for still cards (their jitter).
 BENCHMARK(BM_OursFrameToDatagram)
