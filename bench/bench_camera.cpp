@@ -4,10 +4,9 @@
 // from a frame in memory (as the capture hands it over) to the TUIO datagram sent.
 // Counters: share of card sightings found, wrong ids, worst centre error (share of
 // the mat's width) and worst angle error (degrees) against the truth.
-#include <benchmark/benchmark.h>
-
 #include <apriltag/apriltag.h>
 #include <apriltag/tag36h11.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
@@ -121,8 +120,10 @@ void BM_BareLibapriltag(benchmark::State& state) {
     for (int k = 0; k < zarray_size(detections); ++k) {
       apriltag_detection_t* d = nullptr;
       zarray_get(detections, k, &d);
-      if (layout::isFigure(d->id)) seen[d->id] = true;
-      else if (layout::matCorner(d->id) < 0) ++score.wrong;
+      if (layout::isFigure(d->id))
+        seen[d->id] = true;
+      else if (layout::matCorner(d->id) < 0)
+        ++score.wrong;
     }
     score.present += seq.truth[static_cast<std::size_t>(i)].size();
     score.found += seen.size();
@@ -147,8 +148,8 @@ void BM_OursFrameToDatagram(benchmark::State& state) {
   std::int64_t n = 0;
   for (auto _ : state) {
     // The capture's copy out of the pipeline's buffer is part of the way.
-    std::copy(seq.frames[static_cast<std::size_t>(i)].pixels.begin(), seq.frames[static_cast<std::size_t>(i)].pixels.end(),
-              frame.pixels.begin());
+    std::copy(seq.frames[static_cast<std::size_t>(i)].pixels.begin(),
+              seq.frames[static_cast<std::size_t>(i)].pixels.end(), frame.pixels.begin());
     tracker.process(frame.view(), static_cast<double>(n) / kFps);
     sender.send(tracker.cards());
     state.PauseTiming();
@@ -172,7 +173,8 @@ void BM_OursFrameToDatagram(benchmark::State& state) {
         const double dx = c.x - t->table.x;
         const double dy = (c.y - t->table.y) * layout::kTableHeight / layout::kTableWidth;
         score.worstPosition = std::max(score.worstPosition, std::hypot(dx, dy));
-        score.worstAngle = std::max(score.worstAngle, std::abs(std::remainder(c.angle - t->angle, 2 * std::numbers::pi)));
+        score.worstAngle =
+            std::max(score.worstAngle, std::abs(std::remainder(c.angle - t->angle, 2 * std::numbers::pi)));
       }
     }
     ++n;
@@ -208,7 +210,8 @@ void BM_FoundByTagSize(benchmark::State& state) {
   // The side the tag has on this picture, from the layout.
   const Homography h = SyntheticDesk::sheetToPicture(camera);
   const Point a = h.apply(layout::tableToSheet({0.5, 0.5}));
-  const Point b = h.apply({layout::tableToSheet({0.5, 0.5}).x + layout::kCardTagSize, layout::tableToSheet({0.5, 0.5}).y});
+  const Point b =
+      h.apply({layout::tableToSheet({0.5, 0.5}).x + layout::kCardTagSize, layout::tableToSheet({0.5, 0.5}).y});
   TagDetector detector;
   std::uint64_t found = 0;
   std::uint64_t tried = 0;
@@ -225,7 +228,11 @@ void BM_FoundByTagSize(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FoundByTagSize)->DenseRange(25, 45, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLibapriltag)->Args({1280, 720, 2})->Args({1280, 720, 1})->Args({640, 480, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLibapriltag)
+    ->Args({1280, 720, 2})
+    ->Args({1280, 720, 1})
+    ->Args({640, 480, 2})
+    ->Unit(benchmark::kMillisecond);
 // The third argument: 1 for cards moving and turning, 0 for still cards (their jitter).
 BENCHMARK(BM_OursFrameToDatagram)
     ->Args({1280, 720, 1})

@@ -6,13 +6,13 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <atomic>
 #include <set>
 
 namespace mesarion::camera {
@@ -84,7 +84,8 @@ bool wholePicture(const std::vector<char>& b, bool png) {
     if (b.size() < 8 + 12 || std::memcmp(b.data(), kSignature, 8) != 0) return false;
     return std::memcmp(b.data() + b.size() - 8, "IEND", 4) == 0;
   }
-  return b.size() >= 4 && byte(0) == 0xFF && byte(1) == 0xD8 && byte(b.size() - 2) == 0xFF && byte(b.size() - 1) == 0xD9;
+  return b.size() >= 4 && byte(0) == 0xFF && byte(1) == 0xD8 && byte(b.size() - 2) == 0xFF &&
+         byte(b.size() - 1) == 0xD9;
 }
 
 // Feeds a folder's pictures to the appsrc one by one, each stamped with its time.
@@ -157,10 +158,11 @@ Capture::Capture(const CaptureSource& source) : p_(std::make_unique<Pipeline>())
       const std::string ext = lower(p_->pictures.front().extension().string());
       const bool png = ext == ".png";
       p_->png = png;
-      std::erase_if(p_->pictures, [png](const fs::path& f) { return (lower(f.extension().string()) == ".png") != png; });
+      std::erase_if(p_->pictures,
+                    [png](const fs::path& f) { return (lower(f.extension().string()) == ".png") != png; });
       p_->folderFps = source.fps > 0 ? source.fps : kDefaultFolderFps;
-      description = std::string("appsrc name=source format=time caps=") + (png ? "image/png" : "image/jpeg") +
-                    " ! " + (png ? "pngdec" : "jpegdec") + tail;
+      description = std::string("appsrc name=source format=time caps=") + (png ? "image/png" : "image/jpeg") + " ! " +
+                    (png ? "pngdec" : "jpegdec") + tail;
       break;
     }
   }
@@ -207,10 +209,16 @@ void Capture::drainBus() {
   while (GstMessage* raw = gst_bus_pop(bus.get())) {
     GstPtr<GstMessage> m(raw);
     switch (GST_MESSAGE_TYPE(raw)) {
-      case GST_MESSAGE_ERROR: throw CaptureError(p_->what + ": " + errorText(raw));
-      case GST_MESSAGE_WARNING: ++decodeFailures_; break;
-      case GST_MESSAGE_EOS: ended_ = true; break;
-      default: break;
+      case GST_MESSAGE_ERROR:
+        throw CaptureError(p_->what + ": " + errorText(raw));
+      case GST_MESSAGE_WARNING:
+        ++decodeFailures_;
+        break;
+      case GST_MESSAGE_EOS:
+        ended_ = true;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -218,8 +226,8 @@ void Capture::drainBus() {
 std::optional<CapturedFrame> Capture::next(std::chrono::milliseconds timeout) {
   drainBus();
   if (ended_) return std::nullopt;
-  GstPtr<GstSample> sample(gst_app_sink_try_pull_sample(
-      GST_APP_SINK(p_->sink), static_cast<GstClockTime>(timeout.count()) * GST_MSECOND));
+  GstPtr<GstSample> sample(
+      gst_app_sink_try_pull_sample(GST_APP_SINK(p_->sink), static_cast<GstClockTime>(timeout.count()) * GST_MSECOND));
   if (!sample) {
     if (gst_app_sink_is_eos(GST_APP_SINK(p_->sink))) ended_ = true;
     drainBus();
@@ -234,9 +242,12 @@ std::optional<CapturedFrame> Capture::next(std::chrono::milliseconds timeout) {
   const int w = GST_VIDEO_INFO_WIDTH(&info);
   const int h = GST_VIDEO_INFO_HEIGHT(&info);
   const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
-  if (w > 0 && h > 0 && stride >= w && map.size >= static_cast<gsize>(stride) * static_cast<gsize>(h - 1) + static_cast<gsize>(w)) {
+  if (w > 0 && h > 0 && stride >= w &&
+      map.size >= static_cast<gsize>(stride) * static_cast<gsize>(h - 1) + static_cast<gsize>(w)) {
     frame.image = GreyImage(w, h);
-    for (int y = 0; y < h; ++y) std::memcpy(&frame.image.at(0, y), map.data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&frame.image.at(0, y), map.data + static_cast<std::ptrdiff_t>(y) * stride,
+                  static_cast<std::size_t>(w));
   }
   gst_buffer_unmap(buffer, &map);
   if (frame.image.pixels.empty()) return std::nullopt;

@@ -13,10 +13,10 @@
 namespace mesarion::camera {
 
 struct PreviewColours {
-  static constexpr std::uint32_t kCard = 0xFF30D050;     // green: a figure's card
-  static constexpr std::uint32_t kCorner = 0xFF3090FF;   // blue: a corner of the mat
-  static constexpr std::uint32_t kMat = 0xFFFFC020;      // amber: the table on the mat
-  static constexpr std::uint32_t kOther = 0xFFE04040;    // red: a tag that is neither
+  static constexpr std::uint32_t kCard = 0xFF30D050;    // green: a figure's card
+  static constexpr std::uint32_t kCorner = 0xFF3090FF;  // blue: a corner of the mat
+  static constexpr std::uint32_t kMat = 0xFFFFC020;     // amber: the table on the mat
+  static constexpr std::uint32_t kOther = 0xFFE04040;   // red: a tag that is neither
 };
 
 // The picture as 0xAARRGGBB pixels, row by row, `frame.width` a row.

@@ -51,7 +51,9 @@ constexpr Point matCornerCentre(int i) {
 }
 
 // Table coordinates (0 to 1, y down) of a point of the mat sheet, and back.
-constexpr Point sheetToTable(Point mm) { return {(mm.x - kTableLeft) / kTableWidth, (mm.y - kTableTop) / kTableHeight}; }
+constexpr Point sheetToTable(Point mm) {
+  return {(mm.x - kTableLeft) / kTableWidth, (mm.y - kTableTop) / kTableHeight};
+}
 constexpr Point tableToSheet(Point t) { return {kTableLeft + t.x * kTableWidth, kTableTop + t.y * kTableHeight}; }
 
 }  // namespace mesarion::camera::layout

@@ -51,7 +51,8 @@ void blur(GreyImage& image, double sigma) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       double v = 0;
-      for (int i = -radius; i <= radius; ++i) v += kernel[static_cast<std::size_t>(i + radius)] * image.at(std::clamp(x + i, 0, w - 1), y);
+      for (int i = -radius; i <= radius; ++i)
+        v += kernel[static_cast<std::size_t>(i + radius)] * image.at(std::clamp(x + i, 0, w - 1), y);
       row[static_cast<std::size_t>(y * w + x)] = v;
     }
   }
@@ -59,7 +60,8 @@ void blur(GreyImage& image, double sigma) {
     for (int x = 0; x < w; ++x) {
       double v = 0;
       for (int i = -radius; i <= radius; ++i) {
-        v += kernel[static_cast<std::size_t>(i + radius)] * row[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1) * w + x)];
+        v += kernel[static_cast<std::size_t>(i + radius)] *
+             row[static_cast<std::size_t>(std::clamp(y + i, 0, h - 1) * w + x)];
       }
       image.at(x, y) = static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
     }
@@ -114,7 +116,8 @@ Homography SyntheticDesk::sheetToPicture(const DeskCamera& camera) {
   const double f = camera.width / (2 * std::tan(camera.horizontalFovDegrees * kDegrees / 2));
   // Far enough that the table spans `matShare` of the picture when seen from straight above.
   const double distance = f * layout::kTableWidth / (camera.matShare * camera.width);
-  const Matrix3 cameraToWorld = multiply(rotationZ(camera.yawDegrees * kDegrees), rotationX(camera.tiltDegrees * kDegrees));
+  const Matrix3 cameraToWorld =
+      multiply(rotationZ(camera.yawDegrees * kDegrees), rotationX(camera.tiltDegrees * kDegrees));
   // World: x right and y down the sheet, z into the desk; the camera looks along its own +z.
   const Point centre{layout::kPageWidth / 2 + camera.offset.x, layout::kPageHeight / 2 + camera.offset.y};
   const std::array<double, 3> forward{cameraToWorld[2], cameraToWorld[5], cameraToWorld[8]};
@@ -127,7 +130,8 @@ Homography SyntheticDesk::sheetToPicture(const DeskCamera& camera) {
     for (int j = 0; j < 3; ++j) r[i * 3 + j] = cameraToWorld[j * 3 + i];
   }
   std::array<double, 3> t{};
-  for (int i = 0; i < 3; ++i) t[i] = -(r[i * 3] * position[0] + r[i * 3 + 1] * position[1] + r[i * 3 + 2] * position[2]);
+  for (int i = 0; i < 3; ++i)
+    t[i] = -(r[i * 3] * position[0] + r[i * 3 + 1] * position[1] + r[i * 3 + 2] * position[2]);
   const Matrix3 extrinsic{r[0], r[1], t[0], r[3], r[4], t[1], r[6], r[7], t[2]};
   const Matrix3 k{f, 0, camera.width / 2.0, 0, f, camera.height / 2.0, 0, 0, 1};
   return Homography(multiply(k, extrinsic));

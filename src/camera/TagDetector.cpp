@@ -28,7 +28,9 @@ TagDetector::~TagDetector() {
 }
 
 TagDetector::TagDetector(TagDetector&& other) noexcept
-    : family_(std::move(other.family_)), detector_(std::exchange(other.detector_, nullptr)), decimate_(other.decimate_) {}
+    : family_(std::move(other.family_)),
+      detector_(std::exchange(other.detector_, nullptr)),
+      decimate_(other.decimate_) {}
 
 TagDetector& TagDetector::operator=(TagDetector&& other) noexcept {
   if (this != &other) {

@@ -67,8 +67,8 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
       if (layout::matCorner(id) >= 0 && t.missed == 0 && frame_ % kCornerEvery != 0) continue;
       const Point c{t.last.centre.x + t.velocity.x, t.last.centre.y + t.velocity.y};
       // A tag lost from its window was perhaps slid away fast: look wider each frame it stays lost.
-      const double half = t.side * kWindowScale / 2 * (1 + std::min(t.missed, kWidenFrames)) +
-                          std::hypot(t.velocity.x, t.velocity.y);
+      const double half =
+          t.side * kWindowScale / 2 * (1 + std::min(t.missed, kWidenFrames)) + std::hypot(t.velocity.x, t.velocity.y);
       const Region window = clip({static_cast<int>(c.x - half), static_cast<int>(c.y - half),
                                   static_cast<int>(2 * half) + 1, static_cast<int>(2 * half) + 1},
                                  frame);

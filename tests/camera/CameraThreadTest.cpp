@@ -35,10 +35,12 @@ TEST(CameraThread, AMissingCameraIsToldOnceAndTheGameEndsWithoutWaiting) {
   source.path = "/dev/mesarion-no-camera";
   const auto start = Clock::now();
   {
-    CameraThread thread(source, [] { return 0; }, [&](const std::string& p) {
-      std::lock_guard lock(m);
-      problems.push_back(p);
-    });
+    CameraThread thread(
+        source, [] { return 0; },
+        [&](const std::string& p) {
+          std::lock_guard lock(m);
+          problems.push_back(p);
+        });
     ASSERT_TRUE(eventually([&] { return !thread.status().problem.empty() && thread.status().problem != "starting"; }));
     EXPECT_FALSE(thread.status().running);
     EXPECT_NE(thread.status().problem.find("/dev/mesarion-no-camera"), std::string::npos);
@@ -106,14 +108,16 @@ TEST(PreviewPicture, OutlinesTagsAndSaysWhenNoMatIsSeen) {
     const Point mid{(card->corners[0].x + card->corners[1].x) / 2, (card->corners[0].y + card->corners[1].y) / 2};
     bool outlined = false;
     for (int dy = -2; dy <= 2; ++dy) {
-      const auto at = static_cast<std::size_t>((static_cast<int>(mid.y) + dy) * picture.width + static_cast<int>(mid.x));
+      const auto at =
+          static_cast<std::size_t>((static_cast<int>(mid.y) + dy) * picture.width + static_cast<int>(mid.x));
       outlined = outlined || pixels[at] == PreviewColours::kCard;
     }
     EXPECT_TRUE(outlined);
     // The "no mat" line is drawn in red across the top left.
     bool red = false;
     for (int y = 0; y < picture.height / 4; ++y) {
-      for (int x = 0; x < picture.width / 2; ++x) red = red || pixels[static_cast<std::size_t>(y * picture.width + x)] == PreviewColours::kOther;
+      for (int x = 0; x < picture.width / 2; ++x)
+        red = red || pixels[static_cast<std::size_t>(y * picture.width + x)] == PreviewColours::kOther;
     }
     EXPECT_EQ(red, !mat) << (mat ? "with" : "without") << " the mat";
   }

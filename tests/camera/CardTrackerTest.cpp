@@ -33,9 +33,9 @@ double positionError(const CardPose& c, const DeskCard& truth) {
 // Nine cards in three rows, each row lying over the numbers of the row above,
 // never over a tag.
 const std::vector<DeskCard> kNineCards{
-    {1, {0.17, 0.2}, 180 * kDeg},  {2, {0.5, 0.2}, 30 * kDeg},    {3, {0.83, 0.2}, 355 * kDeg},
-    {4, {0.17, 0.52}, 90 * kDeg},  {5, {0.5, 0.52}, 12 * kDeg},   {6, {0.83, 0.52}, 270 * kDeg},
-    {7, {0.17, 0.84}, 350 * kDeg}, {8, {0.5, 0.84}, 45 * kDeg},   {9, {0.83, 0.84}, 300 * kDeg}};
+    {1, {0.17, 0.2}, 180 * kDeg},  {2, {0.5, 0.2}, 30 * kDeg},  {3, {0.83, 0.2}, 355 * kDeg},
+    {4, {0.17, 0.52}, 90 * kDeg},  {5, {0.5, 0.52}, 12 * kDeg}, {6, {0.83, 0.52}, 270 * kDeg},
+    {7, {0.17, 0.84}, 350 * kDeg}, {8, {0.5, 0.84}, 45 * kDeg}, {9, {0.83, 0.84}, 300 * kDeg}};
 
 struct StillCase {
   const char* name;

@@ -42,10 +42,10 @@ inline void writePng(const GreyImage& image, const std::filesystem::path& file) 
 inline bool writeVideo(const std::vector<GreyImage>& frames, const std::filesystem::path& file, int fps) {
   gst_init(nullptr, nullptr);
   const GreyImage& first = frames.front();
-  const std::string description = "appsrc name=src format=time caps=video/x-raw,format=GRAY8,width=" +
-                                  std::to_string(first.width) + ",height=" + std::to_string(first.height) +
-                                  ",framerate=" + std::to_string(fps) +
-                                  "/1 ! videoconvert ! jpegenc ! avimux ! filesink name=sink";
+  const std::string description =
+      "appsrc name=src format=time caps=video/x-raw,format=GRAY8,width=" + std::to_string(first.width) +
+      ",height=" + std::to_string(first.height) + ",framerate=" + std::to_string(fps) +
+      "/1 ! videoconvert ! jpegenc ! avimux ! filesink name=sink";
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
   if (pipeline == nullptr) return false;
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
@@ -57,10 +57,13 @@ inline bool writeVideo(const std::vector<GreyImage>& frames, const std::filesyst
     const GreyImage& f = frames[i];
     // GStreamer's GRAY8 rows are padded to four bytes.
     const int stride = (f.width + 3) / 4 * 4;
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, static_cast<gsize>(stride) * static_cast<gsize>(f.height), nullptr);
+    GstBuffer* buffer =
+        gst_buffer_new_allocate(nullptr, static_cast<gsize>(stride) * static_cast<gsize>(f.height), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    for (int y = 0; y < f.height; ++y) std::memcpy(map.data + static_cast<std::ptrdiff_t>(y) * stride, &f.pixels[static_cast<std::size_t>(y * f.width)], static_cast<std::size_t>(f.width));
+    for (int y = 0; y < f.height; ++y)
+      std::memcpy(map.data + static_cast<std::ptrdiff_t>(y) * stride, &f.pixels[static_cast<std::size_t>(y * f.width)],
+                  static_cast<std::size_t>(f.width));
     gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(i, GST_SECOND, static_cast<guint64>(fps));
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(fps));

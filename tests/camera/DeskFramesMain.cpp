@@ -6,7 +6,6 @@
 //   camera_desk_frames SCRIPT FILE.png --at SECONDS [--size WxH] [--tilt DEGREES] [--hand] [--preview]
 //   (--preview: what `mesarion-camera preview` shows of that picture)
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,7 +31,9 @@ std::vector<DeskCard> cardsAt(const tools::ParsedScript& script, double t) {
     if (e.at > t) break;
     using Kind = tools::TrackerEvent::Kind;
     switch (e.kind) {
-      case Kind::Place: down[e.marker] = DeskCard{e.marker, {e.x, e.y}, e.degrees * kDeg}; break;
+      case Kind::Place:
+        down[e.marker] = DeskCard{e.marker, {e.x, e.y}, e.degrees * kDeg};
+        break;
       case Kind::Move:
         down.try_emplace(e.marker, DeskCard{e.marker, {}, 0});
         down[e.marker].table = {e.x, e.y};
@@ -40,8 +41,11 @@ std::vector<DeskCard> cardsAt(const tools::ParsedScript& script, double t) {
       case Kind::Turn:
         if (down.contains(e.marker)) down[e.marker].angle = e.degrees * kDeg;
         break;
-      case Kind::Lift: down.erase(e.marker); break;
-      case Kind::End: break;
+      case Kind::Lift:
+        down.erase(e.marker);
+        break;
+      case Kind::End:
+        break;
     }
   }
   std::vector<DeskCard> cards;

@@ -1,12 +1,10 @@
 // What is printed is what is decoded: each tag drawn from its code matches
 // libapriltag's own picture of it, and the cards' numbers keep the figures' colours.
+#include <apriltag/apriltag.h>
 #include <gtest/gtest.h>
 
-#include <apriltag/apriltag.h>
-
-#include <cstdlib>
-
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -2,7 +2,6 @@
 // table. `list` shows the cameras, `run` tracks the cards and sends them as TUIO
 // 1.1, `preview` shows what the camera sees, `print` writes the sheets to print.
 #include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -109,8 +108,7 @@ int run(const CaptureSource& source, const std::string& host, int port, bool qui
   if (!matReported) std::cerr << "mesarion-camera: the mat was never seen; no figures were sent\n";
   const CameraStatus s = session->status();
   if (!quiet) {
-    std::cout << s.frames << " frames, " << s.decodeFailures << " could not be decoded, " << s.dropped
-              << " dropped\n";
+    std::cout << s.frames << " frames, " << s.decodeFailures << " could not be decoded, " << s.dropped << " dropped\n";
   }
   return 0;
 }
