@@ -172,6 +172,23 @@ TEST(CardSequence, ACardSlidFastIsFollowedWithoutBeingLifted) {
   EXPECT_NEAR(last->x, 0.7, 0.01);
 }
 
+// After the mat is found only one band of the picture is searched a frame, in turn:
+// a card put down anywhere, at any angle, is found within one round of the bands.
+class NewCard : public ::testing::TestWithParam<double> {};
+
+TEST_P(NewCard, IsFoundWithinOneRoundOfTheBands) {
+  std::vector<DeskFrame> sequence = frames(2, {});
+  const DeskCard card{8, {0.45, GetParam()}, 45 * kDeg};
+  for (int i = 0; i <= TagSearch::kBands; ++i) sequence.push_back(DeskFrame{{card}, {}, true});
+  const auto reported = track(sequence, kCamera);
+  ASSERT_EQ(reported.size(), sequence.size());
+  const CardPose* found = findCard(reported.back(), 8);
+  ASSERT_NE(found, nullptr);
+  EXPECT_LT(positionError(*found, card), kPositionTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, NewCard, ::testing::Values(0.15, 0.3, 0.42, 0.55, 0.7, 0.85));
+
 TEST(CardSequence, AStillCardHardlyTrembles) {
   const std::vector<DeskCard> one{{6, {0.4, 0.6}, 0.3}};
   std::vector<DeskFrame> sequence;
