@@ -34,9 +34,9 @@ Region clip(Region r, const GreyView& frame) {
 
 }  // namespace
 
-float TagSearch::decimateFor(double side) const {
+float TagSearch::decimateFor(double side, double quadPixels) const {
   if (side <= 0) return decimate_;
-  return std::clamp(static_cast<float>(std::floor(side / kQuadPixels)), 1.0F, kMaxDecimate);
+  return std::clamp(static_cast<float>(std::floor(side / quadPixels)), 1.0F, kMaxDecimate);
 }
 
 Region TagSearch::nextBand(const GreyView& frame, double largest) {
@@ -58,11 +58,12 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
     smallest = smallest == 0 ? t.side : std::min(smallest, t.side);
   }
   if (wholeFrame) {
-    searches_.push_back({{0, 0, frame.width, frame.height}, decimate_});
+    searches_.push_back({{0, 0, frame.width, frame.height}, decimate_, false});
   } else {
     // A new card is about as large as the ones already there.
     const Region band = nextBand(frame, largest);
-    searches_.push_back({band, std::clamp(decimateFor(smallest), decimate_, decimate_ + 1)});
+    const float bandDecimate = std::max(decimateFor(smallest, kBandQuadPixels), decimate_);
+    searches_.push_back({band, bandDecimate, true});
     for (const auto& [id, t] : tracks_) {
       if (layout::matCorner(id) >= 0 && t.missed == 0 && frame_ % kCornerEvery != 0) continue;
       const Point c{t.last.centre.x + t.velocity.x, t.last.centre.y + t.velocity.y};
@@ -72,18 +73,24 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
       const Region window = clip({static_cast<int>(c.x - half), static_cast<int>(c.y - half),
                                   static_cast<int>(2 * half) + 1, static_cast<int>(2 * half) + 1},
                                  frame);
-      if (!contains(band, window)) searches_.push_back({window, decimateFor(t.side)});
+      // A window the band covers as finely adds nothing.
+      const float decimate = decimateFor(t.side);
+      if (!contains(band, window) || bandDecimate > decimate) searches_.push_back({window, decimate, false});
     }
   }
   regions_.clear();
   for (const Search& s : searches_) regions_.push_back(s.region);
 
-  // The same tag seen in two overlapping regions is kept once, the surer sighting.
+  // The same tag seen in two overlapping windows is kept once, the surer sighting;
+  // the band's coarser sightings count only for tags no window saw.
   std::map<int, TagSighting> best;
-  for (const Search& search : searches_) {
-    for (const TagSighting& s : detector_.detect(frame, search.region, search.decimate)) {
-      auto [it, added] = best.emplace(s.id, s);
-      if (!added && s.margin > it->second.margin) it->second = s;
+  for (const bool band : {false, true}) {
+    for (const Search& search : searches_) {
+      if (search.band != band) continue;
+      for (const TagSighting& s : detector_.detect(frame, search.region, search.decimate)) {
+        auto [it, added] = best.emplace(s.id, s);
+        if (!added && !band && s.margin > it->second.margin) it->second = s;
+      }
     }
   }
   std::vector<TagSighting> found;

@@ -20,6 +20,9 @@ class TagSearch {
   // Quads are found on a picture shrunk until the tags looked for are about this
   // many pixels across: larger costs time and finds nothing more.
   static constexpr double kQuadPixels = 20.0;
+  // The band only has to discover new cards, which a coarser picture does at less
+  // cost; where they are is then measured in their own windows.
+  static constexpr double kBandQuadPixels = 14.0;
   static constexpr float kMaxDecimate = 6.0F;
   // The mat lies still: its corners are looked for one frame in this many.
   static constexpr int kCornerEvery = 4;
@@ -52,10 +55,11 @@ class TagSearch {
   struct Search {
     Region region;
     float decimate = 0;
+    bool band = false;
   };
 
   Region nextBand(const GreyView& frame, double largest);
-  float decimateFor(double side) const;
+  float decimateFor(double side, double quadPixels = kQuadPixels) const;
   void remember(const std::vector<TagSighting>& found);
 
   TagDetector detector_;
