@@ -24,3 +24,14 @@ trap 'rm -rf "$data" "$profiles"' EXIT
 mkdir -p "$profiles/perfiles/Ana" "$profiles/perfiles/Beto" "$profiles/perfiles/Carla"
 "$game" --scene 6 --data-dir "$profiles" --log-level error --screenshot docs/perfiles.png --screenshot-at 1 >/dev/null
 echo "docs/perfiles.png"
+
+# The camera's view of a desk and what the preview shows of it, from the synthetic desk.
+frames=$build/tests/camera/camera_desk_frames
+if [ -x "$frames" ]; then
+  for picture in camara camara-preview; do
+    extra=()
+    [ "$picture" = camara-preview ] && extra=(--preview)
+    "$frames" tests/camera/readme-desk.txt "docs/$picture.png" --at 1 --size 960x540 --tilt 22 --hand "${extra[@]}"
+    echo "docs/$picture.png"
+  done
+fi

@@ -33,6 +33,10 @@ namespace mesarion::tuio {
 class TuioClient;
 }
 
+namespace mesarion::camera {
+class CameraThread;
+}
+
 namespace mesarion::app {
 
 class ScenePreparer;
@@ -68,6 +72,9 @@ class Application {
   // The first scene: the profile screen when no profile was named and the data
   // folder holds more than one, else the one asked for.
   int firstScene() const;
+  // The camera tracker on its own thread, sending to the game's own port as the
+  // virtual table does; its notice and its diagnostics lines.
+  void startCamera(tuio::TuioClient* client);
 
   Options options_;
   std::string executable_;
@@ -82,6 +89,7 @@ class Application {
   data::Profile profile_;
   std::unique_ptr<navigation::ProfileSwitch> profileSwitch_;
   bool chooseProfile_ = false;
+  std::unique_ptr<camera::CameraThread> camera_;
   bool screenshotTaken_ = false;
   bool screenshotFailed_ = false;
   const engine::Scene* preparedScene_ = nullptr;
