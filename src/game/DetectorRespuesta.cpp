@@ -9,12 +9,11 @@
 #include "engine/Widgets.h"
 #include "game/GameController.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::game {
 
 namespace {
-
-constexpr engine::Color kBlanco{255, 255, 255, 255};
 
 // Every script reaches the exercise controller the same way: through its instance.
 GameController* controller() { return GameController::instance; }
@@ -37,7 +36,7 @@ bool parseFigureNumber(const std::string& name, int& number) {
 
 void DetectorRespuesta::onEnter(engine::Collider& other) {
   // Kept while paused or over too, so arming again knows what is inside.
-  if (!arrivals_.enter(*this, other) || !armado()) return;
+  if (!arrivals_.enter(*this, other) || !armado() || targets::PanelModal::cubre(*this)) return;
   GameController* gc = controller();
   const std::string& name = other.sceneObject().name();
   int figura = 0;
@@ -73,9 +72,7 @@ void DetectorRespuesta::pausar(bool pausado) {
 }
 
 void DetectorRespuesta::vaciar() {
-  if (GameController* gc = controller(); gc != nullptr && gc->colorFondo != nullptr) {
-    gc->colorFondo->color = kBlanco;
-  }
+  if (GameController* gc = controller()) gc->borrarRespuesta();
   fill.reset();
   cambio = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
@@ -83,7 +80,13 @@ void DetectorRespuesta::vaciar() {
 }
 
 void DetectorRespuesta::update(float dt) {
-  if (!armado()) return;
+  const bool cubierto = targets::PanelModal::cubre(*this);
+  if (descubierto_.update(cubierto)) {
+    // What was put in while a panel lay over the circle is no answer.
+    arrivals_.ignorePresent();
+    if (estadoActivo) vaciar();
+  }
+  if (!armado() || cubierto) return;
   if (!habilitarProgressbar || !cambio) return;
   if (fill.step(dt)) {
     habilitarProgressbar = false;

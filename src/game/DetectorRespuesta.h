@@ -10,6 +10,7 @@
 #include "engine/ScriptRegistry.h"
 #include "targets/ArrivalFilter.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::game {
 
@@ -46,6 +47,7 @@ class DetectorRespuesta : public engine::Script {
   bool cambio = false;
   bool pausa = false;
   targets::ArrivalFilter arrivals_;
+  targets::Descubierto descubierto_;
 };
 
 // A figure's number from its object's name: signed decimal, white space around it allowed.

@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::navigation {
 
@@ -23,7 +24,13 @@ void DwellSelector::showText(std::string text) {
 }
 
 void DwellSelector::update(float dt) {
-  if (!cambio) return;
+  const bool cubierto = targets::PanelModal::cubre(*this);
+  if (descubierto_.update(cubierto)) {
+    // A figure put down while a panel lay over the target was not brought to it.
+    arrivals_.ignorePresent();
+    vaciar();
+  }
+  if (!cambio || cubierto) return;
   if (!fill.step(dt)) {
     showText(std::to_string(wholePercent(fill.currentAmount)) + "%");
     onFillingFrame();
@@ -31,7 +38,9 @@ void DwellSelector::update(float dt) {
     beforeDone();
     showText(kDoneText);
     onComplete();
-    engine::log::info(kDoneLog);
+    // Once per resting, however long the figure stays on the full bar.
+    if (!completed_) engine::log::info(kDoneLog);
+    completed_ = true;
   }
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }
@@ -42,8 +51,13 @@ void DwellSelector::onEnter(engine::Collider& other) {
 
 void DwellSelector::onLeave(engine::Collider& other) {
   if (!arrivals_.leave(other)) return;
+  vaciar();
+}
+
+void DwellSelector::vaciar() {
   fill.reset();
   cambio = false;
+  completed_ = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
   onEmptied();
 }

@@ -14,6 +14,7 @@
 #include "engine/Widgets.h"
 #include "targets/ArrivalFilter.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::navigation {
 
@@ -57,9 +58,13 @@ class DwellSelector : public engine::Script {
 
  private:
   void showText(std::string text);
+  // An empty, stopped bar.
+  void vaciar();
 
   bool cambio = false;
+  bool completed_ = false;
   targets::ArrivalFilter arrivals_;
+  targets::Descubierto descubierto_;
 };
 
 // The whole percent shown for an amount: truncated toward zero, kept within the

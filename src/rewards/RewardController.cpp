@@ -28,8 +28,10 @@ void RewardController::onRemoved() {
 
 int RewardController::ComandoWhere(int id, int posicion) {
   int resultado = 0;
+  filasLeidas_ = 0;
   data::ComandoDB::current().select(data::sql::badgeById(id), data::RowErrors::FormatOnly,
                                     [&](const data::Row& row) {
+                                      ++filasLeidas_;
                                       descripcionBadges = row.getString(rows::kPosDescripcion);
                                       numInsignia = row.getInt32(rows::kPosImagen);
                                       resultado = row.getInt32(posicion);
@@ -57,6 +59,18 @@ void RewardController::MostrarBadges() {
   log::info("Dar medalla al usuario");
 }
 
+bool RewardController::MedallaDePregunta(int id) {
+  if (id < 1) return false;
+  if (leer(id) != 0) return false;
+  // A number without a row reads as unearned but has nothing to show.
+  if (filasLeidas_ == 0) {
+    log::error("La medalla " + std::to_string(id) + " de la pregunta no existe");
+    return false;
+  }
+  otorgar(id);
+  return true;
+}
+
 void RewardController::otorgar(int id) {
   UPDATE(id);
   MostrarBadges();
@@ -79,10 +93,12 @@ void RewardController::RewardControl() {
   if (leer(1) == 0) {
     otorgar(1);
   } else if (settings.get(data::keys::numeroActividades) == kTerceraEvaluacion) {
-    leer(2);
-    UPDATE(2);
+    // Counted again after a reset of the settings, the third answer finds the
+    // badge already earned: it is not shown as new a second time.
+    const bool yaGanada = leer(2) != 0;
+    if (!yaGanada) UPDATE(2);
     settings.set(data::keys::numeroActividades, kInsigniaTerceraDada);
-    MostrarBadges();
+    if (!yaGanada) MostrarBadges();
   }
   nivelDeInsignias(4, 5, 25.0F);
   nivelDeInsignias(6, 7, 75.0F);

@@ -31,6 +31,10 @@ class RewardController : public engine::Script {
   float FuncCOUNT(const std::string& consulta);
   void UPDATE(int id);
   void MostrarBadges();
+  // The badge a question gives (a badge number of the badge table): granted and
+  // shown with its picture and description when not yet earned; an earned one is
+  // not shown again. Whether it was granted.
+  bool MedallaDePregunta(int id);
 
   const std::string& descripcion() const { return descripcionBadges; }
   int insignia() const { return numInsignia; }
@@ -45,6 +49,8 @@ class RewardController : public engine::Script {
 
   std::string descripcionBadges;
   int numInsignia = 0;
+  // Rows the last ComandoWhere read.
+  int filasLeidas_ = 0;
 };
 
 }  // namespace mesarion::rewards

@@ -1,0 +1,42 @@
+// A panel that takes the table while it is shown: every target outside it (the
+// answer circle, every dwell target and rest-to-press control) stops reacting,
+// so a figure resting under the panel is never judged or pressed there. Put on
+// the panel's object in the scene. Keeps a list of the live panels; main thread only.
+#pragma once
+
+#include "engine/Script.h"
+
+namespace mesarion::targets {
+
+class PanelModal : public engine::Script {
+ public:
+  void prepare() override;
+  void onRemoved() override;
+  ~PanelModal() override;
+
+  // Whether a shown panel of the target's scene lies over the target: one that is
+  // active and does not hold the target among its own objects.
+  static bool cubre(const engine::Script& target);
+
+ private:
+  void forget();
+  bool registered_ = false;
+};
+
+// Whether a target was under a panel in its last frame, and what to do when that ends:
+// whatever rests on the target then was put down under the panel and must be
+// lifted before it counts.
+class Descubierto {
+ public:
+  // True in the frame the target comes out from under the last panel.
+  bool update(bool cubierto) {
+    const bool salio = antes_ && !cubierto;
+    antes_ = cubierto;
+    return salio;
+  }
+
+ private:
+  bool antes_ = false;
+};
+
+}  // namespace mesarion::targets
