@@ -28,6 +28,8 @@ constexpr int kCanvasH = static_cast<int>(Engine::kCanvasHeight);
 // Text textures are kept while their text is unchanged; past this many the cache starts over.
 constexpr std::size_t kMaxCachedTexts = 512;
 constexpr int kRadialSegments = 120;
+// A text too tall for its box is set smaller, but never below this size.
+constexpr int kMinFittedTextSize = 12;
 constexpr Color kBackground{245, 240, 230, 255};
 
 [[noreturn]] void sdlFail(const char* call) {
@@ -91,11 +93,15 @@ struct Renderer::Impl {
   std::map<std::pair<std::string, std::pair<int, int>>, TexturePtr> pictures;
   // Looked up by a key of references (std::less<>), so a frame that draws the same
   // texts copies none of them.
-  std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, std::pair<TexturePtr, Vec2>, std::less<>> texts;
+  std::map<std::tuple<std::string, int, bool, std::uint32_t, int, int>, std::pair<TexturePtr, Vec2>, std::less<>>
+      texts;
   std::map<std::pair<int, bool>, FontPtr> fonts;
   std::string regularFont;
   std::string boldFont;
   bool warnedFont = false;
+  // The window's size before full screen, to go back to.
+  int windowedW = 0;
+  int windowedH = 0;
 
   SDL_Texture* picture(const std::string& name, int w, int h) {
     // Pictures are rasterised at the size they are drawn, so SVGs stay sharp.
@@ -140,25 +146,44 @@ struct Renderer::Impl {
     return raw;
   }
 
-  // The texture of a text, made once while the text stays the same.
-  std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap) {
+  // The texture of a text, made once while the text stays the same. With a box
+  // (wrap > 0) the lines are broken at its width and aligned within it as the text
+  // asks, and a text taller than the box is set smaller until it fits, so that it
+  // never runs over the frame it sits in.
+  std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap,
+                                     TextAlign align = TextAlign::Left, int boxHeight = 0) {
     const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
                                (std::uint32_t{c.b} << 8) | c.a;
-    if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, wrap)); it != texts.end()) {
+    const int layout = wrap * 4 + static_cast<int>(align);
+    if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, layout, boxHeight)); it != texts.end()) {
       return {it->second.first.get(), it->second.second};
     }
     if (texts.size() >= kMaxCachedTexts) texts.clear();
-    TTF_Font* f = font(size, bold);
-    if (f == nullptr || s.empty()) return {nullptr, {}};
-    const SDL_Color colour{c.r, c.g, c.b, c.a};
-    SurfacePtr surface(wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), colour, static_cast<Uint32>(wrap))
-                                : TTF_RenderUTF8_Blended(f, s.c_str(), colour));
+    if (s.empty()) return {nullptr, {}};
+    SurfacePtr surface;
+    for (int fitted = size; fitted >= 1;) {
+      surface = render(s, fitted, bold, c, wrap, align);
+      if (!surface || boxHeight <= 0 || surface->h <= boxHeight || fitted <= kMinFittedTextSize) break;
+      fitted = std::max(kMinFittedTextSize, fitted * 9 / 10);
+    }
     if (!surface) return {nullptr, {}};
     TexturePtr texture(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
     const Vec2 extent{static_cast<float>(surface->w), static_cast<float>(surface->h)};
     SDL_Texture* raw = texture.get();
-    texts.emplace(std::make_tuple(s, size, bold, rgba, wrap), std::make_pair(std::move(texture), extent));
+    texts.emplace(std::make_tuple(s, size, bold, rgba, layout, boxHeight), std::make_pair(std::move(texture), extent));
     return {raw, extent};
+  }
+
+  SurfacePtr render(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align) {
+    TTF_Font* f = font(size, bold);
+    if (f == nullptr) return {};
+    const SDL_Color colour{c.r, c.g, c.b, c.a};
+    if (wrap <= 0) return SurfacePtr(TTF_RenderUTF8_Blended(f, s.c_str(), colour));
+    // Each wrapped line is placed as the whole text is: a centred label keeps every line centred.
+    TTF_SetFontWrappedAlign(f, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                               : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                           : TTF_WRAPPED_ALIGN_LEFT);
+    return SurfacePtr(TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), colour, static_cast<Uint32>(wrap)));
   }
 
   void radial(SDL_Texture* texture, const SDL_FRect& r, float amount, Color tint) {
@@ -241,7 +266,7 @@ struct Renderer::Impl {
     }
     if (const auto* text = o.getComponent<Text>(); text != nullptr && text->enabled() && !text->text().empty()) {
       auto [t, extent] = this->text(text->text(), text->fontSize, text->bold, text->color,
-                                    std::max(1, static_cast<int>(w)));
+                                    std::max(1, static_cast<int>(w)), text->align, static_cast<int>(std::lround(h)));
       if (t != nullptr) {
         float x = r.x;
         if (text->align == TextAlign::Center) x = r.x + (r.w - extent.x) * 0.5F;
@@ -312,9 +337,60 @@ void Renderer::savePng(const fs::path& file) {
 }
 
 void Renderer::toggleFullscreen() {
+  SDL_Window* window = impl_->window.get();
+  if (window == nullptr) return;
+  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) {
+    SDL_GetWindowSize(window, &impl_->windowedW, &impl_->windowedH);
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Without a window manager nobody resizes the window for full screen: it is
+    // made the size of its display here, or it would keep its size while SDL
+    // drew for the display's.
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) == 0) {
+      SDL_SetWindowPosition(window, display.x, display.y);
+      SDL_SetWindowSize(window, display.w, display.h);
+    }
+  } else {
+    SDL_SetWindowFullscreen(window, 0);
+    if (impl_->windowedW > 0 && impl_->windowedH > 0) {
+      SDL_SetWindowSize(window, impl_->windowedW, impl_->windowedH);
+    }
+  }
+  followWindowSize();
+}
+
+void Renderer::followWindowSize() {
   if (!impl_->window) return;
-  const bool full = (SDL_GetWindowFlags(impl_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(impl_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The letterbox is worked out again for the size the window really has now.
+  SDL_RenderSetViewport(impl_->renderer.get(), nullptr);
+  SDL_RenderSetLogicalSize(impl_->renderer.get(), kCanvasW, kCanvasH);
+}
+
+Vec2 Renderer::drawingSize() const {
+  int w = 0;
+  int h = 0;
+  if (impl_->window) {
+    SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
+  } else {
+    w = kCanvasW;
+    h = kCanvasH;
+  }
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+CanvasRect Renderer::canvasArea() const {
+  SDL_Rect viewport{};
+  SDL_RenderGetViewport(impl_->renderer.get(), &viewport);
+  float sx = 1;
+  float sy = 1;
+  SDL_RenderGetScale(impl_->renderer.get(), &sx, &sy);
+  return {static_cast<float>(viewport.x) * sx, static_cast<float>(viewport.y) * sy,
+          static_cast<float>(viewport.w) * sx, static_cast<float>(viewport.h) * sy};
+}
+
+std::uint32_t Renderer::windowId() const {
+  return impl_->window ? SDL_GetWindowID(impl_->window.get()) : 0;
 }
 
 void Renderer::fillRect(CanvasRect rect, Color c) {

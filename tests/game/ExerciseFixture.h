@@ -95,6 +95,12 @@ class ExerciseFixture {
     f.frames(1, kDt);
   }
 
+  // Closes the badge panel as its close control does, and lets a frame pass.
+  void closeMedal() {
+    object("PanelMedalla").setActive(false);
+    f.frames(1, kDt);
+  }
+
   std::int64_t query(const std::string& sql) { return queryInt(f.data / "Mesarion.db", sql); }
   int setting(const char* key) { return f.engine->settings().get(key); }
 

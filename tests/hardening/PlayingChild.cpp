@@ -102,6 +102,7 @@ class Player {
       if (won != right) fail("figure " + std::to_string(figure) + " was judged the wrong way");
       reportEvaluation(level, won);
       lift();
+      closeBadgePanel(gc);
 
       if (won) {
         if (level >= lastLevel_) {
@@ -173,6 +174,13 @@ class Player {
       if (!zone->habilitarProgressbar) return;
     }
     fail("figure " + std::to_string(figure) + " was never judged");
+  }
+
+  // A badge panel takes the table until it is closed, as its close control does.
+  void closeBadgePanel(game::GameController& gc) {
+    if (gc.panelBadges == nullptr || !gc.panelBadges->activeSelf()) return;
+    gc.panelBadges->setActive(false);
+    tick();
   }
 
   void lift() {

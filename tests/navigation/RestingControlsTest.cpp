@@ -222,7 +222,12 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
   const auto neverArmedTogether = [&](const engine::SceneObject& a, const engine::SceneObject& b) {
     const auto endPanel = [](const engine::SceneObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelFinal"; };
     const auto answers = [](const engine::SceneObject& o) { return o.getComponent<game::DetectorRespuesta>() != nullptr; };
-    return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a));
+    // A medal earned hides its grey place beneath it.
+    const auto medalAndPlace = [](const engine::SceneObject& m, const engine::SceneObject& h) {
+      return m.parent() != nullptr && m.parent()->name() == "Medallas" && h.parent() != nullptr &&
+             h.parent()->name() == "Huecos" && m.name().substr(7) == h.name().substr(5);
+    };
+    return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a)) || medalAndPlace(a, b) || medalAndPlace(b, a);
   };
   for (const auto* a : targets) {
     for (const auto* b : targets) {
