@@ -36,7 +36,13 @@ bool parseFigureNumber(const std::string& name, int& number) {
 
 void DetectorRespuesta::onEnter(engine::Collider& other) {
   // Kept while paused or over too, so arming again knows what is inside.
-  if (!arrivals_.enter(*this, other) || !armado() || targets::PanelModal::cubre(*this)) return;
+  if (!arrivals_.enter(*this, other)) return;
+  // What is put in while a panel lies over the circle is no answer, then or after.
+  if (targets::PanelModal::cubre(*this)) {
+    arrivals_.ignore(other);
+    return;
+  }
+  if (!armado()) return;
   GameController* gc = controller();
   const std::string& name = other.sceneObject().name();
   int figura = 0;
@@ -80,18 +86,16 @@ void DetectorRespuesta::vaciar() {
 }
 
 void DetectorRespuesta::update(float dt) {
-  const bool cubierto = targets::PanelModal::cubre(*this);
-  if (descubierto_.update(cubierto)) {
-    // What was put in while a panel lay over the circle is no answer.
-    arrivals_.ignorePresent();
-    if (estadoActivo) vaciar();
-  }
-  if (!armado() || cubierto) return;
+  // Under a panel the bar waits; what was in the circle before still counts after.
+  if (!armado() || targets::PanelModal::cubre(*this)) return;
   if (!habilitarProgressbar || !cambio) return;
   if (fill.step(dt)) {
     habilitarProgressbar = false;
     if (GameController* gc = controller()) gc->EvaluarResultado();
     cambio = false;
+    // Judged: the circle's colour and sign answer now, not the green of a full ring.
+    if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+    return;
   }
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }

@@ -47,7 +47,6 @@ class DetectorRespuesta : public engine::Script {
   bool cambio = false;
   bool pausa = false;
   targets::ArrivalFilter arrivals_;
-  targets::Descubierto descubierto_;
 };
 
 // A figure's number from its object's name: signed decimal, white space around it allowed.

@@ -24,13 +24,8 @@ void DwellSelector::showText(std::string text) {
 }
 
 void DwellSelector::update(float dt) {
-  const bool cubierto = targets::PanelModal::cubre(*this);
-  if (descubierto_.update(cubierto)) {
-    // A figure put down while a panel lay over the target was not brought to it.
-    arrivals_.ignorePresent();
-    vaciar();
-  }
-  if (!cambio || cubierto) return;
+  // Under a panel the bar waits.
+  if (!cambio || targets::PanelModal::cubre(*this)) return;
   if (!fill.step(dt)) {
     showText(std::to_string(wholePercent(fill.currentAmount)) + "%");
     onFillingFrame();
@@ -46,7 +41,13 @@ void DwellSelector::update(float dt) {
 }
 
 void DwellSelector::onEnter(engine::Collider& other) {
-  if (arrivals_.enter(*this, other)) cambio = true;
+  if (!arrivals_.enter(*this, other)) return;
+  // A figure put down while a panel lies over the target was not brought to it.
+  if (targets::PanelModal::cubre(*this)) {
+    arrivals_.ignore(other);
+    return;
+  }
+  cambio = true;
 }
 
 void DwellSelector::onLeave(engine::Collider& other) {

@@ -64,7 +64,6 @@ class DwellSelector : public engine::Script {
   bool cambio = false;
   bool completed_ = false;
   targets::ArrivalFilter arrivals_;
-  targets::Descubierto descubierto_;
 };
 
 // The whole percent shown for an amount: truncated toward zero, kept within the

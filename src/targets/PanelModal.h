@@ -23,20 +23,4 @@ class PanelModal : public engine::Script {
   bool registered_ = false;
 };
 
-// Whether a target was under a panel in its last frame, and what to do when that ends:
-// whatever rests on the target then was put down under the panel and must be
-// lifted before it counts.
-class Descubierto {
- public:
-  // True in the frame the target comes out from under the last panel.
-  bool update(bool cubierto) {
-    const bool salio = antes_ && !cubierto;
-    antes_ = cubierto;
-    return salio;
-  }
-
- private:
-  bool antes_ = false;
-};
-
 }  // namespace mesarion::targets
