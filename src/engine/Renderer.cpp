@@ -102,6 +102,7 @@ struct Renderer::Impl {
   // The window's size before full screen, to go back to.
   int windowedW = 0;
   int windowedH = 0;
+  bool fullscreen = false;
 
   SDL_Texture* picture(const std::string& name, int w, int h) {
     // Pictures are rasterised at the size they are drawn, so SVGs stay sharp.
@@ -291,8 +292,7 @@ Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_un
   impl_->regularFont = findFont(false);
   impl_->boldFont = findFont(true);
   if (options.target == Target::Window) {
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     impl_->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          kCanvasW, kCanvasH, flags));
     if (!impl_->window) sdlFail("SDL_CreateWindow");
@@ -309,6 +309,7 @@ Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_un
     if (!impl_->renderer) sdlFail("SDL_CreateSoftwareRenderer");
   }
   SDL_SetRenderDrawBlendMode(impl_->renderer.get(), SDL_BLENDMODE_BLEND);
+  if (impl_->window && options.fullscreen) toggleFullscreen();
 }
 
 Renderer::~Renderer() = default;
@@ -339,23 +340,25 @@ void Renderer::savePng(const fs::path& file) {
 void Renderer::toggleFullscreen() {
   SDL_Window* window = impl_->window.get();
   if (window == nullptr) return;
-  const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  if (!full) {
-    SDL_GetWindowSize(window, &impl_->windowedW, &impl_->windowedH);
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    // Without a window manager nobody resizes the window for full screen: it is
-    // made the size of its display here, or it would keep its size while SDL
-    // drew for the display's.
+  // Full screen is a borderless window the size of its display. SDL's own full
+  // screen leans on a window manager: without one the window kept its size while
+  // SDL drew for the display's, and the picture was cut off.
+  if (!impl_->fullscreen) {
     SDL_Rect display{};
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) == 0) {
-      SDL_SetWindowPosition(window, display.x, display.y);
-      SDL_SetWindowSize(window, display.w, display.h);
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0) {
+      log::warning(std::string("No full screen: the display's size is unknown (") + SDL_GetError() + ")");
+      return;
     }
+    SDL_GetWindowSize(window, &impl_->windowedW, &impl_->windowedH);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
+    impl_->fullscreen = true;
   } else {
-    SDL_SetWindowFullscreen(window, 0);
-    if (impl_->windowedW > 0 && impl_->windowedH > 0) {
-      SDL_SetWindowSize(window, impl_->windowedW, impl_->windowedH);
-    }
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    if (impl_->windowedW > 0 && impl_->windowedH > 0) SDL_SetWindowSize(window, impl_->windowedW, impl_->windowedH);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    impl_->fullscreen = false;
   }
   followWindowSize();
 }
