@@ -5,6 +5,7 @@
 // moments the tests reach are also saved there as PNG (scripts/screenshots.sh).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/Renderer.h"
 #include "engine/Sqlite.h"
 #include "game/GameController.h"
+#include "sim/FigureBox.h"
+#include "sim/VirtualTable.h"
 #include "TableFixture.h"
 
 namespace mesarion::testing {
@@ -271,6 +274,34 @@ TEST_F(ChildView, AGreyMedalTellsHowItIsWon) {
   liftFigures();
   frames(2);
   draw("avatar-medalla-gris");
+}
+
+TEST_F(ChildView, AFigureTurnsWithItsMarker) {
+  engine->loadSceneNow(kMenu);
+  restFigureAt({300, 300}, 4);
+  frames(2);
+  turnFigure(4, static_cast<float>(M_PI / 2));
+  frames(2);
+  const float degrees = std::abs(object("4").worldRotation().zDegrees());
+  EXPECT_NEAR(degrees, 90.0F, 1.0F) << "the figure's picture did not turn with its marker";
+}
+
+TEST_F(ChildView, TheBoxOfFiguresUnderTheQuestionIsWhereFiguresArePickedUp) {
+  startExercise(1);
+  ASSERT_TRUE(shown("CajaFiguras"));
+  sim::VirtualTable table([] { return 0; }, [] { return std::uint64_t{0}; }, true);
+  table.setPictureSource([this](engine::Vec2 p) { return sim::figurePictureAt(scene(), p); });
+  for (int n : {1, 5, 9}) {
+    const engine::Vec3 at = object("CajaFiguras/Figura" + std::to_string(n)).worldPosition();
+    ASSERT_TRUE(table.pointerDown({at.x, at.y})) << "figure " << n << " could not be picked up from the box";
+    table.pointerMove({640, 330});
+    table.pointerUp({640, 330});
+    EXPECT_TRUE(table.tracker().isDown(n)) << "figure " << n;
+  }
+  // Between the pictures, and with the box hidden, there is nothing to pick up.
+  object("CajaFiguras").setActive(false);
+  const engine::Vec3 at = object("CajaFiguras/Figura2").worldPosition();
+  EXPECT_FALSE(sim::figurePictureAt(scene(), {at.x, at.y}).has_value());
 }
 
 }  // namespace
