@@ -54,6 +54,7 @@ void GameController::start() {
 
 void GameController::update(float /*dt*/) {
   if (!finalPendiente_ || (panelBadges != nullptr && panelBadges->activeInHierarchy())) return;
+  if (rewards::RewardController::instance != nullptr && rewards::RewardController::instance->hayPendientes()) return;
   finalPendiente_ = false;
   mostrar(panelFinalizacion, true);
 }

@@ -49,14 +49,31 @@ void RewardController::UPDATE(int id) {
 }
 
 void RewardController::MostrarBadges() {
-  if (panelBadges != nullptr) panelBadges->setActive(true);
-  if (textoBadges != nullptr) textoBadges->setText(descripcionBadges);
-  if (numInsignia < 0 || static_cast<std::size_t>(numInsignia) >= rewardsSprite.size()) {
-    log::error("Número de insignia fuera de rango: " + std::to_string(numInsignia));
-  } else if (imageBadges != nullptr) {
-    imageBadges->picture = rewardsSprite[static_cast<std::size_t>(numInsignia)];
-  }
+  const Medalla medalla{descripcionBadges, numInsignia};
   log::info("Dar medalla al usuario");
+  // One badge at a time: a badge granted while the panel shows another waits its turn.
+  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) {
+    pendientes_.push_back(medalla);
+    return;
+  }
+  mostrar(medalla);
+}
+
+void RewardController::mostrar(const Medalla& m) {
+  if (panelBadges != nullptr) panelBadges->setActive(true);
+  if (textoBadges != nullptr) textoBadges->setText(m.descripcion);
+  if (m.insignia < 0 || static_cast<std::size_t>(m.insignia) >= rewardsSprite.size()) {
+    log::error("Número de insignia fuera de rango: " + std::to_string(m.insignia));
+  } else if (imageBadges != nullptr) {
+    imageBadges->picture = rewardsSprite[static_cast<std::size_t>(m.insignia)];
+  }
+}
+
+void RewardController::update(float /*dt*/) {
+  if (pendientes_.empty() || (panelBadges != nullptr && panelBadges->activeInHierarchy())) return;
+  const Medalla siguiente = pendientes_.front();
+  pendientes_.pop_front();
+  mostrar(siguiente);
 }
 
 bool RewardController::MedallaDePregunta(int id) {

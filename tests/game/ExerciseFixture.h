@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Collider.h"
+#include "engine/Sqlite.h"
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
@@ -102,6 +103,11 @@ class ExerciseFixture {
   }
 
   std::int64_t query(const std::string& sql) { return queryInt(f.data / "Mesarion.db", sql); }
+  std::string queryText(const std::string& sql) {
+    engine::sqlite::Connection c(f.data / "Mesarion.db", engine::sqlite::OpenMode::ReadOnly);
+    engine::sqlite::Statement s = c.prepare(sql);
+    return s.step() ? s.getString(0) : std::string("<no row>");
+  }
   int setting(const char* key) { return f.engine->settings().get(key); }
 
   EngineFixture f;

@@ -87,7 +87,9 @@ TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
     x.takeOut(wrong);
   }
   EXPECT_THAT(hidden, ElementsAre("C3", "C2", "C1"));
-  // The third answer's badge comes first, then the end panel.
+  // The first answer's badge and the third's come first, in turn, then the end panel.
+  x.closeMedal();
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
   x.closeMedal();
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
   EXPECT_FALSE(x.gc().siguiente());
