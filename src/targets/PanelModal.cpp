@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
@@ -26,6 +27,8 @@ bool within(const engine::SceneObject& o, const engine::SceneObject& panel) {
 }  // namespace
 
 void PanelModal::prepare() {
+  // The mouse obeys the panels as the figures do.
+  engine().setClickGate([](const engine::SceneObject& o) { return !cubre(o.scene(), o); });
   if (registered_) return;
   panels().push_back(this);
   registered_ = true;
@@ -42,10 +45,11 @@ void PanelModal::onRemoved() { forget(); }
 
 PanelModal::~PanelModal() { forget(); }
 
-bool PanelModal::cubre(const engine::Script& target) {
-  const engine::SceneObject& o = target.sceneObject();
+bool PanelModal::cubre(const engine::Script& target) { return cubre(target.scene(), target.sceneObject()); }
+
+bool PanelModal::cubre(const engine::Scene& scene, const engine::SceneObject& o) {
   return std::any_of(panels().begin(), panels().end(), [&](const PanelModal* p) {
-    return &p->scene() == &target.scene() && p->sceneObject().activeInHierarchy() && !within(o, p->sceneObject());
+    return &p->scene() == &scene && p->sceneObject().activeInHierarchy() && !within(o, p->sceneObject());
   });
 }
 

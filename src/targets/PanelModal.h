@@ -6,6 +6,11 @@
 
 #include "engine/Script.h"
 
+namespace mesarion::engine {
+class Scene;
+class SceneObject;
+}  // namespace mesarion::engine
+
 namespace mesarion::targets {
 
 class PanelModal : public engine::Script {
@@ -17,6 +22,8 @@ class PanelModal : public engine::Script {
   // Whether a shown panel of the target's scene lies over the target: one that is
   // active and does not hold the target among its own objects.
   static bool cubre(const engine::Script& target);
+  // The same for any object of a scene (a button the mouse clicks).
+  static bool cubre(const engine::Scene& scene, const engine::SceneObject& o);
 
  private:
   void forget();

@@ -118,6 +118,11 @@ TEST_F(ChildView, OnePanelAtATimeAndNothingUnderItReacts) {
   EXPECT_FALSE(shown("PanelPausa")) << "a control under the badge panel was pressed";
   liftFigures();
   frames(2);
+  // Nor does the mouse reach what lies outside the panel.
+  const engine::Vec3 pausa = object("Pausa").worldPosition();
+  EXPECT_FALSE(engine->click({pausa.x, pausa.y}));
+  frames(1);
+  EXPECT_FALSE(shown("PanelPausa"));
 
   ASSERT_TRUE(use("PanelMedalla/Cerrar", other, [&] { return !shown("PanelMedalla"); }));
   restFigureOn("Circulo", answer);
