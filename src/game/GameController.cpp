@@ -179,7 +179,10 @@ void GameController::TerminarJuego(bool estadoSiguiente) {
   Siguiente = estadoSiguiente;
   // A lost round has no cup and no way on: only the controls that do something.
   mostrar(botonSiguiente, estadoSiguiente);
-  if (MostrarCopa != nullptr) mostrar(&MostrarCopa->sceneObject(), estadoSiguiente);
+  if (MostrarCopa != nullptr) {
+    if (!estadoSiguiente && !dibujoPerdido.empty()) MostrarCopa->picture = dibujoPerdido;
+    mostrar(&MostrarCopa->sceneObject(), estadoSiguiente || !dibujoPerdido.empty());
+  }
 }
 
 void GameController::MostrarEstrellas() {
@@ -270,6 +273,7 @@ MESARION_SCRIPT(GameController, field("mostrarPregunta", &GameController::mostra
                 field("signoRespuesta", &GameController::signoRespuesta),
                 field("indicacion", &GameController::indicacion),
                 field("botonSiguiente", &GameController::botonSiguiente),
+                field("dibujoPerdido", &GameController::dibujoPerdido),
                 operation("SeleccionarActividad", &GameController::SeleccionarActividad),
                 operation("EvaluarResultado", &GameController::EvaluarResultado),
                 operation("MostrarEstrellas", &GameController::MostrarEstrellas),

@@ -43,6 +43,8 @@ class GameController : public engine::Script {
   engine::Text* indicacion = nullptr;
   // The end panel's next-level control: there is no next level after a loss.
   engine::SceneObject* botonSiguiente = nullptr;
+  // Shown in the cup's place after a loss (no cup is won); none leaves the place empty.
+  engine::Picture dibujoPerdido;
 
   // Written by the answer circle: the figure that entered it last.
   int FiguraEntrante = 0;

@@ -176,11 +176,14 @@ class Player {
     fail("figure " + std::to_string(figure) + " was never judged");
   }
 
-  // A badge panel takes the table until it is closed, as its close control does.
+  // A badge panel takes the table until it is closed, as its close control does;
+  // badges earned together come one after the other.
   void closeBadgePanel(game::GameController& gc) {
-    if (gc.panelBadges == nullptr || !gc.panelBadges->activeSelf()) return;
-    gc.panelBadges->setActive(false);
-    tick();
+    constexpr int kMostBadgesAtOnce = 16;
+    for (int i = 0; i < kMostBadgesAtOnce && gc.panelBadges != nullptr && gc.panelBadges->activeSelf(); ++i) {
+      gc.panelBadges->setActive(false);
+      tick();
+    }
   }
 
   void lift() {

@@ -168,9 +168,11 @@ TEST_F(ChildView, ALostRoundShowsNoCupAndNoNextLevel) {
   }
   ASSERT_TRUE(shown("PanelFinal"));
   EXPECT_EQ(text("PanelFinal/Mensaje"), "¡Sigue intentando!");
-  EXPECT_FALSE(shown("PanelFinal/Copa"));
+  // No cup: the table and its figures invite another round instead.
+  EXPECT_EQ(object("PanelFinal/Copa").getComponent<engine::Image>()->picture.name, "mesa");
   EXPECT_FALSE(shown("PanelFinal/Siguiente"));
   EXPECT_TRUE(shown("PanelFinal/Repetir"));
+  draw("final-perdido");
 }
 
 TEST_F(ChildView, AfterTheLastLevelSiguienteLeadsToTheMap) {
@@ -307,6 +309,20 @@ TEST_F(ChildView, TheBoxOfFiguresUnderTheQuestionIsWhereFiguresArePickedUp) {
   object("CajaFiguras").setActive(false);
   const engine::Vec3 at = object("CajaFiguras/Figura2").worldPosition();
   EXPECT_FALSE(sim::figurePictureAt(scene(), {at.x, at.y}).has_value());
+}
+
+TEST_F(ChildView, TheExplanationIsShownInWordsWhileItIsSpoken) {
+  engine->loadSceneNow(kMenu);
+  frames(1);
+  restFigureOn("Explicacion", 1);
+  ASSERT_TRUE(runUntil([&] { return !text("TextoExplicacion").empty(); }, kDwellFrames));
+  EXPECT_NE(spokenLast().find("interactúa"), std::string::npos) << "the voice is given the accent: " << spokenLast();
+  EXPECT_EQ(text("TextoExplicacion"), spokenLast());
+  draw("menu-explicacion");
+  liftFigures();
+  // The recording speaker estimates one second; the words stay two more.
+  frames(4 * kFramesPerSecond);
+  EXPECT_EQ(text("TextoExplicacion"), "");
 }
 
 }  // namespace
