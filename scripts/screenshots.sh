@@ -23,5 +23,6 @@ done
 tests=$build/tests/navigation/navigation_walk_tests
 if [ -x "$tests" ]; then
   MESARION_WRITE_SCREENSHOTS=docs "$tests" --gtest_filter='ChildView*:ChildStore*' >/dev/null
-  ls docs/ejercicio-incorrecta.png docs/medalla.png docs/final.png docs/tienda-compra.png docs/avatar-medalla-gris.png
+  ls docs/ejercicio-incorrecta.png docs/medalla.png docs/final.png docs/final-perdido.png docs/tienda-compra.png \
+    docs/avatar-medalla-gris.png docs/menu-explicacion.png
 fi
