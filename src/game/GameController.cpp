@@ -21,8 +21,8 @@ constexpr int kPuntosPorCorazon = 50;
 constexpr int kCorazones = 3;
 // The scene of the exercise, which the next-level action reloads, and the level
 // map, where the next-level action leads after the activity's last level.
-constexpr int kEscenaEjercicio = 3;
-constexpr int kEscenaMapa = 1;
+constexpr const char* kEscenaEjercicio = "ejercicio";
+constexpr const char* kEscenaMapa = "mapa";
 constexpr float kEsperaFiguras = 1.0F;
 constexpr engine::Color kColorCorrecta{45, 87, 44, 255};
 // Warm and light, far from the green of a right answer even to a child who
