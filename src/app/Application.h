@@ -3,6 +3,7 @@
 // frame loop paced in real time. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class Scene;
 class Engine;
 class Renderer;
 }  // namespace mesarion::engine
@@ -24,6 +26,8 @@ class TuioClient;
 }
 
 namespace mesarion::app {
+
+class ScenePreparer;
 
 class Application {
  public:
@@ -38,6 +42,10 @@ class Application {
   void loop();
   bool pollEvents();
   void takeScreenshot();
+  // A scene just loaded has its pictures and texts made before its first frame is drawn.
+  void prepareNewScene();
+  // Makes other scenes' pictures in the time left before `nextFrame`, until all are made.
+  void prepareAhead(std::chrono::steady_clock::time_point nextFrame);
   // The virtual table (also headless when figures are put on it from the command
   // line), the notice of a tracker that cannot reach the game, the diagnostics.
   void addLayers(tuio::TuioClient* client);
@@ -51,6 +59,9 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
+  const engine::Scene* preparedScene_ = nullptr;
+  std::unique_ptr<ScenePreparer> preparer_;
+  bool preparedAhead_ = false;
 };
 
 }  // namespace mesarion::app

@@ -52,6 +52,9 @@ class Engine {
   // The same, by the scene's file name without ".json"; a name not in the list is logged.
   void loadScene(std::string_view name);
   Scene* scene() const { return scene_.get(); }
+  // The scene of that index as its file makes it, its scripts not started: for
+  // looking at what it holds. Throws SceneError.
+  std::unique_ptr<Scene> buildScene(int index);
   int sceneIndex() const { return sceneIndex_; }
 
   // One frame: update every active script, the trigger pass, due routines, then a pending scene load.
@@ -80,7 +83,6 @@ class Engine {
   double frameCount() const { return frames_; }
 
  private:
-  std::unique_ptr<Scene> buildScene(int index);
   void finishScene();
 
   Platform platform_;
