@@ -4,10 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "engine/Layer.h"
 
 namespace mesarion::speech {
@@ -16,6 +18,7 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class DataFolderLock;
 class Scene;
 class Engine;
 class Renderer;
@@ -39,6 +42,14 @@ class Application {
 
  private:
   bool setUp();
+  // One game per data folder; false (with the message printed) when another holds it.
+  bool lockDataFolder(const std::filesystem::path& data);
+  // Both stores are opened and given a write that is rolled back; one that
+  // cannot be written turns the on-screen notice on. False when the game
+  // database cannot be prepared at all.
+  bool checkStores();
+  // What the start-up needs around it: the folder of the screenshot, an address of this machine for the table.
+  bool checkSurroundings() const;
   void loop();
   bool pollEvents();
   void takeScreenshot();
@@ -52,6 +63,8 @@ class Application {
 
   Options options_;
   std::string executable_;
+  std::unique_ptr<engine::DataFolderLock> lock_;
+  std::unique_ptr<QuitSignals> quitSignals_;
   std::unique_ptr<engine::AudioOutput> audio_;
   std::unique_ptr<speech::Speaker> speaker_;
   std::unique_ptr<engine::Engine> engine_;
@@ -59,6 +72,7 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
+  bool screenshotFailed_ = false;
   const engine::Scene* preparedScene_ = nullptr;
   std::unique_ptr<ScenePreparer> preparer_;
   bool preparedAhead_ = false;

@@ -1,7 +1,10 @@
 #include "data/StorePurchase.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
 #include "data/Statements.h"
 #include "engine/Log.h"
@@ -13,21 +16,26 @@ StorePurchase buyProduct(GameDatabase& db, engine::Settings& settings, std::int3
   if (money < 0 || money < price) {
     return {StorePurchase::Outcome::NotEnoughMoney, money, price - std::max<std::int32_t>(money, 0)};
   }
-  const std::int32_t balance = money - price;
   GameDatabase::Transaction purchase(db);
   db.update(sql::buyProduct(productId));
-  settings.set(keys::DineroUsuario, balance);
+  // Taken by an addition, so that coins another game adds meanwhile are kept.
+  const std::optional<std::int32_t> charged = settings.add(keys::DineroUsuario, -price);
+  if (!charged) throw DatabaseError("the price of product " + std::to_string(productId) + " could not be taken");
+  if (*charged < 0) {
+    // Another game spent the coins meanwhile: they are given back and nothing is bought.
+    settings.add(keys::DineroUsuario, price);
+    return {StorePurchase::Outcome::NotEnoughMoney, *charged + price, -*charged};
+  }
   try {
     purchase.commit();
   } catch (...) {
     // The purchase is not in the file: the money goes back where it was.
-    try {
-      settings.set(keys::DineroUsuario, money);
-    } catch (const std::exception& e) {
-      engine::log::error(std::string("The money of a purchase that failed could not be given back: ") + e.what());
+    if (!settings.add(keys::DineroUsuario, price)) {
+      engine::log::error("The money of a purchase that failed could not be given back");
     }
     throw;
   }
+  const std::int32_t balance = *charged;
   return {StorePurchase::Outcome::Bought, balance, 0};
 }
 

@@ -1,6 +1,7 @@
 #include "game/GameController.h"
 
 #include "data/ComandoDB.h"
+#include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
@@ -79,8 +80,13 @@ void GameController::borrarRespuesta() {
   if (indicacion != nullptr) indicacion->setText(indicacionInicial_);
 }
 
-bool GameController::hayNivel(int nivel) {
-  return data::ComandoDB::current().scalar(data::sql::countQuestionsOfLevel(nivel)) > 0;
+bool GameController::hayNivel(int nivel, bool siNoSeSabe) {
+  try {
+    return data::ComandoDB::current().scalar(data::sql::countQuestionsOfLevel(nivel)) > 0;
+  } catch (const data::DatabaseError& e) {
+    log::error(std::string("No se sabe si hay un nivel ") + std::to_string(nivel) + ": " + e.what());
+    return siNoSeSabe;
+  }
 }
 
 void GameController::onRemoved() {
@@ -91,14 +97,24 @@ DetectorRespuesta* GameController::zona() const { return scene().findScript<Dete
 
 void GameController::SeleccionarActividad() {
   auto& settings = engine().settings();
-  if (!settings.has(keys::DineroUsuario)) settings.set(keys::DineroUsuario, 0);
+  // Adding 0 creates the key when absent and never overwrites another game's coins.
+  settings.add(keys::DineroUsuario, 0);
   ConsultarActividad();
   RealizarEjercicio();
   if (mostrarScore != nullptr) mostrarScore->setText("Score: 0");
   if (!settings.has(keys::numeroActividades)) settings.set(keys::numeroActividades, 0);
 }
 
-void GameController::ConsultarActividad() { ComandoWhere_AND(engine().settings().get(keys::nivelActividad)); }
+void GameController::ConsultarActividad() {
+  try {
+    ComandoWhere_AND(engine().settings().get(keys::nivelActividad));
+  } catch (const data::DatabaseError& e) {
+    // Held by another program past the wait: the screen says so. Anything else ends the start.
+    if (!e.isBusy()) throw;
+    const auto* db = data::ComandoDB::instance;
+    engine().storageStatus().readFailed(db != nullptr ? db->rutaDB() : std::filesystem::path(), e.what());
+  }
+}
 
 void GameController::ComandoWhere_AND(int nivel) {
   data::ComandoDB::current().select(data::sql::questionOfLevel(nivel), data::RowErrors::AnyKind,
@@ -111,6 +127,21 @@ void GameController::ComandoWhere_AND(int nivel) {
 
 void GameController::UPDATE(int estrellas, int record, int nivel) {
   data::ComandoDB::current().update(data::sql::saveLevelResult(estrellas, record, nivel));
+}
+
+void GameController::GuardarNivel(int nivel) {
+  data::GameDatabase& db = data::ComandoDB::current();
+  try {
+    // The level's stars and the next level's unlock are saved together or not at all.
+    data::GameDatabase::Transaction saved(db);
+    UPDATE(guardarIntentos, guardarScore, nivel);
+    UPDATE2(nivel + 1);
+    saved.commit();
+  } catch (const data::DatabaseError& e) {
+    // The child still hears the answer's feedback; the screen says nothing is saved.
+    engine().storageStatus().writeFailed(db.file(), "saving \"" + data::sql::saveLevelResult(guardarIntentos, guardarScore, nivel) +
+                                                        "\": " + e.what());
+  }
 }
 
 void GameController::UPDATE2(int nivel) { data::ComandoDB::current().update(data::sql::unlockLevel(nivel)); }
@@ -137,17 +168,11 @@ void GameController::EvaluarResultado() {
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
     const int nivel = settings.get(keys::nivelActividad);
-    if (scorePanel != nullptr) scorePanel->setText(hayNivel(nivel + 1) ? kFinalGanado : kFinalUltimoNivel);
+    if (scorePanel != nullptr) scorePanel->setText(hayNivel(nivel + 1, true) ? kFinalGanado : kFinalUltimoNivel);
     mostrarRespuesta(true);
-    {
-      // The level's stars and the next level's unlock are saved together or not at all.
-      data::GameDatabase::Transaction saved(data::ComandoDB::current());
-      UPDATE(guardarIntentos, guardarScore, nivel);
-      UPDATE2(nivel + 1);
-      saved.commit();
-    }
+    GuardarNivel(nivel);
     reproducirVoz("Felicidades. Respuesta correcta");
-    settings.set(keys::DineroUsuario, settings.get(keys::DineroUsuario) + guardarScore);
+    settings.add(keys::DineroUsuario, guardarScore);
     TerminarJuego(true);
     MostrarEstrellas();
     MostrarBadges();
@@ -238,7 +263,8 @@ void GameController::SiguienteNivel() {
   auto& settings = engine().settings();
   const int siguiente = settings.get(keys::nivelActividad) + 1;
   // After the activity's last level there is no question to play: back to the map.
-  if (!hayNivel(siguiente)) {
+  // Unknown (the database cannot answer): the map, which always opens.
+  if (!hayNivel(siguiente, false)) {
     engine().loadScene(kEscenaMapa);
     return;
   }

@@ -87,10 +87,12 @@ class GameController : public engine::Script {
   void ComandoWhere_AND(int nivel);
   void UPDATE(int estrellas, int record, int nivel);
   void UPDATE2(int nivel);
+  void GuardarNivel(int nivel);
   DetectorRespuesta* zona() const;
   void mostrarRespuesta(bool correcta);
-  // Whether the activity has a question for `nivel`.
-  bool hayNivel(int nivel);
+  // Whether the activity has a question for `nivel`; `siNoSeSabe` when the
+  // database cannot say.
+  bool hayNivel(int nivel, bool siNoSeSabe);
   // One panel at a time: a badge panel shown with the end panel goes first.
   void ordenarPaneles();
 
