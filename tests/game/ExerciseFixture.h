@@ -102,6 +102,12 @@ class ExerciseFixture {
     f.frames(1, kDt);
   }
 
+  // Closes every badge panel shown, one after the other.
+  void closeBadges() {
+    constexpr int kMostAtOnce = 16;
+    for (int i = 0; i < kMostAtOnce && object("PanelMedalla").activeSelf(); ++i) closeMedal();
+  }
+
   std::int64_t query(const std::string& sql) { return queryInt(f.data / "Mesarion.db", sql); }
   std::string queryText(const std::string& sql) {
     engine::sqlite::Connection c(f.data / "Mesarion.db", engine::sqlite::OpenMode::ReadOnly);
