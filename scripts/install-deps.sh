@@ -11,6 +11,8 @@ packages=(
   libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libapriltag-dev libcairo2-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   liblo-dev liboscpack-dev
   xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev

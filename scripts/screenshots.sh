@@ -26,3 +26,14 @@ if [ -x "$tests" ]; then
   ls docs/ejercicio-incorrecta.png docs/medalla.png docs/final.png docs/final-perdido.png docs/tienda-compra.png \
     docs/avatar-medalla-gris.png docs/menu-explicacion.png
 fi
+
+# The camera's view of a desk and what the preview shows of it, from the synthetic desk.
+frames=$build/tests/camera/camera_desk_frames
+if [ -x "$frames" ]; then
+  for picture in camara camara-preview; do
+    extra=()
+    [ "$picture" = camara-preview ] && extra=(--preview)
+    "$frames" tests/camera/readme-desk.txt "docs/$picture.png" --at 1 --size 960x540 --tilt 22 --hand "${extra[@]}"
+    echo "docs/$picture.png"
+  done
+fi

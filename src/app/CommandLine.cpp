@@ -84,6 +84,10 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       ->check([](const std::string& text) {
         return parseVirtualFigure(text) ? std::string() : "expected N,X,Y with N from 1 to 9 and X, Y from 0 to 1";
       });
+  cli.add_option("--camera", o.camera,
+                 "Use a webcam over the printed mat and cards as the table (default device /dev/video0)")
+      ->expected(0, 1)
+      ->type_name("[DEVICE]");
 
   // No group: left out of --help.
   cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::Range(0, INT_MAX))->group("");
@@ -101,6 +105,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   if (dataDir->count() > 0 && o.dataDir.empty()) {
     return ExitNow{2, "mesarion: --data-dir needs a folder name; an empty one would use the player's own folder"};
   }
+  if (o.camera && o.camera->empty()) o.camera = kCameraDefaultDevice;
   for (const std::string& text : virtualFigures) o.virtualFigures.push_back(*parseVirtualFigure(text));
   o.logLevel = logLevel == "error"     ? engine::LogLevel::Error
                : logLevel == "warning" ? engine::LogLevel::Warning

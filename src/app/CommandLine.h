@@ -18,6 +18,8 @@ struct VirtualFigure {
   float y = 0;
 };
 
+inline constexpr const char* kCameraDefaultDevice = "/dev/video0";
+
 struct Options {
   int scene = 0;
   bool headless = false;
@@ -37,6 +39,8 @@ struct Options {
   std::string tuioListen = "127.0.0.1";
   bool virtualTable = true;
   std::vector<VirtualFigure> virtualFigures;
+  // A camera over a desk as the table: the device, kCameraDefaultDevice when none is named.
+  std::optional<std::string> camera;
   // Not for people: the game starts itself with this to run its speech worker on
   // the socket with this descriptor.
   std::optional<int> speechWorker;
