@@ -84,6 +84,15 @@ std::string nextActivity(std::int32_t actividad) {
          "), (SELECT min(Actividad) FROM Niveles))";
 }
 
+std::string countQuestionsOfLevel(std::int32_t nivel) { return countQuestionsOfLevel(nivel, schema::kActivity); }
+
+std::string countQuestionsOfLevel(std::int32_t nivel, std::int32_t actividad) {
+  namespace t = schema::tabla_actividades;
+  std::string sql = "select count(*) from ";
+  sql.append(t::kTable).append(" where ").append(t::kActividad).append(" = '");
+  sql.append(std::to_string(actividad)).append("' and ").append(t::kNivelActividad).append(" = ");
+  return sql + std::to_string(nivel);
+}
 
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel) {
   const std::string s = std::to_string(estrellas);

@@ -31,6 +31,10 @@ std::string selectFirstFive(std::string_view item, std::string_view tabla);
 std::string questionOfLevel(std::int32_t nivel);
 // The same for another activity (a teacher's own); for 1 the text above.
 std::string questionOfLevel(std::int32_t nivel, std::int32_t actividad);
+// How many questions activity 1 has for a level: 0 past its last level.
+std::string countQuestionsOfLevel(std::int32_t nivel);
+// The same for another activity; for 1 the text above.
+std::string countQuestionsOfLevel(std::int32_t nivel, std::int32_t actividad);
 // A solved level: its stars, state 1 and score (note the two spaces before Record).
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel);
 // Makes a level playable.

@@ -155,6 +155,7 @@ bool Engine::click(Vec2 p) {
     if (b != nullptr && b->enabled() && b->interactable) hit = b;
   }
   if (hit == nullptr) return false;
+  if (clickGate_ && !clickGate_(hit->sceneObject())) return false;
   selected_ = &hit->sceneObject();
   try {
     hit->click();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,9 @@ class Engine {
   // clicked and becomes the selected object.
   bool click(Vec2 canvasPoint);
   SceneObject* selectedObject() const { return selected_; }
+  // What may refuse a click on a button (a panel shown over the screen takes every
+  // click outside it); none lets every click through.
+  void setClickGate(std::function<bool(const SceneObject&)> mayClick) { clickGate_ = std::move(mayClick); }
   void setSelectedObject(SceneObject* object) { selected_ = object; }
 
   // Another writable data folder and its settings from now on (another player's
@@ -109,6 +113,7 @@ class Engine {
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;
   SceneObject* selected_ = nullptr;
+  std::function<bool(const SceneObject&)> clickGate_;
   bool quitRequested_ = false;
   float deltaTime_ = 0;
   double frames_ = 0;

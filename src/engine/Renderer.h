@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,6 +62,15 @@ class Renderer {
   bool prepareQueued(std::chrono::microseconds budget);
   void savePng(const std::filesystem::path& file);
   void toggleFullscreen();
+  // After any change of the window or its display: the drawing takes the size the
+  // window really has (the canvas letterboxed in it).
+  void followWindowSize();
+  // The size in pixels the frame is drawn at: the window's, or the canvas off-screen.
+  Vec2 drawingSize() const;
+  // Where the canvas lies in the drawing, in drawing pixels.
+  CanvasRect canvasArea() const;
+  // The SDL id of the window, 0 off-screen.
+  std::uint32_t windowId() const;
 
   // Drawing for overlays, on top of the scene, in canvas pixels from the top-left.
   void fillRect(CanvasRect r, Color c);

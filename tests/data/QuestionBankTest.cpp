@@ -109,6 +109,8 @@ class QuestionBankOnFile : public ::testing::Test {
 };
 
 TEST_F(QuestionBankOnFile, ImportReplacesTheQuestionsAndKeepsEveryLevelsProgress) {
+  db.exec("UPDATE TablaActividades SET Badges = 4 WHERE NivelActividad = 3");
+  const std::int64_t badgeOfLevel3 = 4;
   import(std::string(kHeader) +
          "1,1,¿Cuántos ojos tienes?,2\n1,2,¿Cuántas narices tienes?,1\n1,3,¿Cuánto es uno más dos?,3\n"
          "1,4,¿Cuántas orejas tiene un conejo?,2\n2,1,¿Cuántas alas tiene un pájaro?,2\n2,2,¿Y una mosca?,2\n");
@@ -126,7 +128,7 @@ TEST_F(QuestionBankOnFile, ImportReplacesTheQuestionsAndKeepsEveryLevelsProgress
   EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 2 AND Nivel = 6"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM TablaActividades WHERE Actividad = 2 AND NivelActividad IN (5, 6)"), 2);
   // A level that stays keeps its badge picture; badges earned and avatars bought stay.
-  EXPECT_EQ(count("SELECT Badges FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 3"), 1);
+  EXPECT_EQ(count("SELECT Badges FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 3"), badgeOfLevel3);
   EXPECT_EQ(count("SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
   EXPECT_EQ(count("SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
   EXPECT_EQ(count("SELECT Propia FROM Contenido WHERE id = 1"), 1);

@@ -64,12 +64,19 @@ class ProfileSession {
     auto* gc = game::GameController::instance;
     const int before = gc->guardarIntentos;
     engine::SceneObject* end = engine_->scene()->find("PanelFinal");
-    for (int i = 0; i < 60 * 5 && !end->activeSelf() && gc->guardarIntentos == before; ++i) {
+    engine::SceneObject* medal = engine_->scene()->find("PanelMedalla");
+    auto judged = [&] { return end->activeSelf() || medal->activeSelf() || gc->guardarIntentos != before; };
+    for (int i = 0; i < 60 * 5 && !judged(); ++i) {
       client->handlePacket(*t::objectFrame({{1, figure, 0.5F, 1.0F - 330.0F / 720.0F}}, frame_++));
       frames(1);
     }
     client->handlePacket(*t::objectFrame({}, frame_++));
     frames(5);
+    // A badge earned is shown over the rest, one panel after another.
+    for (int i = 0; i < 16 && medal->activeSelf(); ++i) {
+      medal->setActive(false);
+      frames(1);
+    }
   }
 
   data::Profile profile_;

@@ -27,7 +27,7 @@ using testing::waitUntilRunning;
 const std::string kFigure = "Perro";
 const std::string kQuestion = "¿Cuántas patas tiene un perro?";
 const std::string kDescription =
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactua con información "
+    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
     "digital a través de objetos físicos.";
 
 // Minutes of speech: its synthesis takes long enough to be caught under way.
