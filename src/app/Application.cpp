@@ -1,8 +1,14 @@
 #include "app/Application.h"
 
+#include "app/BuildTreePaths.h"
+#include "app/KioskGuard.h"
+#include "app/Messages.h"
+
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -14,12 +20,14 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SdlMixerAudioOutput.h"
+#include "game/Voz.h"
 #include "sim/DiagnosticsOverlay.h"
 #include "sim/TrackerNotice.h"
 #include "sim/VirtualTable.h"
 #include "engine/Settings.h"
 #include "speech/EspeakSpeaker.h"
 #include "speech/SayLine.h"
+#include "targets/Fill.h"
 #include "tracking/TuioManager.h"
 
 namespace mesarion::app {
@@ -49,21 +57,21 @@ bool Application::setUp() {
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data, ec)) {
-    std::cerr << "mesarion: cannot use the data folder " << data.string() << ": "
-              << (ec ? ec.message() : std::string("it is not a folder")) << "\n";
+    std::cerr << "mesarion: " << tr("cannot use the data folder") << " " << data.string() << ": "
+              << (ec ? ec.message() : std::string(tr("it is not a folder"))) << "\n";
     return false;
   }
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
-  const fs::path assets = options_.assetsDir.empty()
-                              ? engine::Platform::findAssets(fs::absolute(executable_, ec), MESARION_BUILD_ASSETS,
-                                                             MESARION_INSTALLED_ASSETS)
-                              : fs::path(options_.assetsDir);
+  const fs::path assets = findAssets();
+  log::info("Assets: " + assets.string());
+  for (const std::string& problem : options_.configurationProblems) log::warning(problem);
 
   std::unique_ptr<engine::Settings> settings;
   try {
     settings = std::make_unique<engine::Settings>(data / engine::Settings::kFileName);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: cannot open the settings in " << data.string() << ": " << e.what() << "\n";
+    std::cerr << "mesarion: " << tr("cannot open the settings in") << " " << data.string() << ": " << e.what()
+              << "\n";
     return false;
   }
 
@@ -73,25 +81,31 @@ bool Application::setUp() {
   if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, data), std::move(settings), *audio_);
   engine_->services().provide<speech::Speaker>(speaker_.get());
+  applyClassroomSettings();
 
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();
   tuio.TuioPort(options_.tuioPort);
   tuio.ListenAddress(options_.tuioListen);
+  tuio.Orientation(options_.orientation);
+  if (!options_.orientation.identity()) log::info("Table orientation: " + options_.orientation.describe());
 
   try {
     if (!offscreenOnly) {
       engine::Renderer::Options ro;
       ro.target = engine::Renderer::Target::Window;
-      ro.fullscreen = options_.fullscreen;
+      ro.fullscreen = options_.fullscreen || options_.kiosk;
+      // In a kiosk the window's close is only an event, which the kiosk ignores.
+      if (options_.kiosk) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
       window_ = std::make_unique<engine::Renderer>(assets, ro);
+      window_->setIcon(assets / "icon" / "mesarion.png");
     }
     if (!options_.screenshot.empty()) {
       offscreen_ = std::make_unique<engine::Renderer>(assets, engine::Renderer::Options{});
     }
   } catch (const engine::SdlError& e) {
-    std::cerr << "mesarion: cannot open the window: " << e.what()
-              << "\n(Without a display, use --headless or --screenshot.)\n";
+    std::cerr << "mesarion: " << tr("cannot open the window:") << " " << e.what() << "\n"
+              << tr("(Without a display, use --headless or --screenshot.)") << "\n";
     return false;
   }
 
@@ -99,12 +113,49 @@ bool Application::setUp() {
 
   try {
     engine_->loadSceneList();
+    if (options_.kiosk && window_) addKioskGuard();
     engine_->loadSceneNow(options_.scene);
   } catch (const engine::SceneError& e) {
     std::cerr << "mesarion: " << e.what() << "\n";
     return false;
   }
   return true;
+}
+
+void Application::applyClassroomSettings() {
+  targets::setPace(options_.dwellSpeed);
+  game::voz::usarCulturaDelJuego(options_.voice);
+}
+
+void Application::addKioskGuard() {
+  const auto& files = engine_->sceneFiles();
+  const auto reset = std::find(files.begin(), files.end(), kResetSceneFile);
+  const int resetScene = reset == files.end() ? -1 : static_cast<int>(reset - files.begin());
+  engine::Renderer* window = window_.get();
+  auto guard = std::make_unique<KioskGuard>(
+      resetScene, [this](int index) { engine_->loadScene(index); },
+      [window](bool shown) {
+        if (window != nullptr) window->showPointer(shown);
+      });
+  kiosk_ = guard.get();
+  engine_->setSceneGate([guard = kiosk_](int index) { return guard->allowScene(index); });
+  // First, so that it sees every key before the virtual table and the scene.
+  layers_.insert(layers_.begin(), std::move(guard));
+  log::info("Kiosk: Esc and closing the window do nothing; hold Ctrl+Alt+Q for 3 seconds to leave.");
+}
+
+fs::path Application::findAssets() const {
+  engine::Platform::AssetPlaces places;
+  places.chosen = options_.assetsDir;
+  if (const char* env = std::getenv("MESARION_ASSETS"); env != nullptr) places.environment = env;
+  places.program = engine::Platform::runningProgram();
+  std::error_code ec;
+  if (places.program.empty() && executable_.find('/') != std::string::npos) {
+    places.program = fs::absolute(executable_, ec);
+  }
+  places.besideProgram = MESARION_ASSETS_BESIDE_PROGRAM;
+  places.buildTree = buildTreeAssets();
+  return engine::Platform::findAssets(places);
 }
 
 void Application::addLayers(tuio::TuioClient* client) {
@@ -179,7 +230,7 @@ void Application::loop() {
   auto next = Clock::now();
   double gameTime = 0.0;
   while (true) {
-    if (!pollEvents() || engine_->quitRequested()) break;
+    if (!pollEvents() || engine_->quitRequested() || (kiosk_ != nullptr && kiosk_->quitRequested())) break;
     engine_->tick(dt);
     for (auto& layer : layers_) layer->update(dt);
     gameTime += dt;

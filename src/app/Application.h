@@ -3,6 +3,7 @@
 // frame loop paced in real time. Main thread only.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ class TuioClient;
 
 namespace mesarion::app {
 
+class KioskGuard;
+
 class Application {
  public:
   Application(Options options, std::string executable);
@@ -35,6 +38,11 @@ class Application {
 
  private:
   bool setUp();
+  std::filesystem::path findAssets() const;
+  // The dwell pace and the game's voice, before the first scene starts.
+  void applyClassroomSettings();
+  // Needs the scene list, to know the reset screen.
+  void addKioskGuard();
   void loop();
   bool pollEvents();
   void takeScreenshot();
@@ -51,6 +59,9 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
+  KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
+  // The screen that wipes the children's progress, which a kiosk guards.
+  static constexpr const char* kResetSceneFile = "reinicio.json";
 };
 
 }  // namespace mesarion::app

@@ -91,6 +91,7 @@ void Engine::tick(float dt) {
   if (pendingScene_) {
     const int index = *pendingScene_;
     pendingScene_.reset();
+    if (sceneGate_ && !sceneGate_(index)) return;
     try {
       loadSceneNow(index);
     } catch (const SceneError& e) {

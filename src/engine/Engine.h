@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ class Engine {
   void loadSceneNow(int index);
   // A load asked for during a frame happens at the end of that frame.
   void loadScene(int index) { pendingScene_ = index; }
+  // Asked before a requested load is made; false keeps the current scene.
+  void setSceneGate(std::function<bool(int)> gate) { sceneGate_ = std::move(gate); }
+  // The scene files by index, as the scene list names them.
+  const std::vector<std::string>& sceneFiles() const { return sceneFiles_; }
   Scene* scene() const { return scene_.get(); }
   int sceneIndex() const { return sceneIndex_; }
 
@@ -83,6 +88,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
+  std::function<bool(int)> sceneGate_;
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;
   SceneObject* selected_ = nullptr;

@@ -317,6 +317,20 @@ void Renderer::toggleFullscreen() {
   SDL_SetWindowFullscreen(impl_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+bool Renderer::setIcon(const std::filesystem::path& png) {
+  if (!impl_->window) return false;
+  SDL_Surface* icon = IMG_Load(png.c_str());
+  if (icon == nullptr) {
+    log::warning("The window's icon " + png.string() + " cannot be read: " + IMG_GetError());
+    return false;
+  }
+  SDL_SetWindowIcon(impl_->window.get(), icon);
+  SDL_FreeSurface(icon);
+  return true;
+}
+
+void Renderer::showPointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
 void Renderer::fillRect(CanvasRect rect, Color c) {
   SDL_SetRenderDrawColor(impl_->renderer.get(), c.r, c.g, c.b, c.a);
   const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};

@@ -48,6 +48,9 @@ class Renderer {
   void present();
   void savePng(const std::filesystem::path& file);
   void toggleFullscreen();
+  // The window's icon from a PNG file; false (and the default icon) when it cannot be read.
+  bool setIcon(const std::filesystem::path& png);
+  void showPointer(bool shown);
 
   // Drawing for overlays, on top of the scene, in canvas pixels from the top-left.
   void fillRect(CanvasRect r, Color c);
