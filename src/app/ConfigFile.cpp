@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/Messages.h"
 #include "targets/Fill.h"
 
 namespace mesarion::app {
@@ -22,6 +23,11 @@ namespace {
 
 // What a key does with its value: nothing to say when it took it, else why not.
 using Reader = std::function<std::optional<std::string>(const std::string& value, Options& options)>;
+
+// "expected ..., not 'VALUE'", the first part in the user's language.
+std::string refused(const char* expected, const std::string& value) {
+  return std::string(expected) + ", " + tr("not") + " '" + value + "'";
+}
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -47,7 +53,7 @@ std::optional<Number> parseNumber(const std::string& text) {
 Reader flag(bool Options::*field) {
   return [field](const std::string& value, Options& o) -> std::optional<std::string> {
     const auto b = parseBool(value);
-    if (!b) return "expected true or false, not '" + value + "'";
+    if (!b) return refused(tr("expected true or false"), value);
     o.*field = *b;
     return std::nullopt;
   };
@@ -56,7 +62,7 @@ Reader flag(bool Options::*field) {
 Reader mirror(bool tuio::TableOrientation::*field) {
   return [field](const std::string& value, Options& o) -> std::optional<std::string> {
     const auto b = parseBool(value);
-    if (!b) return "expected true or false, not '" + value + "'";
+    if (!b) return refused(tr("expected true or false"), value);
     o.orientation.*field = *b;
     return std::nullopt;
   };
@@ -80,14 +86,14 @@ const std::map<std::string, Reader>& readers() {
       {"rotate",
        [](const std::string& value, Options& o) -> std::optional<std::string> {
          const auto r = tuio::TableOrientation::parseRotation(value);
-         if (!r) return "expected 0, 90, 180 or 270, not '" + value + "'";
+         if (!r) return refused(tr("expected 0, 90, 180 or 270"), value);
          o.orientation.rotate = *r;
          return std::nullopt;
        }},
       {"tuio-port",
        [](const std::string& value, Options& o) -> std::optional<std::string> {
          const auto port = parseNumber<int>(value);
-         if (!port || *port < 1 || *port > 65535) return "expected a port from 1 to 65535, not '" + value + "'";
+         if (!port || *port < 1 || *port > 65535) return refused(tr("expected a port from 1 to 65535"), value);
          o.tuioPort = *port;
          return std::nullopt;
        }},
@@ -95,14 +101,14 @@ const std::map<std::string, Reader>& readers() {
        [](const std::string& value, Options& o) -> std::optional<std::string> {
          in_addr address{};
          if (inet_pton(AF_INET, value.c_str(), &address) != 1) {
-           return "expected an IPv4 address such as 127.0.0.1 or 0.0.0.0, not '" + value + "'";
+           return refused(tr("expected an IPv4 address such as 127.0.0.1 or 0.0.0.0"), value);
          }
          o.tuioListen = value;
          return std::nullopt;
        }},
       {"voice",
        [](const std::string& value, Options& o) -> std::optional<std::string> {
-         if (value != "es" && value != "es-419") return "expected es or es-419, not '" + value + "'";
+         if (value != "es" && value != "es-419") return refused(tr("expected es or es-419"), value);
          o.voice = value;
          return std::nullopt;
        }},
@@ -110,14 +116,14 @@ const std::map<std::string, Reader>& readers() {
        [](const std::string& value, Options& o) -> std::optional<std::string> {
          const auto factor = parseNumber<float>(value);
          if (!factor || !std::isfinite(*factor) || *factor < targets::kMinPace || *factor > targets::kMaxPace) {
-           return "expected a factor from 0.25 to 4 (1 as the screens are), not '" + value + "'";
+           return refused(tr("expected a factor from 0.25 to 4 (1 as the screens are)"), value);
          }
          o.dwellSpeed = *factor;
          return std::nullopt;
        }},
       {"data-dir",
        [](const std::string& value, Options& o) -> std::optional<std::string> {
-         if (value.empty()) return std::string("expected a folder, not nothing");
+         if (value.empty()) return std::string(tr("expected a folder, not nothing"));
          o.dataDir = expandHome(value);
          return std::nullopt;
        }},
@@ -150,9 +156,9 @@ int takeKey(void* user, const char* section, const char* name, const char* value
   const auto& table = readers();
   const auto reader = table.find(key);
   if (reader == table.end()) {
-    reading->problems.push_back(where + "unknown key '" + key + "'");
+    reading->problems.push_back(where + tr("unknown key") + " '" + key + "'");
   } else if (auto problem = reader->second(value, *reading->options)) {
-    reading->problems.push_back(where + "key '" + key + "': " + *problem);
+    reading->problems.push_back(where + tr("key") + " '" + key + "': " + *problem);
   }
   // Always go on: one bad line never costs the others.
   return 1;
@@ -206,9 +212,9 @@ std::vector<fs::path> configurationFiles(const Environment& environment) {
 std::vector<std::string> applyConfigurationFile(const fs::path& file, Options& options) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return {};
-  if (fs::is_directory(file, ec)) return {file.string() + ": is a folder, not a configuration file"};
+  if (fs::is_directory(file, ec)) return {file.string() + ": " + tr("is a folder, not a configuration file")};
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> handle(std::fopen(file.c_str(), "r"), &std::fclose);
-  if (!handle) return {file.string() + ": cannot be read"};
+  if (!handle) return {file.string() + ": " + tr("cannot be read")};
   Reading reading;
   reading.file = handle.get();
   reading.name = file.string();
@@ -216,10 +222,10 @@ std::vector<std::string> applyConfigurationFile(const fs::path& file, Options& o
   const int firstBadLine = ini_parse_stream(&readLine, &reading, &takeKey, &reading);
   // inih goes on past a line it cannot read and reports only the first.
   if (firstBadLine > 0) {
-    reading.problems.push_back(reading.name + ":" + std::to_string(firstBadLine) +
-                               ": not a 'key = value' line (skipped)");
+    reading.problems.push_back(reading.name + ":" + std::to_string(firstBadLine) + ": " +
+                               tr("not a 'key = value' line (skipped)"));
   } else if (firstBadLine < 0) {
-    reading.problems.push_back(reading.name + ": cannot be read");
+    reading.problems.push_back(reading.name + ": " + tr("cannot be read"));
   }
   return reading.problems;
 }
@@ -234,7 +240,7 @@ std::vector<std::string> applyConfiguration(const std::vector<fs::path>& files, 
   if (!extra.empty()) {
     std::error_code ec;
     if (!fs::exists(extra, ec)) {
-      problems.push_back(extra.string() + ": no such configuration file");
+      problems.push_back(extra.string() + ": " + tr("no such configuration file"));
     } else {
       auto found = applyConfigurationFile(extra, options);
       problems.insert(problems.end(), found.begin(), found.end());

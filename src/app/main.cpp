@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   }
   auto& options = std::get<mesarion::app::Options>(parsed);
   if (options.speechWorker) return mesarion::speech::runSpeechWorker(*options.speechWorker);
-  for (const std::string& problem : problems) std::cerr << "mesarion: " << problem << "\n";
+  // Written as warnings once the log is open: on the terminal and in the log file.
   options.configurationProblems = problems;
   // Speech is synthesised by this same program, started again as the worker.
   mesarion::speech::EspeakEngine::instance().setWorkerProgram("/proc/self/exe");
