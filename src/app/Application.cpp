@@ -1,9 +1,5 @@
 #include "app/Application.h"
 
-#include "app/BuildTreePaths.h"
-#include "app/KioskGuard.h"
-#include "app/Messages.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,6 +9,9 @@
 #include <iostream>
 #include <thread>
 
+#include "app/BuildTreePaths.h"
+#include "app/KioskGuard.h"
+#include "app/Messages.h"
 #include "data/PlayerKeys.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"

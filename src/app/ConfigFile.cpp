@@ -121,6 +121,8 @@ const std::map<std::string, Reader>& readers() {
          o.dwellSpeed = *factor;
          return std::nullopt;
        }},
+      // A `camera` key belongs beside these once the program has a --camera option, as
+      // every key here is one of the command line's.
       {"data-dir",
        [](const std::string& value, Options& o) -> std::optional<std::string> {
          if (value.empty()) return std::string(tr("expected a folder, not nothing"));
