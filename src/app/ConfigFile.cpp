@@ -7,9 +7,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <fstream>
+#include <cstring>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "app/Messages.h"
@@ -135,18 +135,28 @@ const std::map<std::string, Reader>& readers() {
 
 // inih reads a stream line by line through this, so the handler knows the line.
 struct Reading {
-  std::FILE* file = nullptr;
+  std::ifstream in;
   int line = 0;
   std::string name;
   Options* options = nullptr;
   std::vector<std::string> problems;
 };
 
+// One whole line for inih, which would otherwise cut a long one into pieces and read
+// each piece as a line of its own: a line longer than inih takes is skipped and said.
 char* readLine(char* text, int size, void* stream) {
   auto* reading = static_cast<Reading*>(stream);
-  char* got = std::fgets(text, size, reading->file);
-  if (got != nullptr) ++reading->line;
-  return got;
+  std::string line;
+  if (size < 2 || !std::getline(reading->in, line)) return nullptr;
+  ++reading->line;
+  if (line.size() + 2 > static_cast<std::size_t>(size)) {
+    reading->problems.push_back(reading->name + ":" + std::to_string(reading->line) + ": " +
+                                tr("line too long (skipped)"));
+    line.clear();
+  }
+  line += '\n';
+  std::memcpy(text, line.c_str(), line.size() + 1);
+  return text;
 }
 
 int takeKey(void* user, const char* section, const char* name, const char* value) {
@@ -215,10 +225,9 @@ std::vector<std::string> applyConfigurationFile(const fs::path& file, Options& o
   std::error_code ec;
   if (!fs::exists(file, ec)) return {};
   if (fs::is_directory(file, ec)) return {file.string() + ": " + tr("is a folder, not a configuration file")};
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> handle(std::fopen(file.c_str(), "r"), &std::fclose);
-  if (!handle) return {file.string() + ": " + tr("cannot be read")};
   Reading reading;
-  reading.file = handle.get();
+  reading.in.open(file);
+  if (!reading.in) return {file.string() + ": " + tr("cannot be read")};
   reading.name = file.string();
   reading.options = &options;
   const int firstBadLine = ini_parse_stream(&readLine, &reading, &takeKey, &reading);

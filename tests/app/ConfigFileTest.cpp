@@ -150,6 +150,20 @@ TEST(ConfigurationFile, BadLinesAreNamedByFileLineAndKeyAndTheRestApplies) {
   EXPECT_FLOAT_EQ(o.dwellSpeed, 1.0F);
 }
 
+// A line longer than the reader takes is skipped whole, never cut into a shorter
+// path and a stray line, and the lines after it keep their numbers.
+TEST(ConfigurationFile, ALongLineIsSkippedWholeAndTheNextKeepsItsNumber) {
+  Classroom room;
+  room.user("data-dir = /" + std::string(400, 'x') + "\nrotate = 45\nkiosk = true\n");
+  std::vector<std::string> problems;
+  const Options o = room.start({}, &problems);
+  const std::string file = room.file("home/mesarion/mesarion.conf");
+  EXPECT_THAT(problems, ElementsAre(file + ":1: line too long (skipped)",
+                                    HasSubstr(file + ":2: key 'rotate'")));
+  EXPECT_TRUE(o.dataDir.empty());
+  EXPECT_TRUE(o.kiosk);
+}
+
 TEST(ConfigurationFile, EveryBadValueIsRefused) {
   const std::vector<std::pair<std::string, std::string>> bad{
       {"fullscreen", "maybe"}, {"tuio-port", "0"},       {"tuio-port", "70000"}, {"tuio-port", "33a"},
