@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/KioskGuard.h"
+#include "engine/Engine.h"
+#include "engine/Renderer.h"
+#include "support/TempDir.h"
 
 namespace mesarion::app {
 namespace {
@@ -102,6 +105,23 @@ TEST_F(Kiosk, ResetScreenWaitsForTheAdultsCombination) {
   // Still held from the confirmation: it must be let go before it counts again.
   run(KioskGuard::kHoldSeconds + 0.1F);
   EXPECT_EQ(loads.size(), 1U);
+}
+
+// The adult is asked on screen, in the middle where every child looks; nothing is
+// drawn while no reset waits.
+TEST_F(Kiosk, AWaitingResetShowsItsPanel) {
+  testing::TempDir assets;
+  engine::Renderer r(assets.path(), engine::Renderer::Options{});
+  const int cx = static_cast<int>(engine::Engine::kCanvasWidth / 2);
+  const int cy = static_cast<int>(engine::Engine::kCanvasHeight / 2);
+  r.fillRect({0, 0, engine::Engine::kCanvasWidth, engine::Engine::kCanvasHeight}, {0, 255, 0, 255});
+  guard.draw(r);
+  EXPECT_EQ(r.pixel(cx, cy).g, 255) << "no panel before a reset is asked for";
+  ASSERT_FALSE(guard.allowScene(kResetScene));
+  guard.draw(r);
+  const auto panel = r.pixel(cx - 400, cy + 60);
+  EXPECT_LT(panel.g, 100);
+  EXPECT_GT(panel.b, 80);
 }
 
 TEST_F(Kiosk, AnUnconfirmedResetIsForgotten) {

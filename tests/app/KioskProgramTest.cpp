@@ -70,6 +70,7 @@ TEST(KioskProgram, EscAndClosingAreIgnoredAndTheAdultsHoldEndsTheGame) {
   EXPECT_TRUE(log.contains(engine::LogLevel::Info, "Kiosk: Esc and closing the window do nothing"));
   // Ended by the hold, not by Esc, the close or the time limit.
   EXPECT_EQ(log.count("Kiosk: an adult left the game."), 1U);
+  EXPECT_FALSE(log.contains(engine::LogLevel::Warning, "The window's icon")) << "the icon travels with the assets";
 }
 
 }  // namespace
