@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -195,6 +196,27 @@ TEST(ConfigurationFile, ConfigOptionIsReadLastAndMustExist) {
   Options missing;
   problems = applyConfiguration({}, room.file("none.conf"), missing);
   EXPECT_THAT(problems, ElementsAre(HasSubstr("none.conf: no such configuration file")));
+}
+
+// The example a teacher copies names every key, with its default, and reads cleanly.
+TEST(ConfigurationFile, ShippedExampleNamesEveryKeyAndChangesNothing) {
+  const std::filesystem::path example = std::filesystem::path(MESARION_SOURCE_DIR) / "data" / "mesarion.conf";
+  Options o;
+  EXPECT_THAT(applyConfigurationFile(example, o), IsEmpty());
+  const Options defaults;
+  EXPECT_EQ(o.kiosk, defaults.kiosk);
+  EXPECT_EQ(o.tuioPort, defaults.tuioPort);
+  EXPECT_EQ(o.virtualTable, defaults.virtualTable);
+  EXPECT_EQ(o.voice, defaults.voice);
+  EXPECT_TRUE(o.orientation.identity());
+  std::ifstream in(example);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const std::string& key : configurationKeys()) {
+    // Set, or shown commented out where it has no one default.
+    const bool named = text.find("\n" + key + " = ") != std::string::npos ||
+                       text.find("\n; " + key + " = ") != std::string::npos;
+    EXPECT_TRUE(named) << key;
+  }
 }
 
 // Without XDG_CONFIG_DIRS the system's file is /etc/xdg's; without XDG_CONFIG_HOME
