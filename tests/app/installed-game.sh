@@ -48,8 +48,11 @@ fi
 
 program="$prefix/bin/mesarion"
 [ -x "$program" ] || fail "no installed program"
-# The installed program holds no path of the build tree.
-if grep -a -q -F "$(cd "$build" && pwd)" "$program"; then fail "the installed program names the build tree"; fi
+# The installed program holds no way back to the build tree: neither its assets nor
+# its translations. (A sanitizer build also names its sources for its reports.)
+for folder in game-assets locale; do
+  if grep -a -q -F "$(cd "$build" && pwd)/$folder" "$program"; then fail "the installed program names $build/$folder"; fi
+done
 
 run_game() {
   # A clean environment: no MESARION_ASSETS, a home of its own, the working folder
