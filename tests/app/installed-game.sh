@@ -41,7 +41,9 @@ if [ "$mode" = validate ]; then
     checked=$((checked + 1))
   fi
   [ -f "$prefix/share/icons/hicolor/scalable/apps/mesarion.svg" ] || fail "no scalable icon"
-  file "$prefix/share/icons/hicolor/256x256/apps/mesarion.png" | grep -q "256 x 256" || fail "no 256 px icon"
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  size=$(od -An -tu1 -j16 -N8 "$prefix/share/icons/hicolor/256x256/apps/mesarion.png" | tr -s ' ')
+  [ "$size" = " 0 0 1 0 0 0 1 0" ] || fail "the 256 px icon is not 256 by 256: $size"
   echo "validated with $checked tool(s)"
   exit 0
 fi
