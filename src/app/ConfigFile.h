@@ -30,7 +30,7 @@ std::vector<std::string> applyConfigurationFile(const std::filesystem::path& fil
 std::vector<std::string> applyConfiguration(const std::vector<std::filesystem::path>& files,
                                             const std::filesystem::path& extra, Options& options);
 
-// The keys a file may set, in the order a sample file lists them.
+// The keys a file may set, in alphabetical order.
 const std::vector<std::string>& configurationKeys();
 
 }  // namespace mesarion::app
