@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -127,9 +126,7 @@ void Application::applyClassroomSettings() {
 }
 
 void Application::addKioskGuard() {
-  const auto& files = engine_->sceneFiles();
-  const auto reset = std::find(files.begin(), files.end(), kResetSceneFile);
-  const int resetScene = reset == files.end() ? -1 : static_cast<int>(reset - files.begin());
+  const int resetScene = engine_->sceneList().indexOf(kResetScene).value_or(-1);
   engine::Renderer* window = window_.get();
   auto guard = std::make_unique<KioskGuard>(
       resetScene, [this](int index) { engine_->loadScene(index); },

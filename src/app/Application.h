@@ -61,7 +61,7 @@ class Application {
   bool screenshotTaken_ = false;
   KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
   // The screen that wipes the children's progress, which a kiosk guards.
-  static constexpr const char* kResetSceneFile = "reinicio.json";
+  static constexpr const char* kResetScene = "reinicio";
 };
 
 }  // namespace mesarion::app

@@ -13,6 +13,7 @@
 #include "engine/AudioOutput.h"
 #include "engine/Math.h"
 #include "engine/Platform.h"
+#include "engine/SceneList.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
 
@@ -42,15 +43,16 @@ class Engine {
 
   // Reads assets/scenes/index.json; throws SceneError.
   void loadSceneList();
-  std::size_t sceneCount() const { return sceneFiles_.size(); }
+  const SceneList& sceneList() const { return sceneList_; }
+  std::size_t sceneCount() const { return sceneList_.files.size(); }
   // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
   void loadSceneNow(int index);
   // A load asked for during a frame happens at the end of that frame.
   void loadScene(int index) { pendingScene_ = index; }
+  // The same, by the scene's file name without ".json"; a name not in the list is logged.
+  void loadScene(std::string_view name);
   // Asked before a requested load is made; false keeps the current scene.
   void setSceneGate(std::function<bool(int)> gate) { sceneGate_ = std::move(gate); }
-  // The scene files by index, as the scene list names them.
-  const std::vector<std::string>& sceneFiles() const { return sceneFiles_; }
   Scene* scene() const { return scene_.get(); }
   int sceneIndex() const { return sceneIndex_; }
 
@@ -84,7 +86,7 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
-  std::vector<std::string> sceneFiles_;
+  SceneList sceneList_;
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;

@@ -10,8 +10,10 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -34,9 +36,13 @@ class FieldError : public std::runtime_error {
 class FieldContext {
  public:
   virtual ~FieldContext() = default;
-  // The object at a path from the top of the file being loaded ("Panel/Texto"), or nullptr.
+  // The object at a path from the top of the file being loaded ("Panel/Texto"), or at
+  // a path from the object being set up when it starts with "./" ("./Barra"); nullptr
+  // when there is none.
   virtual SceneObject* resolveObject(const std::string& path) = 0;
   virtual bool pictureExists(const std::string& name) = 0;
+  // The index of a scene in the scene list, by its file name without ".json".
+  virtual std::optional<int> sceneIndex(std::string_view name) = 0;
 };
 
 using FieldSetter = std::function<void(Script&, const nlohmann::json&, FieldContext&)>;
@@ -133,6 +139,24 @@ inline SceneObject* readObjectPath(const nlohmann::json& j, FieldContext& ctx) {
 template <>
 struct FieldTraits<SceneObject*> {
   static SceneObject* read(const nlohmann::json& j, FieldContext& ctx) { return readObjectPath(j, ctx); }
+};
+
+// A scene of the scene list, written in a scene file as its file's name without
+// ".json" ("mapa") and held as its index: putting a scene into the list does not
+// move what a file points at.
+struct SceneRef {
+  int index = 0;
+};
+
+template <>
+struct FieldTraits<SceneRef> {
+  static SceneRef read(const nlohmann::json& j, FieldContext& ctx) {
+    if (!j.is_string()) throw FieldError("expected the name of a scene (its file without .json, such as \"menu\")");
+    const auto& name = j.get_ref<const std::string&>();
+    const auto index = ctx.sceneIndex(name);
+    if (!index) throw FieldError("no scene named '" + name + "' in the scene list");
+    return {*index};
+  }
 };
 
 // A reference to a component: the path of the object that carries it.
