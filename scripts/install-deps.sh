@@ -20,6 +20,7 @@ game=(
 tests=(
   libgtest-dev libgmock-dev googletest
   liblo-dev liboscpack-dev
+  xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
   appstream desktop-file-utils man-db
 )

@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/ScenePreparer.h"
+
 #include <SDL.h>
 
 #include <chrono>
@@ -185,6 +187,11 @@ bool Application::pollEvents() {
   if (!window_) return true;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    // Shown again, resized or uncovered: the window's pixels must be drawn afresh.
+    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
+        event.type == SDL_RENDER_DEVICE_RESET) {
+      window_->invalidate();
+    }
     bool used = false;
     for (auto& layer : layers_) {
       if (!used) used = layer->handleEvent(event, *window_);
@@ -219,6 +226,30 @@ void Application::takeScreenshot() {
   screenshotTaken_ = true;
 }
 
+void Application::prepareNewScene() {
+  const engine::Scene* scene = engine_->scene();
+  if (scene == nullptr || scene == preparedScene_) return;
+  preparedScene_ = scene;
+  if (window_) window_->prepare(*scene);
+  if (offscreen_) offscreen_->prepare(*scene);
+}
+
+void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) {
+  if (!window_) return;
+  if (!preparer_) {
+    if (preparedAhead_) return;
+    preparer_ = std::make_unique<ScenePreparer>(*engine_, *window_);
+    preparedAhead_ = true;
+  }
+  // Only time the frame leaves over, with a margin for a late wake-up.
+  constexpr auto kMargin = std::chrono::milliseconds(4);
+  constexpr auto kMostPerFrame = std::chrono::milliseconds(8);
+  const auto left = nextFrame - std::chrono::steady_clock::now() - kMargin;
+  if (left <= std::chrono::milliseconds(2)) return;
+  const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
+  if (!preparer_->step(budget)) preparer_.reset();
+}
+
 void Application::loop() {
   using Clock = std::chrono::steady_clock;
   const float dt = 1.0F / static_cast<float>(options_.fps);
@@ -228,6 +259,7 @@ void Application::loop() {
   while (true) {
     if (!pollEvents() || engine_->quitRequested() || (kiosk_ != nullptr && kiosk_->quitRequested())) break;
     engine_->tick(dt);
+    prepareNewScene();
     for (auto& layer : layers_) layer->update(dt);
     gameTime += dt;
     if (offscreen_ && !screenshotTaken_ && gameTime + 1e-6 >= options_.screenshotAt) {
@@ -241,6 +273,7 @@ void Application::loop() {
     }
     if (options_.seconds && gameTime + 1e-6 >= *options_.seconds) break;
     next += period;
+    prepareAhead(next);
     const auto now = Clock::now();
     if (next > now) {
       std::this_thread::sleep_until(next);

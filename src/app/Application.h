@@ -3,6 +3,7 @@
 // frame loop paced in real time. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class Scene;
 class Engine;
 class Renderer;
 }  // namespace mesarion::engine
@@ -27,6 +29,7 @@ class TuioClient;
 namespace mesarion::app {
 
 class KioskGuard;
+class ScenePreparer;
 
 class Application {
  public:
@@ -46,6 +49,10 @@ class Application {
   void loop();
   bool pollEvents();
   void takeScreenshot();
+  // A scene just loaded has its pictures and texts made before its first frame is drawn.
+  void prepareNewScene();
+  // Makes other scenes' pictures in the time left before `nextFrame`, until all are made.
+  void prepareAhead(std::chrono::steady_clock::time_point nextFrame);
   // The virtual table (also headless when figures are put on it from the command
   // line), the notice of a tracker that cannot reach the game, the diagnostics.
   void addLayers(tuio::TuioClient* client);
@@ -62,6 +69,9 @@ class Application {
   KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
   // The screen that wipes the children's progress, which a kiosk guards.
   static constexpr const char* kResetScene = "reinicio";
+  const engine::Scene* preparedScene_ = nullptr;
+  std::unique_ptr<ScenePreparer> preparer_;
+  bool preparedAhead_ = false;
 };
 
 }  // namespace mesarion::app

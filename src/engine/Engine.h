@@ -54,6 +54,9 @@ class Engine {
   // Asked before a requested load is made; false keeps the current scene.
   void setSceneGate(std::function<bool(int)> gate) { sceneGate_ = std::move(gate); }
   Scene* scene() const { return scene_.get(); }
+  // The scene of that index as its file makes it, its scripts not started: for
+  // looking at what it holds. Throws SceneError.
+  std::unique_ptr<Scene> buildScene(int index);
   int sceneIndex() const { return sceneIndex_; }
 
   // One frame: update every active script, the trigger pass, due routines, then a pending scene load.
@@ -79,7 +82,6 @@ class Engine {
   double frameCount() const { return frames_; }
 
  private:
-  std::unique_ptr<Scene> buildScene(int index);
   void finishScene();
 
   Platform platform_;
