@@ -9,7 +9,7 @@
 #include "app/KioskGuard.h"
 #include "engine/Engine.h"
 #include "engine/Renderer.h"
-#include "support/TempDir.h"
+#include "support/EngineFixture.h"
 
 namespace mesarion::app {
 namespace {
@@ -110,15 +110,21 @@ TEST_F(Kiosk, ResetScreenWaitsForTheAdultsCombination) {
 // The adult is asked on screen, in the middle where every child looks; nothing is
 // drawn while no reset waits.
 TEST_F(Kiosk, AWaitingResetShowsItsPanel) {
-  testing::TempDir assets;
-  engine::Renderer r(assets.path(), engine::Renderer::Options{});
+  testing::EngineFixture f({R"({ "objects": [] })"}, {});
+  f.engine->loadSceneNow(0);
+  engine::Renderer r(f.assets.path(), engine::Renderer::Options{});
   const int cx = static_cast<int>(engine::Engine::kCanvasWidth / 2);
   const int cy = static_cast<int>(engine::Engine::kCanvasHeight / 2);
-  r.fillRect({0, 0, engine::Engine::kCanvasWidth, engine::Engine::kCanvasHeight}, {0, 255, 0, 255});
-  guard.draw(r);
-  EXPECT_EQ(r.pixel(cx, cy).g, 255) << "no panel before a reset is asked for";
+  const auto frame = [&] {
+    r.drawScene(f.scene());
+    guard.draw(r);
+    r.present();
+  };
+  frame();
+  const auto background = r.pixel(cx - 400, cy + 60);
+  EXPECT_GT(background.g, 200) << "no panel before a reset is asked for";
   ASSERT_FALSE(guard.allowScene(kResetScene));
-  guard.draw(r);
+  frame();
   const auto panel = r.pixel(cx - 400, cy + 60);
   EXPECT_LT(panel.g, 100);
   EXPECT_GT(panel.b, 80);
