@@ -3,9 +3,15 @@
 #include "app/ScenePreparer.h"
 
 #include <SDL.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -13,7 +19,10 @@
 #include "app/BuildTreePaths.h"
 #include "app/KioskGuard.h"
 #include "app/Messages.h"
+#include "data/DatabaseError.h"
+#include "data/GameDatabase.h"
 #include "data/PlayerKeys.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -22,6 +31,7 @@
 #include "engine/SdlMixerAudioOutput.h"
 #include "game/Voz.h"
 #include "sim/DiagnosticsOverlay.h"
+#include "sim/StorageNotice.h"
 #include "sim/TrackerNotice.h"
 #include "sim/VirtualTable.h"
 #include "engine/Settings.h"
@@ -34,6 +44,27 @@ namespace mesarion::app {
 
 namespace fs = std::filesystem;
 namespace log = engine::log;
+
+namespace {
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The error of binding a UDP socket to the address (any port); 0 when it can be bound.
+int bindError(const std::string& address) {
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return EINVAL;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  const int error = ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
 
 Application::Application(Options options, std::string executable)
     : options_(std::move(options)), executable_(std::move(executable)) {}
@@ -51,7 +82,80 @@ Application::~Application() {
   SDL_Quit();
 }
 
+bool Application::checkSurroundings() const {
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  // With no display SDL falls back to a window nobody can see, unless that was asked for.
+  if (!offscreenOnly && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::cerr << "mesarion: No hay pantalla: usa --headless (" << SDL_GetError() << ")\n";
+      return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string used = driver != nullptr ? driver : "";
+    if ((used == "offscreen" || used == "dummy") && !isSet("SDL_VIDEODRIVER")) {
+      std::cerr << "mesarion: No hay pantalla: usa --headless\n";
+      return false;
+    }
+  }
+  if (!options_.screenshot.empty()) {
+    fs::path folder = fs::path(options_.screenshot).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      std::cerr << "mesarion: " << tr("cannot write the screenshot") << " " << options_.screenshot << ": "
+                << tr("the folder does not exist:") << " " << folder.string() << "\n";
+      return false;
+    }
+  }
+  if (const int error = bindError(options_.tuioListen); error != 0) {
+    std::cerr << "mesarion: " << tr("cannot receive the tracker on") << " " << options_.tuioListen << ": "
+              << std::strerror(error)
+              << (error == EADDRNOTAVAIL ? std::string(" (") + tr("it is not an address of this machine") + ")" : "")
+              << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool Application::lockDataFolder(const fs::path& data) {
+  lock_ = std::make_unique<engine::DataFolderLock>(data);
+  if (lock_->takenByAnother()) {
+    std::cerr << "mesarion: Mesarion ya está abierto con esta carpeta de datos (" << data.string() << ")\n";
+    return false;
+  }
+  return true;
+}
+
+bool Application::checkStores() {
+  engine::StorageStatus& status = engine_->storageStatus();
+  if (const std::string problem = engine_->settings().checkWritable(); !problem.empty()) {
+    status.cannotWrite(engine_->settings().file(), problem);
+  }
+  data::GameDatabase db;
+  try {
+    db.open(engine_->platform());
+  } catch (const data::DatabaseError& e) {
+    // Held by another program past the wait: the game starts and the screen says so.
+    if (e.isBusy()) {
+      status.readFailed(db.file(), e.what());
+      return true;
+    }
+    std::cerr << "mesarion: " << e.what() << "\n";
+    return false;
+  }
+  if (const std::string problem = db.checkWritable(); !problem.empty()) status.cannotWrite(db.file(), problem);
+  return true;
+}
+
 bool Application::setUp() {
+  // Without HOME there is no profile folder: progress would go to a temporary folder nobody finds again.
+  if (options_.dataDir.empty() && !isSet("XDG_DATA_HOME") && !isSet("HOME")) {
+    std::cerr << "mesarion: "
+              << tr("HOME is not set, so there is no folder to keep the progress in; give one with --data-dir DIR")
+              << "\n";
+    return false;
+  }
+  if (!checkSurroundings()) return false;
   const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
   // The folder first: an unusable one is one start-up error, not also a log file that cannot be written.
   std::error_code ec;
@@ -61,7 +165,12 @@ bool Application::setUp() {
               << (ec ? ec.message() : std::string(tr("it is not a folder"))) << "\n";
     return false;
   }
+  if (!lockDataFolder(data)) return false;
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  // Without a window SDL does not turn these signals into a quit.
+  if (offscreenOnly) quitSignals_ = std::make_unique<QuitSignals>();
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
+  if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
   const fs::path assets = findAssets();
   log::info("Assets: " + assets.string());
   for (const std::string& problem : options_.configurationProblems) log::warning(problem);
@@ -69,18 +178,18 @@ bool Application::setUp() {
   std::unique_ptr<engine::Settings> settings;
   try {
     settings = std::make_unique<engine::Settings>(data / engine::Settings::kFileName);
+    if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: " << tr("cannot open the settings in") << " " << data.string() << ": " << e.what()
-              << "\n";
+    std::cerr << "mesarion: " << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in"))
+              << " " << (settings ? settings->file().string() : data.string()) << ": " << e.what() << "\n";
     return false;
   }
 
-  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
   audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || offscreenOnly);
   speaker_ = std::make_unique<speech::EspeakSpeaker>();
-  if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, data), std::move(settings), *audio_);
   engine_->services().provide<speech::Speaker>(speaker_.get());
+  if (!checkStores()) return false;
   applyClassroomSettings();
 
   // The table's port, set before the first scene's figures connect.
@@ -113,12 +222,15 @@ bool Application::setUp() {
 
   try {
     engine_->loadSceneList();
+    engine_->checkSceneFiles();
     if (options_.kiosk && window_) addKioskGuard();
     engine_->loadSceneNow(options_.scene);
   } catch (const engine::SceneError& e) {
     std::cerr << "mesarion: " << e.what() << "\n";
     return false;
   }
+  // The whole start-up is in the log file even if the game is killed next.
+  log::flush();
   return true;
 }
 
@@ -158,6 +270,8 @@ fs::path Application::findAssets() const {
 
 void Application::addLayers(tuio::TuioClient* client) {
   const bool virtualFigures = !options_.virtualFigures.empty();
+  engine::StorageStatus& storage = engine_->storageStatus();
+  layers_.push_back(std::make_unique<sim::StorageNotice>([&storage] { return storage.notice(); }));
   if (options_.headless && !virtualFigures) return;
   auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
   auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
@@ -180,7 +294,7 @@ int Application::run() {
   if (!setUp()) return 1;
   loop();
   engine_->quit();
-  return 0;
+  return screenshotFailed_ ? 1 : 0;
 }
 
 bool Application::pollEvents() {
@@ -221,7 +335,9 @@ void Application::takeScreenshot() {
     offscreen_->savePng(options_.screenshot);
     log::info("Screenshot written to " + options_.screenshot);
   } catch (const engine::SdlError& e) {
-    log::error(e.what());
+    std::cerr << "mesarion: " << tr("cannot write the screenshot") << " " << options_.screenshot << ": " << e.what()
+              << "\n";
+    screenshotFailed_ = true;
   }
   screenshotTaken_ = true;
 }
@@ -258,6 +374,10 @@ void Application::loop() {
   double gameTime = 0.0;
   while (true) {
     if (!pollEvents() || engine_->quitRequested() || (kiosk_ != nullptr && kiosk_->quitRequested())) break;
+    if (quitSignals_ && quitSignals_->received() != 0) {
+      log::info("Signal " + std::to_string(quitSignals_->received()) + " received: quitting");
+      break;
+    }
     engine_->tick(dt);
     prepareNewScene();
     for (auto& layer : layers_) layer->update(dt);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "engine/Layer.h"
 
 namespace mesarion::speech {
@@ -17,6 +18,7 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class DataFolderLock;
 class Scene;
 class Engine;
 class Renderer;
@@ -46,6 +48,14 @@ class Application {
   void applyClassroomSettings();
   // Needs the scene list, to know the reset screen.
   void addKioskGuard();
+  // One game per data folder; false (with the message printed) when another holds it.
+  bool lockDataFolder(const std::filesystem::path& data);
+  // Both stores are opened and given a write that is rolled back; one that
+  // cannot be written turns the on-screen notice on. False when the game
+  // database cannot be prepared at all.
+  bool checkStores();
+  // What the start-up needs around it: the folder of the screenshot, an address of this machine for the table.
+  bool checkSurroundings() const;
   void loop();
   bool pollEvents();
   void takeScreenshot();
@@ -59,6 +69,8 @@ class Application {
 
   Options options_;
   std::string executable_;
+  std::unique_ptr<engine::DataFolderLock> lock_;
+  std::unique_ptr<QuitSignals> quitSignals_;
   std::unique_ptr<engine::AudioOutput> audio_;
   std::unique_ptr<speech::Speaker> speaker_;
   std::unique_ptr<engine::Engine> engine_;
@@ -69,6 +81,7 @@ class Application {
   KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
   // The screen that wipes the children's progress, which a kiosk guards.
   static constexpr const char* kResetScene = "reinicio";
+  bool screenshotFailed_ = false;
   const engine::Scene* preparedScene_ = nullptr;
   std::unique_ptr<ScenePreparer> preparer_;
   bool preparedAhead_ = false;

@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "app/Messages.h"
@@ -24,6 +27,24 @@ void translateHeadings(CLI::App& cli) {
   for (const char* heading : {"OPTIONS", "SUBCOMMANDS", "REQUIRED", "POSITIONALS", "Usage"}) {
     formatter->label(heading, tr(heading));
   }
+}
+
+// A finite number above `least` (or from it, when `leastAllowed`). The error names
+// the bound as a person would write it: NaN and the infinities are no numbers of time.
+CLI::Validator finiteNumber(double least, bool leastAllowed) {
+  std::ostringstream bound;
+  bound << least;
+  const std::string limit = (leastAllowed ? "at least " : "greater than ") + bound.str();
+  return CLI::Validator(
+      [least, leastAllowed, limit](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || end == nullptr || *end != '\0') return "expected a number, not '" + text + "'";
+        if (!std::isfinite(value)) return "expected a finite number " + limit + ", not '" + text + "'";
+        if (leastAllowed ? value < least : value <= least) return "expected a number " + limit + ", not " + text;
+        return {};
+      },
+      "NUMBER " + std::string(leastAllowed ? ">= " : "> ") + bound.str());
 }
 
 }  // namespace
@@ -58,15 +79,16 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   cli.set_version_flag("--version", versionText(), tr("Print the version and the licence and exit"))
       ->group(tr("Options"));
 
-  cli.add_option("--scene", o.scene, tr("Index of the first scene"))->check(CLI::NonNegativeNumber);
+  cli.add_option("--scene", o.scene, tr("Index of the first scene"))->check(CLI::Range(0, INT_MAX));
   cli.add_flag("--headless", o.headless, tr("No window and no sound"));
-  cli.add_option("--seconds", o.seconds, tr("Stop after S seconds of game time"))->check(CLI::PositiveNumber);
+  cli.add_option("--seconds", o.seconds, tr("Stop after S seconds of game time"))->check(finiteNumber(0, false));
   cli.add_option("--fps", o.fps, tr("Frames per second, paced in real time"))->check(CLI::Range(1, 1000));
-  cli.add_option("--data-dir", o.dataDir, tr("Writable folder for progress and settings (the log goes there too)"));
+  auto* dataDir =
+      cli.add_option("--data-dir", o.dataDir, tr("Writable folder for progress and settings (the log goes there too)"));
   cli.add_option("--assets", o.assetsDir, tr("Folder of the game's assets"))->check(CLI::ExistingDirectory);
   auto* shot = cli.add_option("--screenshot", o.screenshot, tr("Render one frame off-screen into FILE.png and exit"));
   cli.add_option("--screenshot-at", o.screenshotAt, tr("Game time in seconds of the --screenshot frame"))
-      ->check(CLI::NonNegativeNumber)
+      ->check(finiteNumber(0, true))
       ->needs(shot);
   cli.add_flag("--fullscreen,!--no-fullscreen", o.fullscreen, tr("Start in full screen (F11 toggles)"))
       ->default_str("");
@@ -76,7 +98,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   cli.add_option("--log-level", logLevel, tr("Least level shown on the terminal"))
       ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
   cli.add_option("--level", o.level, tr("Store the level to play before the first scene starts"))
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, INT_MAX));
   auto* say = cli.add_option("--say", o.say, tr("Speak one line with the Spanish voice and exit"));
   cli.add_option("--wav", o.wav, tr("With --say: write the speech to this WAV file instead"))->needs(say);
   cli.add_option("--tuio-port", o.tuioPort, tr("UDP port of the TUIO tracker"))->check(CLI::Range(1, 65535));
@@ -105,7 +127,12 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       ->check(CLI::IsMember({"es", "es-419"}));
   cli.add_option("--dwell-speed", o.dwellSpeed,
                  tr("How fast every ring fills: 0.5 takes twice as long, 2 half as long (0.25 to 4)"))
-      ->check(CLI::Range(0.25F, 4.0F));
+      ->check([](const std::string& text) {
+        // A range alone lets "nan" through: it compares false with both ends.
+        const auto factor = std::strtof(text.c_str(), nullptr);
+        return std::isfinite(factor) && factor >= 0.25F && factor <= 4.0F ? std::string()
+                                                                          : std::string(tr("expected 0.25 to 4"));
+      });
   cli.add_option("--rotate", o.orientation.rotate,
                  tr("Turn the whole table's markers clockwise by 0, 90, 180 or 270 degrees"))
       ->check(CLI::IsMember({0, 90, 180, 270}));
@@ -115,7 +142,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       ->default_str("");
 
   // No group: left out of --help.
-  cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::NonNegativeNumber)->group("");
+  cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::Range(0, INT_MAX))->group("");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -126,6 +153,10 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
     return ExitNow{0, versionText()};
   } catch (const CLI::ParseError& e) {
     return ExitNow{2, std::string("mesarion: ") + e.what() + "\n" + tr("Try 'mesarion --help' for more information.")};
+  }
+  if (dataDir->count() > 0 && o.dataDir.empty()) {
+    return ExitNow{2, std::string("mesarion: ") +
+                          tr("--data-dir needs a folder name; an empty one would use the player's own folder")};
   }
   for (const std::string& text : virtualFigures) o.virtualFigures.push_back(*parseVirtualFigure(text));
   o.logLevel = logLevel == "error"     ? engine::LogLevel::Error

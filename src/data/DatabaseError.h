@@ -15,6 +15,8 @@ class DatabaseError : public std::runtime_error {
   explicit DatabaseError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
   // SQLite's result code, 0 when the failure is not SQLite's.
   int code() const { return code_; }
+  // Another connection held the file past the wait (SQLITE_BUSY or SQLITE_LOCKED).
+  bool isBusy() const { return code_ == 5 || code_ == 6; }
 
  private:
   int code_;

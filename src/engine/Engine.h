@@ -16,6 +16,7 @@
 #include "engine/SceneList.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
+#include "engine/StorageStatus.h"
 
 namespace mesarion::engine {
 
@@ -45,12 +46,19 @@ class Engine {
   void loadSceneList();
   const SceneList& sceneList() const { return sceneList_; }
   std::size_t sceneCount() const { return sceneList_.files.size(); }
+  // Reads and builds every scene of the list without starting one, so that a
+  // broken file stops the start-up instead of trapping the player later; throws
+  // SceneError naming the file.
+  void checkSceneFiles();
   // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
   void loadSceneNow(int index);
-  // A load asked for during a frame happens at the end of that frame.
-  void loadScene(int index) { pendingScene_ = index; }
+  // A load asked for during a frame happens at the end of that frame. A load that
+  // failed is not tried again from the same scene: the player stays where they are.
+  void loadScene(int index);
   // The same, by the scene's file name without ".json"; a name not in the list is logged.
   void loadScene(std::string_view name);
+  // A load of `index` failed from the scene that runs now.
+  bool sceneLoadFailed(int index) const { return failedScene_ == index; }
   // Asked before a requested load is made; false keeps the current scene.
   void setSceneGate(std::function<bool(int)> gate) { sceneGate_ = std::move(gate); }
   Scene* scene() const { return scene_.get(); }
@@ -73,6 +81,8 @@ class Engine {
   void setSelectedObject(SceneObject* object) { selected_ = object; }
 
   Settings& settings() { return *settings_; }
+  // Whether progress is being saved; the settings report their failed writes to it.
+  StorageStatus& storageStatus() { return storage_; }
   const Platform& platform() const { return platform_; }
   AudioOutput& audio() { return audio_; }
   Services& services() { return services_; }
@@ -85,6 +95,7 @@ class Engine {
   void finishScene();
 
   Platform platform_;
+  StorageStatus storage_;
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
@@ -92,6 +103,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
+  std::optional<int> failedScene_;
   std::function<bool(int)> sceneGate_;
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;

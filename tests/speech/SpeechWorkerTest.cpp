@@ -126,28 +126,35 @@ class Interrupted : public SpeechWorkerTest, public ::testing::WithParamInterfac
 
 TEST_P(Interrupted, LineFailsWorkerIsReapedAndTheNextLineIsSpoken) {
   const Interruption& c = GetParam();
-  SpeechWorker worker(SPEECH_TEST_WORKER);
-  ASSERT_TRUE(audible(speak(worker, kFigure)));
-  const pid_t first = worker.process();
+  // What befalls the worker must land while it speaks. On a loaded machine the long text
+  // can be done before the signal arrives; such an attempt proves nothing and is made again.
+  constexpr int kAttempts = 5;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    SpeechWorker worker(SPEECH_TEST_WORKER);
+    ASSERT_TRUE(audible(speak(worker, kFigure)));
+    const pid_t first = worker.process();
 
-  std::atomic<bool> abort{false};
-  std::string error = "untouched";
-  auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &error, &abort); });
-  EXPECT_TRUE(waitUntilRunning(first));
-  if (c.signal != 0) kill(first, c.signal);
-  if (c.abort) abort = true;
-  ASSERT_EQ(line.wait_for(120s), std::future_status::ready);
-  EXPECT_FALSE(line.get());
-  if (c.error.empty()) {
-    EXPECT_EQ(error, "untouched") << "an aborted line is no failure";
-  } else {
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    std::atomic<bool> abort{false};
+    std::string error = "untouched";
+    auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &error, &abort); });
+    EXPECT_TRUE(waitUntilRunning(first));
+    if (c.signal != 0) kill(first, c.signal);
+    if (c.abort) abort = true;
+    ASSERT_EQ(line.wait_for(120s), std::future_status::ready);
+    if (line.get()) continue;
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "untouched") << "an aborted line is no failure";
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    EXPECT_TRUE(reaped(first));
+
+    std::string next;
+    EXPECT_TRUE(audible(speak(worker, kQuestion, 0ms, &next))) << next;
+    EXPECT_NE(worker.process(), first);
+    return;
   }
-  EXPECT_TRUE(reaped(first));
-
-  std::string next;
-  EXPECT_TRUE(audible(speak(worker, kQuestion, 0ms, &next))) << next;
-  EXPECT_NE(worker.process(), first);
+  FAIL() << "the line was spoken to its end in every one of " << kAttempts << " attempts";
 }
 
 INSTANTIATE_TEST_SUITE_P(
