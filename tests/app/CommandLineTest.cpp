@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
                                            std::vector<std::string>{"--voice", "en"},
                                            std::vector<std::string>{"--dwell-speed", "10"},
                                            std::vector<std::string>{"--dwell-speed", "0"},
+                                           std::vector<std::string>{"--dwell-speed", "nan"},
                                            std::vector<std::string>{"--config", "no-such-file.conf"}));
 
 TEST(CommandLine, HelpAndVersionExitZero) {
