@@ -15,6 +15,9 @@ game=(
   libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data
   libinih-dev gettext
+  # The camera over a desk as the table: capture, detection, the printed mat.
+  libapriltag-dev libcairo2-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 # The tests also check the installed desktop files with the tools a distribution uses.
 tests=(
@@ -24,7 +27,8 @@ tests=(
   clang-14 libclang-rt-14-dev
   appstream desktop-file-utils man-db
 )
-bench=(libbenchmark-dev liblo-dev liboscpack-dev)
+# The live game's benchmark runs under a virtual display when there is none.
+bench=(libbenchmark-dev liblo-dev liboscpack-dev xvfb xauth libgl1-mesa-dri)
 
 case "${1:-all}" in
   game) packages=("${game[@]}") ;;

@@ -18,3 +18,14 @@ for scene in 0 1 2 3 4 5; do
     --screenshot "docs/${names[$scene]}.png" --screenshot-at "$at" >/dev/null
   echo "docs/${names[$scene]}.png"
 done
+
+# The camera's view of a desk and what the preview shows of it, from the synthetic desk.
+frames=$build/tests/camera/camera_desk_frames
+if [ -x "$frames" ]; then
+  for picture in camara camara-preview; do
+    extra=()
+    [ "$picture" = camara-preview ] && extra=(--preview)
+    "$frames" tests/camera/readme-desk.txt "docs/$picture.png" --at 1 --size 960x540 --tilt 22 --hand "${extra[@]}"
+    echo "docs/$picture.png"
+  done
+fi

@@ -19,6 +19,7 @@
 #include "app/BuildTreePaths.h"
 #include "app/KioskGuard.h"
 #include "app/Messages.h"
+#include "camera/CameraThread.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
 #include "data/PlayerKeys.h"
@@ -30,6 +31,7 @@
 #include "engine/Scene.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "game/Voz.h"
+#include "sim/CameraNotice.h"
 #include "sim/DiagnosticsOverlay.h"
 #include "sim/StorageNotice.h"
 #include "sim/TrackerNotice.h"
@@ -72,6 +74,7 @@ Application::Application(Options options, std::string executable)
 Application::~Application() {
   // The scene goes before the sound and the window it uses; the input thread stops
   // before the log it writes to.
+  camera_.reset();
   engine_.reset();
   CorvelleLibrary::TuioManager::DestroyInstance();
   speaker_.reset();
@@ -219,6 +222,7 @@ bool Application::setUp() {
   }
 
   addLayers(tuio.Client());
+  if (options_.camera) startCamera(tuio.Client());
 
   try {
     engine_->loadSceneList();
@@ -283,6 +287,27 @@ void Application::addLayers(tuio::TuioClient* client) {
   auto errorNumber = [client] { return client != nullptr ? client->getPortErrorNumber() : 0; };
   layers_.push_back(std::make_unique<sim::TrackerNotice>(status, errorNumber));
   layers_.push_back(std::make_unique<sim::DiagnosticsOverlay>());
+}
+
+void Application::startCamera(tuio::TuioClient* client) {
+  camera::CaptureSource source;
+  source.path = *options_.camera;
+  // A file or a folder stands in for a camera (for trying a set-up without one).
+  if (source.path.rfind("/dev/", 0) != 0) source.kind = camera::Capture::kindOfInput(source.path);
+  auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
+  const std::string device = source.path;
+  camera_ = std::make_unique<camera::CameraThread>(source, localPort, [device](const std::string& problem) {
+    if (problem.empty()) {
+      log::info("Cámara " + device + " en marcha");
+    } else {
+      log::warning("Cámara no disponible (" + problem + "); se sigue con la mesa virtual");
+    }
+  });
+  auto status = [this] { return camera_->status(); };
+  for (auto& layer : layers_) {
+    if (auto* overlay = dynamic_cast<sim::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
+  }
+  if (!options_.headless) layers_.push_back(std::make_unique<sim::CameraNotice>(device, status));
 }
 
 int Application::run() {

@@ -28,6 +28,10 @@ namespace mesarion::tuio {
 class TuioClient;
 }
 
+namespace mesarion::camera {
+class CameraThread;
+}
+
 namespace mesarion::app {
 
 class KioskGuard;
@@ -66,6 +70,9 @@ class Application {
   // The virtual table (also headless when figures are put on it from the command
   // line), the notice of a tracker that cannot reach the game, the diagnostics.
   void addLayers(tuio::TuioClient* client);
+  // The camera tracker on its own thread, sending to the game's own port as the
+  // virtual table does; its notice and its diagnostics lines.
+  void startCamera(tuio::TuioClient* client);
 
   Options options_;
   std::string executable_;
@@ -77,6 +84,7 @@ class Application {
   std::unique_ptr<engine::Renderer> window_;
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
+  std::unique_ptr<camera::CameraThread> camera_;
   bool screenshotTaken_ = false;
   KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
   // The screen that wipes the children's progress, which a kiosk guards.

@@ -115,6 +115,10 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       ->check([](const std::string& text) {
         return parseVirtualFigure(text) ? std::string() : "expected N,X,Y with N from 1 to 9 and X, Y from 0 to 1";
       });
+  cli.add_option("--camera", o.camera,
+                 tr("Use a webcam over the printed mat and cards as the table (default device /dev/video0)"))
+      ->expected(0, 1)
+      ->type_name("[DEVICE]");
 
   cli.add_option("--config", o.configFile,
                  tr("Read this configuration file after the system's and the user's mesarion.conf"))
@@ -158,6 +162,7 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
     return ExitNow{2, std::string("mesarion: ") +
                           tr("--data-dir needs a folder name; an empty one would use the player's own folder")};
   }
+  if (o.camera && o.camera->empty()) o.camera = kCameraDefaultDevice;
   for (const std::string& text : virtualFigures) o.virtualFigures.push_back(*parseVirtualFigure(text));
   o.logLevel = logLevel == "error"     ? engine::LogLevel::Error
                : logLevel == "warning" ? engine::LogLevel::Warning

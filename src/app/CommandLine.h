@@ -19,6 +19,8 @@ struct VirtualFigure {
   float y = 0;
 };
 
+inline constexpr const char* kCameraDefaultDevice = "/dev/video0";
+
 struct Options {
   int scene = 0;
   bool headless = false;
@@ -38,6 +40,8 @@ struct Options {
   std::string tuioListen = "127.0.0.1";
   bool virtualTable = true;
   std::vector<VirtualFigure> virtualFigures;
+  // A camera over a desk as the table: the device, kCameraDefaultDevice when none is named.
+  std::optional<std::string> camera;
   // A classroom's set-up, from the configuration files or the command line.
   bool kiosk = false;
   std::string voice = "es";  // the culture of the game's own lines: "es" or "es-419"

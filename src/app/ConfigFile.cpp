@@ -121,8 +121,19 @@ const std::map<std::string, Reader>& readers() {
          o.dwellSpeed = *factor;
          return std::nullopt;
        }},
-      // A `camera` key belongs beside these once the program has a --camera option, as
-      // every key here is one of the command line's.
+      // The camera over a desk as the table, as --camera: a device, or true for the usual one.
+      {"camera",
+       [](const std::string& value, Options& o) -> std::optional<std::string> {
+         if (const auto on = parseBool(value)) {
+           o.camera = *on ? std::optional<std::string>(kCameraDefaultDevice) : std::nullopt;
+           return std::nullopt;
+         }
+         if (value.empty() || value.front() != '/') {
+           return refused(tr("expected true, false or a device such as /dev/video0"), value);
+         }
+         o.camera = value;
+         return std::nullopt;
+       }},
       {"data-dir",
        [](const std::string& value, Options& o) -> std::optional<std::string> {
          if (value.empty()) return std::string(tr("expected a folder, not nothing"));

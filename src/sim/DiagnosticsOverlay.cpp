@@ -44,7 +44,8 @@ void DiagnosticsOverlay::draw(engine::Renderer& r) {
   auto* client = manager.Client();
   const auto stats = client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{};
   const auto markers = manager.GetMarkers();
-  const float height = kLine * (6.0F + static_cast<float>(markers.size())) + 12.0F;
+  const float cameraLines = camera_ ? 2.0F : 0.0F;
+  const float height = kLine * (6.0F + cameraLines + static_cast<float>(markers.size())) + 12.0F;
   r.fillRect({8, 8, 430, height}, {0, 0, 0, 180});
   const engine::Color white{255, 255, 255, 255};
   float y = 14;
@@ -71,6 +72,24 @@ void DiagnosticsOverlay::draw(engine::Renderer& r) {
   }
   std::snprintf(line, sizeof line, "Frames/s: %.0f", framesPerSecond_);
   write(line);
+  if (camera_) drawCamera(r, y);
+}
+
+void DiagnosticsOverlay::drawCamera(engine::Renderer& r, float& y) {
+  const camera::CameraStatus s = camera_();
+  char line[160];
+  if (s.running) {
+    std::snprintf(line, sizeof line, "Cámara: %.0f fotogramas/s  (perdidos %llu, ilegibles %llu)", s.framesPerSecond,
+                  static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.decodeFailures));
+  } else {
+    std::snprintf(line, sizeof line, "Cámara: sin imagen");
+  }
+  r.drawText(line, 18, y, kTextSize, {255, 255, 255, 255});
+  y += kLine;
+  std::snprintf(line, sizeof line, "Tapete: %s (esquinas %d de 4)  tarjetas: %zu", s.matSeen ? "visto" : "no visto",
+                s.cornersSeen, s.cards.size());
+  r.drawText(line, 18, y, kTextSize, {255, 255, 255, 255});
+  y += kLine;
 }
 
 }  // namespace mesarion::sim

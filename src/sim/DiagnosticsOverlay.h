@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "camera/CameraSession.h"
 
 #include "engine/Layer.h"
 
@@ -20,9 +23,14 @@ class DiagnosticsOverlay final : public engine::Layer {
   bool visible() const { return visible_; }
   double packetsPerSecond() const { return packetsPerSecond_; }
   double framesPerSecond() const { return framesPerSecond_; }
+  // With a camera as the table, its frames per second, losses, mat and cards too.
+  void showCamera(std::function<camera::CameraStatus()> status) { camera_ = std::move(status); }
 
  private:
+  void drawCamera(engine::Renderer& r, float& y);
+
   bool visible_;
+  std::function<camera::CameraStatus()> camera_;
   float window_ = 0;
   int frames_ = 0;
   std::uint64_t packetsAtWindow_ = 0;

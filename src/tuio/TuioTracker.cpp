@@ -32,6 +32,18 @@ void TuioTracker::turn(std::int32_t symbol, float angle) {
   if (auto it = markers_.find(symbol); it != markers_.end()) it->second.angle = angle;
 }
 
+void TuioTracker::setMotion(std::int32_t symbol, float xSpeed, float ySpeed, float rotationSpeed,
+                            float motionAcceleration, float rotationAcceleration) {
+  auto it = markers_.find(symbol);
+  if (it == markers_.end()) return;
+  Marker& m = it->second;
+  m.xSpeed = xSpeed;
+  m.ySpeed = ySpeed;
+  m.rotationSpeed = rotationSpeed;
+  m.motionAcceleration = motionAcceleration;
+  m.rotationAcceleration = rotationAcceleration;
+}
+
 void TuioTracker::lift(std::int32_t symbol) { markers_.erase(symbol); }
 
 void TuioTracker::liftAll() { markers_.clear(); }
@@ -68,7 +80,10 @@ std::vector<std::uint8_t> TuioTracker::nextFrame() {
     auto set = std::make_shared<osc::OSCMessage>(kProfile, std::string("set"));
     set->Append(static_cast<std::int32_t>(m->session));
     set->Append(m->symbol);
-    for (const float v : {m->x, m->y, m->angle, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F}) set->Append(v);
+    for (const float v : {m->x, m->y, m->angle, m->xSpeed, m->ySpeed, m->rotationSpeed, m->motionAcceleration,
+                          m->rotationAcceleration}) {
+      set->Append(v);
+    }
     bundle.Append(set);
   }
   auto fseq = std::make_shared<osc::OSCMessage>(kProfile, std::string("fseq"));

@@ -20,6 +20,12 @@ class TuioTracker {
     float x = 0;
     float y = 0;
     float angle = 0;  // radians
+    // Sent as they are; a tracker that measures no motion leaves them at zero.
+    float xSpeed = 0;
+    float ySpeed = 0;
+    float rotationSpeed = 0;
+    float motionAcceleration = 0;
+    float rotationAcceleration = 0;
   };
 
   explicit TuioTracker(std::string source = "mesarion");
@@ -29,6 +35,9 @@ class TuioTracker {
   // Moves a marker that is down; places it when it is not.
   void move(std::int32_t symbol, float x, float y);
   void turn(std::int32_t symbol, float angle);
+  // The speeds and accelerations the next frames send for a marker that is down.
+  void setMotion(std::int32_t symbol, float xSpeed, float ySpeed, float rotationSpeed, float motionAcceleration,
+                 float rotationAcceleration);
   void lift(std::int32_t symbol);
   void liftAll();
 

@@ -43,6 +43,26 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.tuioListen, "0.0.0.0");
 }
 
+struct CameraCase {
+  std::vector<std::string> args;
+  std::optional<std::string> device;
+};
+
+class CameraOption : public ::testing::TestWithParam<CameraCase> {};
+
+TEST_P(CameraOption, NamesTheDeviceOrTakesTheFirstCamera) {
+  const Options o = parseOk(GetParam().args);
+  EXPECT_EQ(o.camera, GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CameraOption,
+                         ::testing::Values(CameraCase{{}, std::nullopt},
+                                           CameraCase{{"--camera"}, "/dev/video0"},
+                                           CameraCase{{"--camera", "--headless"}, "/dev/video0"},
+                                           CameraCase{{"--camera", "/dev/video2"}, "/dev/video2"},
+                                           CameraCase{{"--headless", "--camera", "/dev/video2", "--mute"},
+                                                      "/dev/video2"}));
+
 class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadCommandLine, ExitsWithStatusTwoAndOneClearLine) {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayerCase{"SystemFileSetsEveryKey", "",
                   "fullscreen = true\nmute = yes\nkiosk = on\ntuio-port = 4000\ntuio-listen = 0.0.0.0\n"
                   "virtual-table = false\nrotate = 180\nmirror-x = true\nmirror-y = 1\nvoice = es-419\n"
-                  "dwell-speed = 0.5\ndata-dir = /srv/clase\n",
+                  "dwell-speed = 0.5\ndata-dir = /srv/clase\ncamera = /dev/video2\n",
                   "", {},
                   [](const Options& o) {
                     EXPECT_TRUE(o.fullscreen);
@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(o.voice, "es-419");
                     EXPECT_FLOAT_EQ(o.dwellSpeed, 0.5F);
                     EXPECT_EQ(o.dataDir, "/srv/clase");
+                    EXPECT_EQ(o.camera, "/dev/video2");
                   }},
         // The first folder of XDG_CONFIG_DIRS is the most wanted.
         LayerCase{"FirstSystemFolderWinsOverTheNext", "tuio-port = 4000\nrotate = 90\n", "tuio-port = 4001\n", "",
@@ -117,11 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(o.tuioPort, 4001);
                     EXPECT_EQ(o.orientation.rotate, 90);
                   }},
-        LayerCase{"UserFileWinsOverTheSystem", "", "kiosk = true\nvoice = es-419\n", "voice = es\n", {},
+        LayerCase{"UserFileWinsOverTheSystem", "", "kiosk = true\nvoice = es-419\ncamera = yes\n",
+                  "voice = es\ncamera = no\n", {},
                   [](const Options& o) {
                     EXPECT_TRUE(o.kiosk);
                     EXPECT_EQ(o.voice, "es");
+                    EXPECT_FALSE(o.camera.has_value());
                   }},
+        LayerCase{"CameraTrueIsTheUsualDevice", "", "camera = true\n", "", {},
+                  [](const Options& o) { EXPECT_EQ(o.camera, kCameraDefaultDevice); }},
         LayerCase{"CommandLineWinsOverBoth", "", "kiosk = true\ntuio-port = 4000\n", "dwell-speed = 2\n",
                   {"--no-kiosk", "--dwell-speed", "0.75"},
                   [](const Options& o) {
@@ -169,7 +174,8 @@ TEST(ConfigurationFile, EveryBadValueIsRefused) {
   const std::vector<std::pair<std::string, std::string>> bad{
       {"fullscreen", "maybe"}, {"tuio-port", "0"},       {"tuio-port", "70000"}, {"tuio-port", "33a"},
       {"tuio-listen", "localhost"}, {"voice", "en"},     {"dwell-speed", "0.1"}, {"dwell-speed", "nan"},
-      {"dwell-speed", "5"},    {"data-dir", ""},         {"rotate", "-90"},      {"mirror-x", "2"}};
+      {"dwell-speed", "5"},    {"data-dir", ""},         {"rotate", "-90"},      {"mirror-x", "2"},
+      {"camera", "video0"}};
   for (const auto& [key, value] : bad) {
     Classroom room;
     room.user(key + " = " + value + "\n");

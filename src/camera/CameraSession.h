@@ -1,0 +1,53 @@
+// One camera at work: frames from the capture through the card tracker to the
+// card sender, one frame per step, with the counts a person setting up needs.
+// Owns all three; one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "camera/Capture.h"
+#include "camera/CardSender.h"
+#include "camera/CardTracker.h"
+
+namespace mesarion::camera {
+
+struct CameraStatus {
+  bool running = false;
+  std::string problem;  // why the camera is not running, empty while it is
+  double framesPerSecond = 0;
+  std::uint64_t frames = 0;
+  std::uint64_t dropped = 0;
+  std::uint64_t decodeFailures = 0;
+  bool matSeen = false;
+  int cornersSeen = 0;
+  std::vector<CardPose> cards;
+};
+
+class CameraSession {
+ public:
+  // Throws CaptureError when the source cannot be opened.
+  CameraSession(const CaptureSource& source, std::unique_ptr<CardSender> sender);
+
+  // Takes the next frame and sends its cards; false when no frame came within
+  // `timeout` or the input ended (ended()). Throws CaptureError when the source fails.
+  bool step(std::chrono::milliseconds timeout);
+  bool ended() const { return capture_.ended(); }
+
+  const CardTracker& tracker() const { return tracker_; }
+  const GreyImage& lastFrame() const { return frame_; }
+  CameraStatus status() const;
+
+ private:
+  Capture capture_;
+  std::unique_ptr<CardSender> sender_;
+  CardTracker tracker_;
+  GreyImage frame_;
+  std::uint64_t frames_ = 0;
+  // Frames per second over the last second of frame times.
+  double windowStart_ = -1;
+  std::uint64_t framesAtWindow_ = 0;
+  double framesPerSecond_ = 0;
+};
+
+}  // namespace mesarion::camera

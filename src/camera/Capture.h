@@ -1,0 +1,87 @@
+// Grey frames from a camera (a V4L2 device), a video file or a folder of
+// pictures, each a GStreamer pipeline ending in an appsink. Owns the pipeline;
+// one thread at a time calls next(). GStreamer's headers stay out of this one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "camera/GreyImage.h"
+
+namespace mesarion::camera {
+
+struct CaptureSource {
+  enum class Kind { Device, File, Folder };
+  Kind kind = Kind::Device;
+  std::string path = "/dev/video0";
+  int width = 0;  // 0: as the source gives it
+  int height = 0;
+  int fps = 0;  // for a camera, the rate to ask for; for a folder, the rate to play it at
+  // Play files and folders at their own pace, as a camera would; else as fast as they decode.
+  bool realTime = true;
+};
+
+// The source could not be opened or stopped working: one line a person can act on.
+class CaptureError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CapturedFrame {
+  GreyImage image;
+  double time = 0;  // seconds since the capture started, from the frame's own time stamp
+};
+
+struct CameraInfo {
+  std::string name;
+  std::string device;
+  std::vector<std::string> sizes;  // "1280x720", largest first
+};
+
+class Capture {
+ public:
+  // A folder is played at this rate when none is given.
+  static constexpr int kDefaultFolderFps = 30;
+
+  // Starts the pipeline; throws CaptureError when the source cannot be opened.
+  explicit Capture(const CaptureSource& source);
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  // The next frame, waiting at most `timeout`; none on a timeout, and none with
+  // ended() true at the end of a file or folder. Throws CaptureError when the
+  // source fails (a camera unplugged).
+  std::optional<CapturedFrame> next(std::chrono::milliseconds timeout);
+  bool ended() const { return ended_; }
+
+  // Frames a decoder could not read (skipped), and frames the camera numbered
+  // but never delivered.
+  std::uint64_t decodeFailures() const;
+  std::uint64_t dropped() const { return dropped_; }
+
+  // The cameras this machine has, with the sizes each offers.
+  static std::vector<CameraInfo> list();
+  // Whether `path` names a folder of pictures (else a video file), by what is there.
+  static CaptureSource::Kind kindOfInput(const std::string& path);
+
+  // GStreamer's side, named here only so its callbacks can reach it.
+  struct Pipeline;
+
+ private:
+  void drainBus();
+
+  std::unique_ptr<Pipeline> p_;
+  bool ended_ = false;
+  std::uint64_t decodeFailures_ = 0;
+  std::uint64_t dropped_ = 0;
+  std::optional<std::uint64_t> lastOffset_;
+  std::optional<std::uint64_t> firstPts_;
+};
+
+}  // namespace mesarion::camera

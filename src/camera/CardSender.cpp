@@ -1,0 +1,53 @@
+#include "camera/CardSender.h"
+
+#include <set>
+
+#include "osc/OSCSender.h"
+
+namespace mesarion::camera {
+
+CardSender::CardSender(std::string host, std::function<std::int32_t()> port)
+    : host_(std::move(host)), port_(std::move(port)) {}
+
+CardSender::~CardSender() = default;
+
+bool CardSender::send(const std::vector<CardPose>& cards) {
+  std::set<int> present;
+  for (const CardPose& c : cards) {
+    present.insert(c.figure);
+    const auto x = static_cast<float>(c.x);
+    const auto y = static_cast<float>(c.y);
+    const auto angle = static_cast<float>(c.angle);
+    if (tracker_.isDown(c.figure)) {
+      tracker_.move(c.figure, x, y);
+      tracker_.turn(c.figure, angle);
+    } else {
+      tracker_.place(c.figure, x, y, angle);
+    }
+    tracker_.setMotion(c.figure, static_cast<float>(c.xSpeed), static_cast<float>(c.ySpeed),
+                       static_cast<float>(c.rotationSpeed), static_cast<float>(c.motionAcceleration),
+                       static_cast<float>(c.rotationAcceleration));
+  }
+  for (const auto& m : tracker_.markers()) {
+    if (!present.contains(m.symbol)) tracker_.lift(m.symbol);
+  }
+  const std::vector<std::uint8_t> frame = tracker_.nextFrame();
+
+  const std::int32_t port = port_ ? port_() : 0;
+  if (port != openPort_) {
+    sender_.reset();
+    openPort_ = port;
+    // An address that is not IPv4 was refused when the options were read; here a
+    // failure only means nothing is sent until the port changes again.
+    if (port > 0) {
+      try {
+        sender_ = std::make_unique<osc::OSCSender>(host_, port);
+      } catch (const std::exception&) {
+        sender_.reset();
+      }
+    }
+  }
+  return sender_ != nullptr && sender_->Send(frame);
+}
+
+}  // namespace mesarion::camera

@@ -1,0 +1,78 @@
+#include "camera/Geometry.h"
+
+#include <cmath>
+#include <utility>
+
+namespace mesarion::camera {
+
+namespace {
+
+// Solves the 8x8 system a·h = b in place by Gaussian elimination with partial pivoting.
+bool solve8(std::array<std::array<double, 9>, 8>& a) {
+  constexpr int n = 8;
+  for (int col = 0; col < n; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < n; ++r) {
+      if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+    }
+    if (std::abs(a[pivot][col]) < 1e-12) return false;
+    std::swap(a[col], a[pivot]);
+    for (int r = 0; r < n; ++r) {
+      if (r == col) continue;
+      const double f = a[r][col] / a[col][col];
+      for (int c = col; c <= n; ++c) a[r][c] -= f * a[col][c];
+    }
+  }
+  for (int r = 0; r < n; ++r) a[r][n] /= a[r][r];
+  return true;
+}
+
+}  // namespace
+
+std::optional<Homography> Homography::fromCorners(const std::array<Point, 4>& from, const std::array<Point, 4>& to) {
+  std::array<std::array<double, 9>, 8> a{};
+  for (int i = 0; i < 4; ++i) {
+    const double x = from[i].x;
+    const double y = from[i].y;
+    const double u = to[i].x;
+    const double v = to[i].y;
+    a[2 * i] = {x, y, 1, 0, 0, 0, -u * x, -u * y, u};
+    a[2 * i + 1] = {0, 0, 0, x, y, 1, -v * x, -v * y, v};
+  }
+  if (!solve8(a)) return std::nullopt;
+  std::array<double, 9> m{};
+  for (int i = 0; i < 8; ++i) m[i] = a[i][8];
+  m[8] = 1;
+  return Homography(m);
+}
+
+Point Homography::apply(Point p) const {
+  const double w = m_[6] * p.x + m_[7] * p.y + m_[8];
+  return {(m_[0] * p.x + m_[1] * p.y + m_[2]) / w, (m_[3] * p.x + m_[4] * p.y + m_[5]) / w};
+}
+
+std::optional<Homography> Homography::inverse() const {
+  const auto& m = m_;
+  const double det =
+      m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+  if (std::abs(det) < 1e-15) return std::nullopt;
+  const double k = 1.0 / det;
+  return Homography({(m[4] * m[8] - m[5] * m[7]) * k, (m[2] * m[7] - m[1] * m[8]) * k, (m[1] * m[5] - m[2] * m[4]) * k,
+                     (m[5] * m[6] - m[3] * m[8]) * k, (m[0] * m[8] - m[2] * m[6]) * k, (m[2] * m[3] - m[0] * m[5]) * k,
+                     (m[3] * m[7] - m[4] * m[6]) * k, (m[1] * m[6] - m[0] * m[7]) * k,
+                     (m[0] * m[4] - m[1] * m[3]) * k});
+}
+
+Homography Homography::after(const Homography& inner) const {
+  std::array<double, 9> r{};
+  const auto& a = m_;
+  const auto& b = inner.m_;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    }
+  }
+  return Homography(r);
+}
+
+}  // namespace mesarion::camera

@@ -1,0 +1,35 @@
+// Small plane geometry for the camera tracker: points and the projective map of
+// the camera's picture onto the mat. Value types.
+#pragma once
+
+#include <array>
+#include <optional>
+
+namespace mesarion::camera {
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// A 3x3 homography, row-major, mapping (x, y, 1) to (x', y', w').
+class Homography {
+ public:
+  Homography() = default;
+  explicit Homography(const std::array<double, 9>& m) : m_(m) {}
+
+  // The map taking each `from[i]` to `to[i]`; none when the points are degenerate
+  // (three on a line).
+  static std::optional<Homography> fromCorners(const std::array<Point, 4>& from, const std::array<Point, 4>& to);
+
+  Point apply(Point p) const;
+  std::optional<Homography> inverse() const;
+  // First applies `inner`, then this.
+  Homography after(const Homography& inner) const;
+  const std::array<double, 9>& values() const { return m_; }
+
+ private:
+  std::array<double, 9> m_{1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+
+}  // namespace mesarion::camera

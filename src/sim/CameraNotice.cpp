@@ -1,0 +1,30 @@
+#include "sim/CameraNotice.h"
+
+#include "camera/CameraThread.h"
+#include "engine/Engine.h"
+#include "engine/Renderer.h"
+
+namespace mesarion::sim {
+
+CameraNotice::CameraNotice(std::string device, std::function<camera::CameraStatus()> status)
+    : device_(std::move(device)), status_(std::move(status)) {}
+
+std::string CameraNotice::explain(const std::string& device, const camera::CameraStatus& status) {
+  if (status.running) {
+    return status.matSeen ? "" : "Cámara " + device + ": no se ve el tapete; pon las cuatro esquinas a la vista";
+  }
+  if (status.problem.empty() || status.problem == "starting") return "";
+  return "Cámara " + device + " no disponible: se sigue con la mesa virtual y se prueba otra vez cada " +
+         std::to_string(camera::CameraThread::kRetryInterval.count()) + " s";
+}
+
+void CameraNotice::update(float) { text_ = status_ ? explain(device_, status_()) : std::string(); }
+
+void CameraNotice::draw(engine::Renderer& r) {
+  if (text_.empty()) return;
+  constexpr float kHeight = 34;
+  r.fillRect({0, 40, engine::Engine::kCanvasWidth, kHeight}, {150, 60, 20, 220});
+  r.drawText("⚠ " + text_, 12, 46, 20, {255, 255, 255, 255});
+}
+
+}  // namespace mesarion::sim

@@ -1,0 +1,31 @@
+// Tells whoever sets up the table, on screen and in Spanish, that the camera asked
+// for with --camera is not working (missing, busy, unplugged), while the game goes
+// on with the virtual table and the camera is tried again. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "camera/CameraSession.h"
+#include "engine/Layer.h"
+
+namespace mesarion::sim {
+
+class CameraNotice final : public engine::Layer {
+ public:
+  CameraNotice(std::string device, std::function<camera::CameraStatus()> status);
+
+  void update(float dt) override;
+  void draw(engine::Renderer& renderer) override;
+
+  // The notice for a camera that does not run; empty while it runs.
+  static std::string explain(const std::string& device, const camera::CameraStatus& status);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string device_;
+  std::function<camera::CameraStatus()> status_;
+  std::string text_;
+};
+
+}  // namespace mesarion::sim

@@ -1,0 +1,46 @@
+// The notice of a camera asked for with --camera: silent while it runs and sees the
+// mat, a short Spanish line otherwise.
+#include <gtest/gtest.h>
+
+#include "sim/CameraNotice.h"
+
+namespace mesarion::sim {
+namespace {
+
+struct NoticeCase {
+  const char* name;
+  bool running;
+  bool matSeen;
+  const char* problem;
+  const char* says;  // "" for no notice
+};
+
+class CameraNoticeText : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(CameraNoticeText, SaysWhatIsWrongInSpanish) {
+  const NoticeCase& c = GetParam();
+  camera::CameraStatus status;
+  status.running = c.running;
+  status.matSeen = c.matSeen;
+  status.problem = c.problem;
+  const std::string text = CameraNotice::explain("/dev/video0", status);
+  if (std::string(c.says).empty()) {
+    EXPECT_EQ(text, "");
+  } else {
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find("/dev/video0"), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraNoticeText,
+    ::testing::Values(NoticeCase{"RunningWithTheMatSaysNothing", true, true, "", ""},
+                      NoticeCase{"RunningWithoutTheMatAsksForTheCorners", true, false, "", "tapete"},
+                      NoticeCase{"StartingSaysNothingYet", false, false, "starting", ""},
+                      NoticeCase{"MissingGoesOnWithTheVirtualTable", false, false,
+                                 "camera /dev/video0: Cannot identify device", "mesa virtual"},
+                      NoticeCase{"MissingSaysItIsTriedAgain", false, false, "camera /dev/video0: busy", "cada 3 s"}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+}  // namespace
+}  // namespace mesarion::sim
