@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"

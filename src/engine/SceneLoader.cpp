@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/AudioSource.h"
 #include "engine/Collider.h"
 #include "engine/Camera.h"
