@@ -27,12 +27,12 @@ void ComandoDB::CerrarDB() { db_.close(); }
 
 GameDatabase& ComandoDB::current() {
   if (instance == nullptr) {
-    throw DatabaseError("No database is open: the scene has no ComandoDB");
+    throw DatabaseError("No database is open", "the scene has no ComandoDB");
   }
   if (!instance->db_.isOpen()) {
-    throw DatabaseError("No database is open: opening " +
-                        (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
-                        " failed when the scene started");
+    throw DatabaseError("No database is open",
+                        "opening " + (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
+                            " failed when the scene started");
   }
   return instance->db_;
 }

@@ -25,14 +25,14 @@ void Engine::loadSceneList() {
   const json index = SceneLoader::readJsonFile(file);
   const auto scenes = index.is_object() ? index.find("scenes") : index.end();
   if (scenes == index.end() || !scenes->is_array() || scenes->empty()) {
-    throw SceneError(file + ": /scenes: expected a non-empty list of scene file names");
+    throw SceneError(file, "/scenes: expected a non-empty list of scene file names");
   }
   std::vector<std::string> files;
   for (std::size_t i = 0; i < scenes->size(); ++i) {
     const json& name = (*scenes)[i];
     if (!name.is_string() || name.get<std::string>().empty() ||
         name.get<std::string>().find('/') != std::string::npos) {
-      throw SceneError(file + ": /scenes/" + std::to_string(i) + ": expected a file name in the scenes folder");
+      throw SceneError(file, "/scenes/" + std::to_string(i) + ": expected a file name in the scenes folder");
     }
     files.push_back(name.get<std::string>());
   }
@@ -41,8 +41,8 @@ void Engine::loadSceneList() {
 
 std::unique_ptr<Scene> Engine::buildScene(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= sceneFiles_.size()) {
-    throw SceneError("There is no scene with index " + std::to_string(index) + " (the list has " +
-                     std::to_string(sceneFiles_.size()) + ")");
+    throw SceneError("Loading the scene with index " + std::to_string(index),
+                     "there is none (the list has " + std::to_string(sceneFiles_.size()) + ")");
   }
   const std::string file = (platform_.dataPath() / "scenes" / sceneFiles_[index]).string();
   const json document = SceneLoader::readJsonFile(file);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "engine/AudioOutput.h"
 #include "engine/Math.h"
 #include "engine/Platform.h"
@@ -22,10 +23,11 @@ class SceneObject;
 class Renderer;
 class Script;
 
-// A scene file or the scene list that cannot be used; names the file and what is wrong.
-class SceneError : public std::runtime_error {
+// A scene file or the scene list that cannot be used: the call is the file being
+// loaded, the detail says where in it (a JSON path) and what is wrong.
+class SceneError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using ::mesarion::Error::Error;
 };
 
 class Engine {

@@ -69,7 +69,7 @@ SceneObject& Scene::instantiate(std::string_view templateName, SceneObject& pare
   auto it = std::find_if(templates_.begin(), templates_.end(),
                          [&](const auto& t) { return t.first == templateName; });
   if (it == templates_.end()) {
-    throw SceneError(file_ + ": no template named '" + std::string(templateName) + "'");
+    throw SceneError(file_, "no template named '" + std::string(templateName) + "'");
   }
   SceneLoader loader(*this, file_);
   std::vector<Script*> made;

@@ -19,16 +19,18 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/Error.h"
 #include "engine/SceneObject.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
 
 namespace mesarion::engine {
 
-// A scene value that does not fit its field; the loader adds the file and JSON path.
-class FieldError : public std::runtime_error {
+// A scene value that does not fit its field. It knows only the detail: the loader,
+// which catches it, names the file and JSON path in the SceneError it becomes.
+class FieldError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FieldError(std::string detail) : ::mesarion::Error({}, std::move(detail)) {}
 };
 
 // What a field setter may ask of the scene being loaded.
