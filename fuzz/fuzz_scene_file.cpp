@@ -83,11 +83,13 @@ class Sonda : public engine::Script {
   std::vector<engine::Text*> etiquetas;
   engine::Picture dibujo;
   std::vector<engine::Picture> dibujos;
+  engine::SceneRef escena;
   int pulsaciones = 0;
 
  private:
   void touch() {
-    std::size_t n = texto.size() + lista.size() + textos.size() + dibujo.name.size();
+    std::size_t n = texto.size() + lista.size() + textos.size() + dibujo.name.size() +
+                    static_cast<std::size_t>(escena.index);
     if (objeto != nullptr) n += objeto->name().size();
     for (auto* o : objetos) n += o != nullptr ? o->name().size() : 0;
     if (etiqueta != nullptr) n += etiqueta->text().size();
@@ -115,7 +117,8 @@ MESARION_SCRIPT(Sonda, field("entero", &Sonda::entero), field("largo", &Sonda::l
                 field("etiqueta", &Sonda::etiqueta), field("imagen", &Sonda::imagen),
                 field("boton", &Sonda::boton), field("deslizador", &Sonda::deslizador),
                 field("etiquetas", &Sonda::etiquetas), field("dibujo", &Sonda::dibujo),
-                field("dibujos", &Sonda::dibujos), operation("Pulsar", &Sonda::Pulsar),
+                field("dibujos", &Sonda::dibujos), field("escena", &Sonda::escena),
+                operation("Pulsar", &Sonda::Pulsar),
                 operation("Crear", &Sonda::Crear), operation("Alternar", &Sonda::Alternar));
 MESARION_SCRIPT(SondaVacia, operation("Nada", &SondaVacia::Nada));
 
@@ -137,6 +140,12 @@ const char* const kFigurasPart = R"({ "objects": [
   { "name": "2", "position": [1380, 360], "size": [110, 110], "image": { "picture": "figura-2" },
     "scripts": [ { "type": "Sonda", "fields": { "entero": 2, "objeto": "1", "imagen": "2" } } ] } ] })";
 const char* const kRotaPart = R"({ "objects": [ { "name": )";
+// The scene list: scenes to name, colours and a template every scene may use.
+const char* const kSceneList = R"({ "scenes": [ "fuzz.json", "otra.json" ],
+  "colors": { "azul": [40, 40, 110, 255], "tenue": [90, 90, 110] },
+  "templates": { "Comun": { "name": "Comun", "size": [90, 90], "text": { "text": "", "color": "azul" },
+    "scripts": [ { "type": "Sonda", "fields": { "objeto": "./Hijo", "escena": "otra" } } ],
+    "children": [ { "name": "Hijo", "image": { "color": "tenue" } } ] } } })";
 const char* const kVaciaPart = R"({ "comment": "no objects" })";
 
 void writeFile(const std::filesystem::path& file, const std::string& text) {
@@ -171,6 +180,7 @@ struct AssetsFolder {
       writeFile(path / "art" / (std::string(name) + ".svg"),
                 "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>");
     }
+    writeFile(path / "scenes" / "index.json", kSceneList);
     writeFile(path / "scenes" / "parts" / "figuras.json", kFigurasPart);
     writeFile(path / "scenes" / "parts" / "rota.json", kRotaPart);
     writeFile(path / "scenes" / "parts" / "vacia.json", kVaciaPart);
@@ -191,7 +201,9 @@ struct Harness {
   Harness()
       : engine(engine::Platform(assets.path, assets.path / "datos"),
                std::make_unique<engine::Settings>(assets.path / "datos" / engine::Settings::kFileName), audio),
-        sceneFile((assets.path / "scenes" / "fuzz.json").string()) {}
+        sceneFile((assets.path / "scenes" / "fuzz.json").string()) {
+    engine.loadSceneList();
+  }
 
   AssetsFolder assets;
   CountingAudioOutput audio;

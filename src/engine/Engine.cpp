@@ -5,6 +5,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/SceneList.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
@@ -14,39 +15,40 @@ namespace mesarion::engine {
 using nlohmann::json;
 
 Engine::Engine(Platform platform, std::unique_ptr<Settings> settings, AudioOutput& audio)
-    : platform_(std::move(platform)), settings_(std::move(settings)), audio_(audio) {}
+    : platform_(std::move(platform)),
+      settings_(std::move(settings)),
+      audio_(audio),
+      sceneList_(std::make_unique<SceneList>()) {}
 
 Engine::~Engine() {
   if (scene_) scene_->endScripts();
 }
 
 void Engine::loadSceneList() {
-  const std::string file = (platform_.dataPath() / "scenes" / "index.json").string();
-  const json index = SceneLoader::readJsonFile(file);
-  const auto scenes = index.is_object() ? index.find("scenes") : index.end();
-  if (scenes == index.end() || !scenes->is_array() || scenes->empty()) {
-    throw SceneError(file, "/scenes: expected a non-empty list of scene file names");
-  }
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < scenes->size(); ++i) {
-    const json& name = (*scenes)[i];
-    if (!name.is_string() || name.get<std::string>().empty() ||
-        name.get<std::string>().find('/') != std::string::npos) {
-      throw SceneError(file, "/scenes/" + std::to_string(i) + ": expected a file name in the scenes folder");
-    }
-    files.push_back(name.get<std::string>());
-  }
-  sceneFiles_ = std::move(files);
+  *sceneList_ = SceneList::read((platform_.dataPath() / "scenes" / "index.json").string());
 }
 
-std::unique_ptr<Scene> Engine::buildScene(int index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= sceneFiles_.size()) {
-    throw SceneError("Loading the scene with index " + std::to_string(index),
-                     "there is none (the list has " + std::to_string(sceneFiles_.size()) + ")");
+void Engine::loadScene(std::string_view name) {
+  const auto index = sceneList_->indexOf(name);
+  // Like a load that fails at the end of the frame: said in the log, the scene goes on.
+  if (!index) {
+    log::error("Cannot load the scene: there is no scene named '" + std::string(name) + "' in the scene list");
+    return;
   }
-  const std::string file = (platform_.dataPath() / "scenes" / sceneFiles_[index]).string();
+  loadScene(*index);
+}
+
+std::size_t Engine::sceneCount() const { return sceneList_->files.size(); }
+
+std::unique_ptr<Scene> Engine::buildScene(int index) {
+  const auto& files = sceneList_->files;
+  if (index < 0 || static_cast<std::size_t>(index) >= files.size()) {
+    throw SceneError("Loading the scene with index " + std::to_string(index),
+                     "there is none (the list has " + std::to_string(files.size()) + ")");
+  }
+  const std::string file = (platform_.dataPath() / "scenes" / files[index]).string();
   const json document = SceneLoader::readJsonFile(file);
-  std::string name = sceneFiles_[index];
+  std::string name = files[index];
   if (document.is_object() && document.contains("name") && document["name"].is_string()) {
     name = document["name"].get<std::string>();
   }

@@ -22,6 +22,7 @@ class Scene;
 class SceneObject;
 class Renderer;
 class Script;
+struct SceneList;
 
 // A scene file or the scene list that cannot be used: the call is the file being
 // loaded, the detail says where in it (a JSON path) and what is wrong.
@@ -43,11 +44,14 @@ class Engine {
 
   // Reads assets/scenes/index.json; throws SceneError.
   void loadSceneList();
-  std::size_t sceneCount() const { return sceneFiles_.size(); }
+  const SceneList& sceneList() const { return *sceneList_; }
+  std::size_t sceneCount() const;
   // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
   void loadSceneNow(int index);
   // A load asked for during a frame happens at the end of that frame.
   void loadScene(int index) { pendingScene_ = index; }
+  // The same, by the scene's file name without ".json"; a name not in the list is logged.
+  void loadScene(std::string_view name);
   Scene* scene() const { return scene_.get(); }
   int sceneIndex() const { return sceneIndex_; }
 
@@ -81,7 +85,8 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
-  std::vector<std::string> sceneFiles_;
+  // Behind a pointer: its header brings the whole JSON library, which scripts do not need.
+  std::unique_ptr<SceneList> sceneList_;
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;

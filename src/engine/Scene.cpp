@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/GridLayout.h"
 #include "engine/Log.h"
+#include "engine/SceneList.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
 
@@ -56,9 +57,12 @@ SceneObject* Scene::find(std::string_view path) const {
   return nullptr;
 }
 
-bool Scene::hasTemplate(std::string_view name) const {
-  return std::any_of(templates_.begin(), templates_.end(),
-                     [&](const auto& t) { return t.first == name; });
+const nlohmann::json* Scene::findTemplate(std::string_view name) const {
+  auto own = std::find_if(templates_.begin(), templates_.end(), [&](const auto& t) { return t.first == name; });
+  if (own != templates_.end()) return &own->second;
+  const auto& shared = engine_->sceneList().templates;
+  auto found = shared.find(name);
+  return found == shared.end() ? nullptr : &*found;
 }
 
 void Scene::addTemplate(std::string name, nlohmann::json description) {
@@ -66,14 +70,13 @@ void Scene::addTemplate(std::string name, nlohmann::json description) {
 }
 
 SceneObject& Scene::instantiate(std::string_view templateName, SceneObject& parent) {
-  auto it = std::find_if(templates_.begin(), templates_.end(),
-                         [&](const auto& t) { return t.first == templateName; });
-  if (it == templates_.end()) {
+  const nlohmann::json* description = findTemplate(templateName);
+  if (description == nullptr) {
     throw SceneError(file_, "no template named '" + std::string(templateName) + "'");
   }
   SceneLoader loader(*this, file_);
   std::vector<Script*> made;
-  SceneObject& object = loader.instantiate(it->second, "templates/" + it->first, parent, made);
+  SceneObject& object = loader.instantiate(*description, "templates/" + std::string(templateName), parent, made);
   if (auto* layout = parent.getComponent<GridLayout>()) layout->apply();
   for (Script* s : made) guarded(*s, "prepare", [&] { s->prepare(); });
   unstarted_.insert(unstarted_.end(), made.begin(), made.end());

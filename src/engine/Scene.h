@@ -40,8 +40,9 @@ class Scene {
 
   // Builds a copy of a template under `parent`, keeping the template's placement
   // as its world placement; its scripts take both start steps at once.
+  // The file's own templates come first, then the scene list's.
   SceneObject& instantiate(std::string_view templateName, SceneObject& parent);
-  bool hasTemplate(std::string_view name) const;
+  bool hasTemplate(std::string_view name) const { return findTemplate(name) != nullptr; }
   void addTemplate(std::string name, nlohmann::json description);
 
   // The object holding the one script of a type, or nullptr.
@@ -79,6 +80,7 @@ class Scene {
   void endScripts();
 
  private:
+  const nlohmann::json* findTemplate(std::string_view name) const;
   struct Routine {
     double due;
     std::uint64_t order;

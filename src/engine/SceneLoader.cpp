@@ -18,6 +18,7 @@
 #include "engine/SceneObject.h"
 #include "engine/GridLayout.h"
 #include "engine/Scene.h"
+#include "engine/SceneList.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
 
@@ -79,7 +80,14 @@ class UnitContext final : public FieldContext {
  public:
   UnitContext(Scene& scene, const std::vector<SceneObject*>& roots) : scene_(scene), roots_(roots) {}
 
+  // The object that "./" paths start from: the one whose field or button is being set up.
+  void startFrom(SceneObject& base) {
+    base_ = &base;
+    relative_.clear();
+  }
+
   SceneObject* resolveObject(const std::string& path) override {
+    if (path.starts_with(kRelative)) return resolveRelative(path);
     const auto slash = path.find('/');
     const std::string first = path.substr(0, slash);
     for (SceneObject* root : roots_) {
@@ -94,9 +102,50 @@ class UnitContext final : public FieldContext {
     return pictureFileExists(scene_.engine().platform().dataPath(), name);
   }
 
+  std::optional<int> sceneIndex(std::string_view name) override { return scene_.engine().sceneList().indexOf(name); }
+
+  // A value as the file would say it with every "./" path written from the top of the
+  // file, so a record shows the object a field points at however it was written.
+  json fromTheTop(const json& value) const {
+    if (relative_.empty()) return value;
+    if (value.is_string()) return fromTheTop(value.get_ref<const std::string&>());
+    if (!value.is_array()) return value;
+    json out = json::array();
+    for (const auto& item : value) out.push_back(item.is_string() ? fromTheTop(item.get_ref<const std::string&>()) : item);
+    return out;
+  }
+
  private:
+  static constexpr std::string_view kRelative = "./";
+
+  SceneObject* resolveRelative(const std::string& path) {
+    if (base_ == nullptr) return nullptr;
+    SceneObject* found = base_->findPath(std::string_view(path).substr(kRelative.size()));
+    if (found != nullptr) relative_.emplace_back(path, pathFromTop(*found));
+    return found;
+  }
+
+  json fromTheTop(const std::string& path) const {
+    for (const auto& [written, top] : relative_) {
+      if (written == path) return top;
+    }
+    return path;
+  }
+
+  std::string pathFromTop(const SceneObject& o) const {
+    std::string path = o.name();
+    for (const SceneObject* at = &o;
+         at->parent() != nullptr && std::find(roots_.begin(), roots_.end(), at) == roots_.end();) {
+      at = at->parent();
+      path = at->name() + "/" + path;
+    }
+    return path;
+  }
+
   Scene& scene_;
   const std::vector<SceneObject*>& roots_;
+  SceneObject* base_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> relative_;
 };
 
 }  // namespace
@@ -211,19 +260,6 @@ Vec3 readVec(const json& j, Vec3 fallback) {
   return {number(j[0]), number(j[1]), j.size() == 3 ? number(j[2]) : fallback.z};
 }
 
-Color readColor(const json& j) {
-  if (!j.is_array() || j.size() < 3 || j.size() > 4) throw FieldError("expected [r, g, b] or [r, g, b, a]");
-  std::uint8_t c[4] = {255, 255, 255, 255};
-  for (std::size_t i = 0; i < j.size(); ++i) {
-    // Non-negative JSON integers are unsigned; reading one as int would wrap 256 and more.
-    if (!j[i].is_number_unsigned() || j[i].get<std::uint64_t>() > 255) {
-      throw FieldError("colour channels are whole numbers 0 to 255");
-    }
-    c[i] = static_cast<std::uint8_t>(j[i].get<std::uint64_t>());
-  }
-  return {c[0], c[1], c[2], c[3]};
-}
-
 template <class T>
 T value(const json& obj, const char* key, T fallback) {
   auto it = obj.find(key);
@@ -260,12 +296,23 @@ struct ComponentRead {
   const std::string& path;
 };
 
+// A colour by its name in the scene list's "colors", or as [r, g, b(, a)].
+Color readColor(const json& j, const ComponentRead& r) {
+  if (j.is_array()) return colourFromArray(j);
+  if (!j.is_string()) throw FieldError("'color' expects a colour name or [r, g, b] or [r, g, b, a]");
+  const auto& colours = r.scene.engine().sceneList().colours;
+  const auto& name = j.get_ref<const std::string&>();
+  const auto found = colours.find(name);
+  if (found == colours.end()) throw FieldError("'color': no colour named '" + name + "' in the scene list's colors");
+  return found->second;
+}
+
 void readText(const json& t, ComponentRead& r) {
   auto& text = r.object.addComponent<Text>();
   text.setText(value<std::string>(t, "text", ""));
   text.fontSize = value(t, "size", 32);
   if (text.fontSize < 4 || text.fontSize > 400) throw FieldError("text size must be 4 to 400");
-  if (t.contains("color")) text.color = readColor(t["color"]);
+  if (t.contains("color")) text.color = readColor(t["color"], r);
   const auto align = value<std::string>(t, "align", "center");
   if (align == "left") text.align = TextAlign::Left;
   else if (align == "right") text.align = TextAlign::Right;
@@ -280,7 +327,7 @@ void readImage(const json& im, ComponentRead& r) {
   UnitContext ctx(r.scene, r.unit.roots);
   if (im.contains("picture")) image.picture = FieldTraits<Picture>::read(im["picture"], ctx);
   image.solid = !im.contains("picture");
-  if (im.contains("color")) image.color = readColor(im["color"]);
+  if (im.contains("color")) image.color = readColor(im["color"], r);
   const auto fill = value<std::string>(im, "fill", "none");
   if (fill == "radial") image.fillMethod = FillMethod::Radial;
   else if (fill == "horizontal") image.fillMethod = FillMethod::Horizontal;
@@ -393,7 +440,7 @@ std::unique_ptr<SceneObject> SceneLoader::build(const json& given, const std::st
       kind.read(*it, read);
     }
   } catch (const FieldError& e) {
-    fail(path + part, e.what());
+    fail(path + part, std::string(e.what()) + " (in '" + name + "')");
   }
   addScriptsAndChildren(j, path, *object, unit);
   if (auto* layout = object->getComponent<GridLayout>()) layout->apply();
@@ -417,38 +464,70 @@ void SceneLoader::addScriptsAndChildren(const json& j, const std::string& path, 
 
 namespace {
 
-bool allNamed(const json& list) {
+bool allHave(const json& list, const char* key) {
   for (const auto& item : list) {
-    if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) return false;
+    if (!item.is_object() || !item.contains(key) || !item[key].is_string()) return false;
   }
   return true;
+}
+
+bool eachOnce(const json& list, const char* key) {
+  std::set<std::string, std::less<>> seen;
+  for (const auto& item : list) {
+    if (!seen.insert(item[key].get<std::string>()).second) return false;
+  }
+  return true;
+}
+
+// What two lists merge their items by: children by "name", scripts by "type" when
+// neither list has a type twice; nullptr when the override replaces the list whole.
+const char* mergeKey(const json& base, const json& over) {
+  if (over.empty()) return nullptr;
+  if (allHave(base, "name") && allHave(over, "name")) return "name";
+  if (allHave(base, "type") && allHave(over, "type") && eachOnce(base, "type") && eachOnce(over, "type")) {
+    return "type";
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 // Overrides merge into the template key by key: objects merge deeply; lists whose
-// items all have a "name" (children) merge item by item by name, new names going
-// last; any other value, lists included, replaces the template's.
+// items all have a "name" (children) merge item by item by name, and lists of
+// scripts item by item by "type"; any other value, lists included, replaces the
+// template's. A new item goes just before the next item of the override that the
+// template has too, or last when none follows, so an override can put a script
+// or a child in front of the template's.
 void SceneLoader::mergeInto(json& base, const json& over, const std::string& path) const {
   for (const auto& [key, value] : over.items()) {
     auto it = base.find(key);
+    const char* itemKey = nullptr;
+    if (it != base.end() && it->is_array() && value.is_array()) itemKey = mergeKey(*it, value);
     if (it != base.end() && it->is_object() && value.is_object()) {
       mergeInto(*it, value, path + "/" + key);
-    } else if (it != base.end() && it->is_array() && value.is_array() && allNamed(*it) && allNamed(value) &&
-               !value.empty()) {
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        const json& item = value[i];
-        auto same = std::find_if(it->begin(), it->end(), [&](const json& t) { return t["name"] == item["name"]; });
-        if (same == it->end()) {
-          it->push_back(withTemplate(item, path + "/" + key + "/" + std::to_string(i)));
-        } else {
-          mergeInto(*same, withTemplate(item, path + "/" + key + "/" + std::to_string(i)), path + "/" + key + "/" + std::to_string(i));
-        }
-      }
+    } else if (itemKey != nullptr) {
+      mergeItems(*it, value, itemKey, path + "/" + key);
     } else {
       base[key] = value;
     }
   }
+}
+
+void SceneLoader::mergeItems(json& list, const json& over, const char* itemKey, const std::string& path) const {
+  std::vector<json> waiting;
+  for (std::size_t i = 0; i < over.size(); ++i) {
+    const std::string at = path + "/" + std::to_string(i);
+    json item = withTemplate(over[i], at);
+    auto same = std::find_if(list.begin(), list.end(), [&](const json& t) { return t[itemKey] == over[i][itemKey]; });
+    if (same == list.end()) {
+      waiting.push_back(std::move(item));
+      continue;
+    }
+    mergeInto(*same, item, at);
+    for (auto& w : waiting) same = std::next(list.insert(same, std::move(w)));
+    waiting.clear();
+  }
+  for (auto& w : waiting) list.push_back(std::move(w));
 }
 
 // Templates are stored whole, since instances are built later without the file.
@@ -469,18 +548,28 @@ json SceneLoader::withTemplate(const json& j, const std::string& path, int depth
   if (!j.is_object() || use == j.end()) return j;
   if (!use->is_string()) fail(path + "/use", "expected the name of a template");
   const auto name = use->get<std::string>();
-  if (templates_ == nullptr || !templates_->contains(name)) fail(path + "/use", "no template named '" + name + "'");
-  const json& description = (*templates_)[name];
-  if (!description.is_object()) fail(path + "/use", "template '" + name + "' is not an object");
+  const json* description = findTemplate(name);
+  if (description == nullptr) fail(path + "/use", "no template named '" + name + "'");
+  if (!description->is_object()) fail(path + "/use", "template '" + name + "' is not an object");
   // Templates that use each other in a ring would merge forever, and ones that each
   // use another several times would grow past any memory.
   if (depth >= static_cast<int>(kMaxNesting)) fail(path + "/use", "templates use each other too deeply");
   if (++uses_ > kMaxUses) fail(path + "/use", "more than " + std::to_string(kMaxUses) + " template uses");
-  json merged = withTemplatesThroughout(description, "/templates/" + name, depth + 1);
+  json merged = withTemplatesThroughout(*description, "/templates/" + name, depth + 1);
   json over = j;
   over.erase("use");
   mergeInto(merged, over, path);
   return merged;
+}
+
+// The file's own template, else the scene list's.
+const json* SceneLoader::findTemplate(const std::string& name) const {
+  if (templates_ != nullptr) {
+    if (auto own = templates_->find(name); own != templates_->end()) return &*own;
+  }
+  const json& shared = scene_.engine().sceneList().templates;
+  auto found = shared.find(name);
+  return found == shared.end() ? nullptr : &*found;
 }
 
 void SceneLoader::addScript(const json& s, const std::string& sp, SceneObject& o, LoadUnit& unit) {
@@ -515,16 +604,21 @@ void SceneLoader::addScript(const json& s, const std::string& sp, SceneObject& o
 void SceneLoader::resolve(LoadUnit& unit) {
   UnitContext ctx(scene_, unit.roots);
   for (const auto& f : unit.fields) {
-    if (record_ != nullptr) record_->fields.push_back({f.script, f.name, f.value->dump()});
+    const std::string in = " (in '" + f.script->sceneObject().name() + "')";
+    ctx.startFrom(f.script->sceneObject());
     try {
       (*f.setter)(*f.script, *f.value, ctx);
     } catch (const FieldError& e) {
-      fail(f.path, e.what());
+      fail(f.path, e.what() + in);
     } catch (const json::exception& e) {
-      fail(f.path, e.what());
+      fail(f.path, e.what() + in);
     }
+    if (record_ != nullptr) record_->fields.push_back({f.script, f.name, ctx.fromTheTop(*f.value).dump()});
   }
-  for (const auto& c : unit.clicks) bindClick(c.button, *c.binding, c.path, ctx);
+  for (const auto& c : unit.clicks) {
+    ctx.startFrom(c.button->sceneObject());
+    bindClick(c.button, *c.binding, c.path, ctx);
+  }
 }
 
 void SceneLoader::bindClick(Button* button, const json& b, const std::string& path, FieldContext& ctx) {

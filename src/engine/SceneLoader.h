@@ -65,6 +65,8 @@ class SceneLoader {
   nlohmann::json withTemplate(const nlohmann::json& j, const std::string& path, int depth = 0) const;
   nlohmann::json withTemplatesThroughout(const nlohmann::json& j, const std::string& path, int depth = 0) const;
   void mergeInto(nlohmann::json& base, const nlohmann::json& over, const std::string& path) const;
+  void mergeItems(nlohmann::json& list, const nlohmann::json& over, const char* itemKey, const std::string& path) const;
+  const nlohmann::json* findTemplate(const std::string& name) const;
   void buildRoots(const nlohmann::json& objects, LoadUnit& unit);
   void includePart(const nlohmann::json& name, const std::string& path, std::vector<nlohmann::json>& parts,
                    LoadUnit& unit);

@@ -54,6 +54,14 @@ SceneObject* objectPath(const nlohmann::json& j, FieldContext& ctx) {
   return found;
 }
 
+SceneRef sceneRef(const nlohmann::json& j, FieldContext& ctx) {
+  if (!j.is_string()) throw FieldError("expected the name of a scene (its file without .json, such as \"menu\")");
+  const auto& name = j.get_ref<const std::string&>();
+  const auto index = ctx.sceneIndex(name);
+  if (!index) throw FieldError("no scene named '" + name + "' in the scene list");
+  return {*index};
+}
+
 std::size_t listSize(const nlohmann::json& j) {
   if (!j.is_array()) throw FieldError("expected a list");
   return j.size();

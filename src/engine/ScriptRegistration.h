@@ -11,8 +11,10 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -37,9 +39,20 @@ class FieldError : public ::mesarion::Error {
 class FieldContext {
  public:
   virtual ~FieldContext() = default;
-  // The object at a path from the top of the file being loaded ("Panel/Texto"), or nullptr.
+  // The object at a path from the top of the file being loaded ("Panel/Texto"), or at
+  // a path from the object being set up when it starts with "./" ("./Barra"); nullptr
+  // when there is none.
   virtual SceneObject* resolveObject(const std::string& path) = 0;
   virtual bool pictureExists(const std::string& name) = 0;
+  // The index of a scene in the scene list, by its file name without ".json".
+  virtual std::optional<int> sceneIndex(std::string_view name) = 0;
+};
+
+// A scene of the scene list, written in a scene file as its file's name without
+// ".json" ("mapa") and held as its index: putting a scene into the list does not
+// move what a file points at.
+struct SceneRef {
+  int index = 0;
 };
 
 using FieldSetter = std::function<void(Script&, const nlohmann::json&, FieldContext&)>;
@@ -75,6 +88,7 @@ std::string text(const nlohmann::json& j);
 Picture picture(const nlohmann::json& j, FieldContext& ctx);
 // The object at the path the value names; nullptr for a null value.
 SceneObject* objectPath(const nlohmann::json& j, FieldContext& ctx);
+SceneRef sceneRef(const nlohmann::json& j, FieldContext& ctx);
 // The number of items of a list.
 std::size_t listSize(const nlohmann::json& j);
 // Reads each item in order; an item's FieldError gains its index.
@@ -130,6 +144,11 @@ struct FieldTraits<Picture> {
 template <>
 struct FieldTraits<SceneObject*> {
   static SceneObject* read(const nlohmann::json& j, FieldContext& ctx) { return fieldjson::objectPath(j, ctx); }
+};
+
+template <>
+struct FieldTraits<SceneRef> {
+  static SceneRef read(const nlohmann::json& j, FieldContext& ctx) { return fieldjson::sceneRef(j, ctx); }
 };
 
 // A reference to a component: the path of the object that carries it.

@@ -20,7 +20,7 @@ namespace {
 constexpr int kPuntosPorCorazon = 50;
 constexpr int kCorazones = 3;
 // The scene of the exercise, which the next-level action reloads.
-constexpr int kEscenaEjercicio = 3;
+constexpr const char* kEscenaEjercicio = "ejercicio";
 constexpr float kEsperaFiguras = 1.0F;
 constexpr engine::Color kColorRespuesta{45, 87, 44, 255};
 constexpr engine::Color kBlanco{255, 255, 255, 255};

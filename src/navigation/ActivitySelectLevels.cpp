@@ -9,7 +9,7 @@ namespace mesarion::navigation {
 void ActivitySelectLevels::sceneChange() {
   engine::log::info("La actividad es " + std::to_string(Actividad));
   engine().settings().set(data::keys::Actividad, Actividad);
-  engine().loadScene(id_scene);
+  engine().loadScene(id_scene.index);
 }
 
 MESARION_SCRIPT(ActivitySelectLevels, MESARION_DWELL_FIELDS(ActivitySelectLevels),

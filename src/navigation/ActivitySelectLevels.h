@@ -11,7 +11,7 @@ class ActivitySelectLevels : public DwellSelector {
  public:
   // Set in the scene: the activity this target selects and the scene it opens.
   int Actividad = 0;
-  int id_scene = 0;
+  engine::SceneRef id_scene;
 
   // Logs the choice, stores it under the key Actividad and opens `id_scene`.
   void sceneChange();

@@ -4,7 +4,7 @@
 
 namespace mesarion::navigation {
 
-void ChangeScene::sceneChange() { engine().loadScene(id_scene); }
+void ChangeScene::sceneChange() { engine().loadScene(id_scene.index); }
 
 MESARION_SCRIPT(ChangeScene, field("id_scene", &ChangeScene::id_scene),
                 operation("sceneChange", &ChangeScene::sceneChange));

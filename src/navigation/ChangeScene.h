@@ -8,7 +8,7 @@ namespace mesarion::navigation {
 class ChangeScene : public engine::Script {
  public:
   // Set in the scene.
-  int id_scene = 0;
+  engine::SceneRef id_scene;
 
   void sceneChange();
 };

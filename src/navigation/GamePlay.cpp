@@ -12,9 +12,9 @@ void GamePlay::sceneChange() {
     engine::log::warning("El nivel " + std::to_string(nivel) + " está bloqueado");
     return;
   }
-  engine::log::info("Nivel de la escena: " + std::to_string(id_scene));
+  engine::log::info("Nivel de la escena: " + std::to_string(id_scene.index));
   engine().settings().set(data::keys::nivelActividad, nivel);
-  engine().loadScene(id_scene);
+  engine().loadScene(id_scene.index);
 }
 
 MESARION_SCRIPT(GamePlay, field("nivel", &GamePlay::nivel), MESARION_DWELL_FIELDS(GamePlay),

@@ -14,7 +14,7 @@ class GamePlay : public DwellSelector {
   // Set by the level map on each button.
   int nivel = 0;
   // Set in the scene: the exercise scene.
-  int id_scene = 0;
+  engine::SceneRef id_scene;
 
   // Logs the scene, stores `nivel` under the key nivelActividad and opens `id_scene`.
   // Does nothing on a switched-off (locked) selector.

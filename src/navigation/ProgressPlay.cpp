@@ -14,7 +14,7 @@ void ProgressPlay::onComplete() {
 void ProgressPlay::sceneChange() {
   if (accion) {
     engine::log::info("True");
-    engine().loadScene(id_scene);
+    engine().loadScene(id_scene.index);
     return;
   }
   if (Pantalla != nullptr) Pantalla->setActive(!Pantalla->activeInHierarchy());

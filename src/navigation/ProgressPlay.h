@@ -14,7 +14,7 @@ class ProgressPlay : public DwellSelector {
   // Set in the scene.
   bool accion = true;
   engine::SceneObject* Pantalla = nullptr;
-  int id_scene = 0;
+  engine::SceneRef id_scene;
 
   // accion true: logs "True" and opens `id_scene`; false: hides `Pantalla` when it is
   // showing (it and all its parents active), shows it otherwise.

@@ -49,6 +49,7 @@ class Probe : public engine::Script {
   engine::Text* etiqueta = nullptr;
   engine::Picture dibujo;
   Paso paso = Paso::Quieto;
+  engine::SceneRef escena;
 
  private:
   void note(const std::string& what) { journal().push_back(sceneObject().name() + "." + what); }

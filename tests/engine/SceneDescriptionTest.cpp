@@ -152,6 +152,7 @@ TEST(SceneDescriptions, EveryShippedSceneLoadsToTheKeptDescription) {
   engine::SilentAudioOutput audio;
   engine::Engine engine(engine::Platform(kAssets, data.path()),
                         std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
+  engine.loadSceneList();
   const auto index = SceneLoader::readJsonFile((kAssets / "scenes/index.json").string());
   std::string described;
   for (const auto& file : index.at("scenes")) described += describe(engine, file.get<std::string>());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ProbeScripts.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/SceneLoader.h"
 #include "support/EngineFixture.h"
 
 namespace mesarion::testing {
@@ -42,6 +45,10 @@ const std::string kDeepTemplate =
     R"({ "objects": [], "templates": { "T": { "comment": )" + nestedLists(100000) + " } } }";
 const std::string kDeepChildren = R"({ "objects": [ )" + nestedChildren(50000) + " ] }";
 
+// The colours and a template the scene lists of these tests share.
+constexpr const char* kListKeys = R"("colors": { "azul": [40, 40, 110, 255], "tenue": [90, 90, 110] },
+  "templates": { "Comun": { "size": [90, 90], "text": { "text": "comun", "color": "azul" } } })";
+
 struct BadScene {
   const char* name;
   const char* scene;
@@ -51,7 +58,7 @@ struct BadScene {
 class SceneLoadErrors : public ::testing::TestWithParam<BadScene> {};
 
 TEST_P(SceneLoadErrors, AreRefusedWithTheFileAndJsonPath) {
-  EngineFixture f({R"({ "name": "buena", "objects": [] })", GetParam().scene});
+  EngineFixture f({R"({ "name": "buena", "objects": [] })", GetParam().scene}, {}, kListKeys);
   f.engine->loadSceneNow(0);
   try {
     f.engine->loadSceneNow(1);
@@ -114,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/text: text size must be 4 to 400"},
         BadScene{"TemplatesInARing", R"({ "templates": { "T": { "use": "U" }, "U": { "use": "T" } }, "objects": [] })",
                  "templates use each other too deeply"},
+        // Scenes are named by file; a number would move when a scene is put into the list.
+        BadScene{"UnknownSceneName", R"({ "objects": [ { "name": "Ir", "scripts": [ { "type": "Probe", "fields": { "escena": "mapa" } } ] } ] })",
+                 "/objects/0/scripts/0/fields/escena: no scene named 'mapa' in the scene list (in 'Ir')"},
+        BadScene{"SceneByNumber", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "escena": 1 } } ] } ] })",
+                 "/objects/0/scripts/0/fields/escena: expected the name of a scene"},
+        BadScene{"SceneWithItsExtension", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "escena": "scene0.json" } } ] } ] })",
+                 "no scene named 'scene0.json'"},
+        BadScene{"UnknownColour", R"({ "objects": [ { "name": "Titulo", "text": { "color": "rosa" } } ] })",
+                 "/objects/0/text: 'color': no colour named 'rosa' in the scene list's colors (in 'Titulo')"},
+        BadScene{"ColourOfTheWrongKind", R"({ "objects": [ { "image": { "color": true } } ] })",
+                 "/objects/0/image: 'color' expects a colour name or [r, g, b] or [r, g, b, a]"},
+        BadScene{"UnknownColourInASharedTemplate", R"({ "objects": [ { "name": "X", "use": "Comun", "text": { "color": "gris" } } ] })",
+                 "/objects/0/text: 'color': no colour named 'gris'"},
+        BadScene{"RelativePathToNothing", R"({ "objects": [ { "name": "P", "scripts": [ { "type": "Probe", "fields": { "objeto": "./Nadie" } } ] } ] })",
+                 "/objects/0/scripts/0/fields/objeto: no object at './Nadie' (in 'P')"},
         BadScene{"UnknownOperation", R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
                  "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
     [](const auto& c) { return std::string(c.param.name); });
@@ -147,6 +169,131 @@ TEST(SceneLoading, AnObjectUsingATemplateIsTheTemplateWithItsOverridesMerged) {
   journal().clear();
   x.getComponent<engine::Button>()->click();
   EXPECT_EQ(journal(), (std::vector<std::string>{"X.click"}));
+}
+
+// A named reference and an array give the same value; the list's colours and
+// templates serve every scene file.
+struct GoodValue {
+  const char* name;
+  const char* fields;  // of a Probe, and a text colour
+  const char* templates;
+  int scene;
+  engine::Color colour;
+};
+
+class NamedValues : public ::testing::TestWithParam<GoodValue> {};
+
+TEST_P(NamedValues, AreReadAsTheirValues) {
+  const std::string scene = std::string(R"({ "templates": { )") + GetParam().templates +
+                            R"( }, "objects": [ { "name": "P", )" + GetParam().fields + " } ] }";
+  EngineFixture f({scene, R"({ "objects": [] })", R"({ "objects": [] })"}, {}, kListKeys);
+  f.engine->loadSceneNow(0);
+  const engine::SceneObject& p = *f.scene().find("P");
+  EXPECT_EQ(p.getComponent<Probe>()->escena.index, GetParam().scene);
+  EXPECT_EQ(p.getComponent<engine::Text>()->color, GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedValues,
+    ::testing::Values(
+        GoodValue{"NamedSceneAndColour", R"("text": { "color": "azul" }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene2" } } ])",
+                  "", 2, {40, 40, 110, 255}},
+        GoodValue{"NamedColourWithoutAlpha", R"("text": { "color": "tenue" }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene0" } } ])",
+                  "", 0, {90, 90, 110, 255}},
+        GoodValue{"ColourAsArray", R"("text": { "color": [1, 2, 3] }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ])",
+                  "", 1, {1, 2, 3, 255}},
+        GoodValue{"SharedTemplate", R"("use": "Comun", "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ])",
+                  "", 1, {40, 40, 110, 255}},
+        GoodValue{"OwnTemplateBeforeTheShared", R"("use": "Comun")",
+                  R"("Comun": { "text": { "color": [9, 9, 9] }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene2" } } ] })",
+                  2, {9, 9, 9, 255}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A scene put into the list moves the indices after it; a reference by name goes
+// where it went before.
+TEST(SceneLoading, ASceneInsertedIntoTheListDoesNotMoveANamedReference) {
+  EngineFixture f({R"({ "objects": [ { "name": "P", "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ] } ] })",
+                   R"({ "name": "destino", "objects": [] })"});
+  f.engine->loadSceneNow(0);
+  EXPECT_EQ(f.scene().find("P")->getComponent<Probe>()->escena.index, 1);
+  f.assets.write("scenes/nueva.json", R"({ "name": "nueva", "objects": [] })");
+  f.assets.write("scenes/index.json", R"({ "scenes": [ "scene0.json", "nueva.json", "scene1.json" ] })");
+  f.engine->loadSceneList();
+  f.engine->loadSceneNow(0);
+  const int index = f.scene().find("P")->getComponent<Probe>()->escena.index;
+  EXPECT_EQ(index, 2);
+  f.engine->loadSceneNow(index);
+  EXPECT_EQ(f.scene().name(), "destino");
+}
+
+// A script builds a screen from a template of the scene list as from one of its own file.
+TEST(SceneLoading, AScriptBuildsASharedTemplate) {
+  EngineFixture f({R"({ "objects": [ { "name": "Padre" } ] })"}, {}, kListKeys);
+  f.engine->loadSceneNow(0);
+  ASSERT_TRUE(f.scene().hasTemplate("Comun"));
+  EXPECT_FALSE(f.scene().hasTemplate("Nada"));
+  engine::SceneObject& built = f.scene().instantiate("Comun", *f.scene().find("Padre"));
+  EXPECT_EQ(built.getComponent<engine::Text>()->text(), "comun");
+  EXPECT_EQ(built.getComponent<engine::Text>()->color, (engine::Color{40, 40, 110, 255}));
+}
+
+TEST(SceneLoading, AControlLoadsASceneByName) {
+  EngineFixture f({R"({ "name": "primera", "objects": [] })", R"({ "name": "segunda", "objects": [] })"});
+  f.engine->loadSceneNow(0);
+  f.engine->loadScene("scene1");
+  f.frames(1);
+  EXPECT_EQ(f.scene().name(), "segunda");
+  engine::log::Capture log;
+  f.engine->loadScene("mapa");
+  f.frames(1);
+  EXPECT_EQ(f.scene().name(), "segunda");
+  EXPECT_TRUE(log.contains(engine::LogLevel::Error, "no scene named 'mapa'"));
+}
+
+// "./" paths start at the object whose script or button is set up, so one template
+// serves many objects; scripts of a template merge with an object's by type, new
+// children go where the override puts them, and the record of the load names each
+// object from the top of the file.
+TEST(SceneLoading, TemplateScriptsReachTheirOwnChildrenAndMergeByType) {
+  EngineFixture f({R"({ "templates": {
+      "Diana": { "button": { "onClick": [ { "target": "./Barra", "script": "Probe", "method": "Pulsar" } ] },
+                 "scripts": [ { "type": "Probe", "fields": { "objeto": "./Barra", "entero": 1 } } ],
+                 "children": [ { "name": "Barra", "scripts": [ { "type": "Probe" } ] } ] } },
+    "objects": [ { "name": "Grupo", "children": [
+      { "name": "A", "use": "Diana" },
+      { "name": "B", "use": "Diana", "scripts": [ { "type": "Probe", "fields": { "entero": 2 } } ],
+        "children": [ { "name": "Antes" }, { "name": "Barra", "size": [5, 5] }, { "name": "Despues" } ] } ] } ] })"});
+  const auto file = (f.assets / "scenes/scene0.json").string();
+  engine::Scene scene(*f.engine, "prueba", file);
+  engine::SceneLoader::Record record;
+  engine::SceneLoader loader(scene, file);
+  loader.recordInto(&record);
+  loader.loadDocument(engine::SceneLoader::readJsonFile(file));
+  const auto* a = scene.find("Grupo/A")->getComponent<Probe>();
+  const auto* b = scene.find("Grupo/B")->getComponent<Probe>();
+  EXPECT_EQ(a->objeto, scene.find("Grupo/A/Barra"));
+  EXPECT_EQ(b->objeto, scene.find("Grupo/B/Barra"));
+  EXPECT_EQ(a->entero, 1);
+  EXPECT_EQ(b->entero, 2);
+  std::size_t probes = 0;
+  for (const auto& c : scene.find("Grupo/B")->components()) probes += dynamic_cast<const Probe*>(c.get()) != nullptr;
+  EXPECT_EQ(probes, 1U) << "the object's Probe is the template's, not a second";
+  // A binding's "./" target starts at the button's own object.
+  journal().clear();
+  scene.find("Grupo/A")->getComponent<engine::Button>()->click();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"Barra.click"}));
+  // A new child listed before one of the template's goes before it.
+  const engine::SceneObject& grupoB = *scene.find("Grupo/B");
+  ASSERT_EQ(grupoB.childCount(), 3U);
+  EXPECT_EQ(grupoB.child(0)->name(), "Antes");
+  EXPECT_EQ(grupoB.child(1)->name(), "Barra");
+  EXPECT_FLOAT_EQ(grupoB.child(1)->size.x, 5);
+  EXPECT_EQ(grupoB.child(2)->name(), "Despues");
+  std::vector<std::string> objects;
+  for (const auto& field : record.fields) {
+    if (field.name == "objeto") objects.push_back(field.value);
+  }
+  EXPECT_EQ(objects, (std::vector<std::string>{R"("Grupo/A/Barra")", R"("Grupo/B/Barra")"}));
 }
 
 TEST(SceneLoading, SharedPartsAreAddedAfterTheScenesOwnObjects) {
@@ -194,6 +341,15 @@ TEST(SceneLoading, ABrokenSceneListIsAnError) {
   EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError);
   f.assets.write("scenes/index.json", "[");
   EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError);
+  // Names are files: a scene listed twice, or a file that is no .json, has no one name.
+  for (const char* list : {R"({ "scenes": [ "a.json", "a.json" ] })", R"({ "scenes": [ "a.txt" ] })",
+                           R"({ "scenes": [ "a.json" ], "colors": { "rojo": [300, 0, 0] } })",
+                           R"({ "scenes": [ "a.json" ], "colors": [ 1 ] })",
+                           R"({ "scenes": [ "a.json" ], "templates": { "T": 3 } })",
+                           R"({ "scenes": [ "a.json" ], "escenas": [] })"}) {
+    f.assets.write("scenes/index.json", list);
+    EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError) << list;
+  }
 }
 
 TEST(SceneLoading, ASceneThatFailsToLoadLaterIsLoggedAndTheOldSceneGoesOn) {
@@ -215,7 +371,7 @@ TEST(SceneLoading, ADamagedSceneIsLoggedNamingTheFileTheKeyAndTheItem) {
     FAIL() << "the scene was accepted";
   } catch (const engine::SceneError& e) {
     EXPECT_EQ(e.call(), (f.assets / "scenes/scene1.json").string());
-    EXPECT_EQ(e.detail(), "/objects/0/scripts/0/fields/lista: item 1: expected a number");
+    EXPECT_EQ(e.detail().find("/objects/0/scripts/0/fields/lista: item 1: expected a number"), 0U) << e.detail();
   }
   engine::log::Capture log;
   f.engine->loadScene(1);

@@ -42,8 +42,8 @@ struct Member {
   const char* fields;  // the member's own fields
 };
 
-const Member kActivity{"ActivitySelectLevels", "ActivitySelectLevels", R"("Actividad": 7, "id_scene": 1)"};
-const Member kLevel{"GamePlay", "GamePlay", R"("nivel": 4, "id_scene": 1)"};
+const Member kActivity{"ActivitySelectLevels", "ActivitySelectLevels", R"("Actividad": 7, "id_scene": "scene1")"};
+const Member kLevel{"GamePlay", "GamePlay", R"("nivel": 4, "id_scene": "scene1")"};
 const Member kSpoken{"ProgressBar", "ProgressBar", R"("aud": "Voz")"};
 const Member kPanel{"ProgressPlay", "ProgressPlay", R"("accion": false, "Pantalla": "Panel")"};
 
@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelToggle,
                          CaseName());
 
 TEST_F(DwellTest, AScenePlayTargetLogsTrueAndOpensItsScene) {
-  open({"ProgressPlayScene", "ProgressPlay", R"("accion": true, "id_scene": 1)"}, kFast);
+  open({"ProgressPlayScene", "ProgressPlay", R"("accion": true, "id_scene": "scene1")"}, kFast);
   rest("1", target());
   frames(4);
   EXPECT_EQ(game->engine->sceneIndex(), 1);
@@ -395,7 +395,7 @@ TEST_F(DwellTest, AControlBoundToChangeSceneOpensItsScene) {
   makeGame({R"({ "objects": [
     { "name": "Menu", "position": [100, 100], "size": [80, 80],
       "button": { "onClick": [ { "target": "Menu", "script": "ChangeScene", "method": "sceneChange" } ] },
-      "scripts": [ { "type": "ChangeScene", "fields": { "id_scene": 1 } } ] } ] })",
+      "scripts": [ { "type": "ChangeScene", "fields": { "id_scene": "scene1" } } ] } ] })",
             kDestination});
   load(0);
   ASSERT_TRUE(click(object("Menu")));

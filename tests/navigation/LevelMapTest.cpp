@@ -32,7 +32,7 @@ std::string mapScene(const std::string& buttonTemplate) {
 constexpr const char* kButton = R"({ "name": "BotonNivel", "size": [150, 150], "button": {},
     "collider": { "size": [110, 110] },
     "scripts": [ { "type": "GamePlay", "fields": { "LoadingBar": "BotonNivel/Barra",
-        "TextIndicator": "BotonNivel/Porcentaje", "speed": 50, "id_scene": 1 } } ],
+        "TextIndicator": "BotonNivel/Porcentaje", "speed": 50, "id_scene": "scene1" } } ],
     "children": [
       { "name": "Fondo", "image": { "picture": "objetivo" } },
       { "name": "Numero", "text": { "text": "" } },

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
+#include "engine/SceneLoader.h"
 #include "navigation/DwellSelector.h"
 #include "tracking/FiducialController.h"
 #include "tracking/TuioManager.h"
@@ -37,18 +40,20 @@ class RealScenes : public ::testing::Test {
     fs::create_directory_symlink(built / "art", assets / "art");
     fs::create_directory_symlink(built / "db", assets / "db");
     fs::create_directory_symlink(built / "scenes/parts", assets.path() / "scenes/parts");
-    std::string index = R"({ "scenes": [)";
+    // The shipped list's colours and templates, with the stand-in under the exercise's name.
+    nlohmann::json index = engine::SceneLoader::readJsonFile((built / "scenes/index.json").string());
+    index["scenes"] = nlohmann::json::array();
     for (std::size_t i = 0; i < kSceneFiles.size(); ++i) {
       std::string file = kSceneFiles[i];
       if (file.empty()) {
-        file = "espera.json";
+        file = "ejercicio.json";
         assets.write("scenes/" + file, R"({ "name": "ejercicio", "objects": [] })");
       } else {
         fs::create_symlink(built / "scenes" / file, assets.path() / "scenes" / file);
       }
-      index += (i > 0 ? ", \"" : "\"") + file + "\"";
+      index["scenes"].push_back(file);
     }
-    assets.write("scenes/index.json", index + "] }");
+    assets.write("scenes/index.json", index.dump());
     engine = std::make_unique<engine::Engine>(
         engine::Platform(assets.path(), data.path()),
         std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);

@@ -15,15 +15,16 @@ namespace mesarion::testing {
 class EngineFixture {
  public:
   // Scene files by index, as JSON texts; every listed picture name gets a tiny SVG.
+  // `listKeys` are more members of the scene list ("colors", "templates"), as JSON text.
   explicit EngineFixture(const std::vector<std::string>& scenes = {},
-                         const std::vector<std::string>& pictures = {}) {
+                         const std::vector<std::string>& pictures = {}, const std::string& listKeys = "") {
     std::string index = "{\"scenes\": [";
     for (std::size_t i = 0; i < scenes.size(); ++i) {
       const std::string name = "scene" + std::to_string(i) + ".json";
       assets.write("scenes/" + name, scenes[i]);
       index += (i ? ", \"" : "\"") + name + "\"";
     }
-    assets.write("scenes/index.json", index + "]}");
+    assets.write("scenes/index.json", index + "]" + (listKeys.empty() ? "" : ", " + listKeys) + "}");
     for (const auto& p : pictures) {
       assets.write("art/" + p + ".svg",
                    "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' "
