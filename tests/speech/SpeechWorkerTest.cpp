@@ -21,7 +21,9 @@ namespace mesarion::speech {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::bytesRead;
 using testing::reaped;
+using testing::waitUntilRead;
 using testing::waitUntilRunning;
 
 const std::string kFigure = "Perro";
@@ -134,7 +136,9 @@ TEST_P(Interrupted, LineFailsWorkerIsReapedAndTheNextLineIsSpoken) {
   const pid_t first = worker.process();
 
   std::atomic<bool> abort{false};
+  const long long before = bytesRead(first);
   auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &abort); });
+  EXPECT_TRUE(waitUntilRead(first, before, longText().size()));
   EXPECT_TRUE(waitUntilRunning(first));
   if (c.signal != 0) kill(first, c.signal);
   if (c.abort) abort = true;
