@@ -272,7 +272,10 @@ void BM_Flood(benchmark::State& state) {
     if (draw) renderer = std::make_unique<engine::Renderer>(MESARION_BUILD_ASSETS, engine::Renderer::Options{});
     auto frame = [&] {
       game.tick();
-      if (renderer) renderer->drawScene(*game.engine().scene());
+      if (renderer) {
+        renderer->drawScene(*game.engine().scene());
+        renderer->present();
+      }
     };
     for (int i = 0; i < 180; ++i) frame();
     const std::int32_t port = game.port();

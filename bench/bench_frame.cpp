@@ -13,9 +13,14 @@
 #include <string>
 #include <typeinfo>
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
 #include "AllocationCounter.h"
 #include "BenchSupport.h"
 #include "engine/Renderer.h"
+#include "engine/SceneLoader.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"
@@ -34,13 +39,18 @@ class FrameRig {
       input();
       game_.tick();
       renderer_.drawScene(*game_.engine().scene());
+      renderer_.present();
     }
   }
 
   // The next frame's bundle, handled as the receive thread handles it.
   void input() { game_.feed(markers_.frame(frame_++)); }
   void tick() { game_.tick(); }
-  void draw() { renderer_.drawScene(*game_.engine().scene()); }
+  // True when the frame was drawn (it differed from the one before).
+  bool draw() {
+    renderer_.drawScene(*game_.engine().scene());
+    return renderer_.present();
+  }
 
   // Steady state: the question is up and every figure follows its marker.
   std::string steadyStateProblem() {
@@ -132,6 +142,188 @@ void BM_TickOnly(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(total.allocations) / static_cast<double>(frames);
 }
 BENCHMARK(BM_TickOnly)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The drawing alone, ours: the frame recorded and sent to the off-screen canvas.
+void BM_DrawOurs(benchmark::State& state) {
+  FrameRig rig;
+  std::uint64_t frames = 0;
+  std::uint64_t drawn = 0;
+  for (auto _ : state) {
+    rig.input();
+    rig.tick();
+    const auto start = Clock::now();
+    drawn += rig.draw() ? 1 : 0;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    ++frames;
+  }
+  state.counters["drawn_%"] = 100.0 * static_cast<double>(drawn) / static_cast<double>(frames);
+}
+BENCHMARK(BM_DrawOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same pictures and texts at the same places, drawn as a plain SDL2 program
+// draws a frame: clear, then every texture copied with SDL's default blending, on a
+// software renderer of the same 1280x720 surface. Its textures are made once.
+class PlainSdlFrame {
+ public:
+  PlainSdlFrame()
+      : canvas_(SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888)),
+        renderer_(SDL_CreateSoftwareRenderer(canvas_)) {
+    if (TTF_WasInit() == 0) TTF_Init();
+  }
+  ~PlainSdlFrame() {
+    for (auto& [key, t] : pictures_) SDL_DestroyTexture(t);
+    for (auto& [key, t] : texts_) SDL_DestroyTexture(t);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(canvas_);
+  }
+  PlainSdlFrame(const PlainSdlFrame&) = delete;
+  PlainSdlFrame& operator=(const PlainSdlFrame&) = delete;
+
+  void draw(const engine::Scene& scene) {
+    SDL_SetRenderDrawColor(renderer_, 245, 240, 230, 255);
+    SDL_RenderClear(renderer_);
+    for (const auto& root : scene.roots()) drawTree(*root);
+  }
+
+ private:
+  void drawTree(const engine::SceneObject& o) {
+    if (!o.activeSelf()) return;
+    const engine::Rect world = o.worldRect();
+    const SDL_FRect r{world.left, 720.0F - world.top, world.width(), world.height()};
+    const double angle = -o.worldRotation().zDegrees();
+    if (const auto* image = o.getComponent<engine::Image>(); image != nullptr && image->enabled()) {
+      if (!image->picture.empty()) {
+        if (SDL_Texture* t = picture(image->picture.name, static_cast<int>(std::lround(r.w)),
+                                     static_cast<int>(std::lround(r.h)))) {
+          SDL_SetTextureColorMod(t, image->color.r, image->color.g, image->color.b);
+          SDL_SetTextureAlphaMod(t, image->color.a);
+          SDL_RenderCopyExF(renderer_, t, nullptr, &r, angle, nullptr, SDL_FLIP_NONE);
+        }
+      } else if (image->solid) {
+        SDL_SetRenderDrawColor(renderer_, image->color.r, image->color.g, image->color.b, image->color.a);
+        SDL_RenderFillRectF(renderer_, &r);
+      }
+    }
+    if (const auto* text = o.getComponent<engine::Text>(); text != nullptr && text->enabled() && !text->text().empty()) {
+      int tw = 0;
+      int th = 0;
+      if (SDL_Texture* t = this->text(*text, std::max(1, static_cast<int>(r.w)))) {
+        SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+        const SDL_FRect dst{r.x + (r.w - static_cast<float>(tw)) * 0.5F, r.y + (r.h - static_cast<float>(th)) * 0.5F,
+                            static_cast<float>(tw), static_cast<float>(th)};
+        SDL_RenderCopyExF(renderer_, t, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+      }
+    }
+    for (const auto& child : o.children()) drawTree(*child);
+  }
+
+  SDL_Texture* picture(const std::string& name, int w, int h) {
+    auto key = name + "@" + std::to_string(w) + "x" + std::to_string(h);
+    if (auto it = pictures_.find(key); it != pictures_.end()) return it->second;
+    SDL_Texture* t = nullptr;
+    if (const auto file = engine::pictureFile(MESARION_BUILD_ASSETS, name)) {
+      if (SDL_RWops* in = SDL_RWFromFile(file->c_str(), "rb")) {
+        if (SDL_Surface* s = IMG_LoadSizedSVG_RW(in, std::max(w, 1), std::max(h, 1))) {
+          t = SDL_CreateTextureFromSurface(renderer_, s);
+          SDL_FreeSurface(s);
+        }
+        SDL_RWclose(in);
+      }
+    }
+    pictures_.emplace(key, t);
+    return t;
+  }
+
+  SDL_Texture* text(const engine::Text& text, int wrap) {
+    auto key = text.text() + "@" + std::to_string(text.fontSize) + (text.bold ? "b" : "") + std::to_string(wrap);
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    auto& font = fonts_[{text.fontSize, text.bold}];
+    if (font == nullptr) {
+      font = TTF_OpenFont(text.bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                    : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                          text.fontSize);
+    }
+    SDL_Texture* t = nullptr;
+    if (font != nullptr) {
+      const SDL_Color c{text.color.r, text.color.g, text.color.b, text.color.a};
+      if (SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.text().c_str(), c, static_cast<Uint32>(wrap))) {
+        t = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+      }
+    }
+    texts_.emplace(key, t);
+    return t;
+  }
+
+  SDL_Surface* canvas_;
+  SDL_Renderer* renderer_;
+  std::map<std::string, SDL_Texture*> pictures_;
+  std::map<std::string, SDL_Texture*> texts_;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+};
+
+void BM_DrawPlainSdl(benchmark::State& state) {
+  FrameRig rig;
+  PlainSdlFrame plain;
+  for (int i = 0; i < 60; ++i) plain.draw(*rig.game().engine().scene());
+  for (auto _ : state) {
+    rig.input();
+    rig.tick();
+    const auto start = Clock::now();
+    plain.draw(*rig.game().engine().scene());
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.counters["drawn_%"] = 100.0;  // every frame, as a plain program draws
+}
+BENCHMARK(BM_DrawPlainSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The receive thread's path for one bundle of nine moving markers, in steady state:
+// decoding, the client's frame and the manager's copies; the bundles are made
+// beforehand, so that only the receiving side is counted. Also decoding alone.
+void BM_ReceivePathAllocations(benchmark::State& state) {
+  Game game;
+  MovingMarkers markers;
+  constexpr int kBundles = 600;
+  std::vector<std::vector<std::uint8_t>> bundles;
+  for (int f = 0; f < kBundles; ++f) bundles.push_back(markers.frame(f));
+  // Past the first 128 updates, when every path has reached its full length.
+  for (int f = 0; f < 300; ++f) game.feed(bundles[static_cast<std::size_t>(f)]);
+  AllocationCount whole;
+  AllocationCount decode;
+  std::uint64_t n = 0;
+  std::size_t next = 300;
+  for (auto _ : state) {
+    const auto& bytes = bundles[next];
+    next = next + 1 < bundles.size() ? next + 1 : 0;
+    {
+      CountAllocations count;
+      benchmark::DoNotOptimize(osc::OSCPacket::Unpack(osc::ByteSpan(bytes.data(), bytes.size())));
+      const auto c = count.read();
+      decode.allocations += c.allocations;
+      decode.bytes += c.bytes;
+    }
+    {
+      CountAllocations count;
+      game.feed(bytes);
+      const auto c = count.read();
+      whole.allocations += c.allocations;
+      whole.bytes += c.bytes;
+    }
+    ++n;
+  }
+  const auto frames = static_cast<double>(n);
+  state.counters["allocs_per_bundle"] = static_cast<double>(whole.allocations) / frames;
+  state.counters["bytes_per_bundle"] = static_cast<double>(whole.bytes) / frames;
+  state.counters["decode_allocs_per_bundle"] = static_cast<double>(decode.allocations) / frames;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "Receive path, per bundle of nine moving markers: %.3f allocations (%.1f bytes); decoding alone %.3f",
+                static_cast<double>(whole.allocations) / frames, static_cast<double>(whole.bytes) / frames,
+                static_cast<double>(decode.allocations) / frames);
+  report(text);
+}
+BENCHMARK(BM_ReceivePathAllocations)->Iterations(3000);
 
 std::string typeName(const engine::Script& s) {
   const char* mangled = typeid(s).name();

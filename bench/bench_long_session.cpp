@@ -50,7 +50,10 @@ void BM_EightHourSession(benchmark::State& state) {
       game.feed(markers.frame(f));
       game.tick();
       if (game.engine().sceneIndex() != expected) ++unexpectedScenes;
-      if (f % 60 == 0) renderer.drawScene(*game.engine().scene());
+      if (f % 60 == 0) {
+        renderer.drawScene(*game.engine().scene());
+        renderer.present();
+      }
       if (f % kFramesPerScene == 0) {
         expected = static_cast<int>((changes + 1) % kSceneCount);
         game.loadScene(expected);

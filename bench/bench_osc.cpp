@@ -136,6 +136,39 @@ void BM_DecodeOscpack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// oscpack's parse of the same bytes with its unchecked accessors: the types are
+// taken from the tags and the values read with no further test.
+void BM_DecodeOscpackUnchecked(benchmark::State& state) {
+  const Bytes data = frameBytes(state.range(0));
+  const auto* contents = reinterpret_cast<const char*>(data.data());
+  for (auto _ : state) {
+    Checksum sum;
+    const osc::ReceivedPacket packet(contents, data.size());
+    const osc::ReceivedBundle bundle(packet);
+    for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
+      const osc::ReceivedMessage message(*element);
+      sum.text += std::strlen(message.AddressPattern());
+      for (auto arg = message.ArgumentsBegin(); arg != message.ArgumentsEnd(); ++arg) {
+        switch (arg->TypeTag()) {
+          case osc::INT32_TYPE_TAG:
+            sum.ints += arg->AsInt32Unchecked();
+            break;
+          case osc::FLOAT_TYPE_TAG:
+            sum.floats += arg->AsFloatUnchecked();
+            break;
+          case osc::STRING_TYPE_TAG:
+            sum.text += std::strlen(arg->AsStringUnchecked());
+            break;
+          default:
+            break;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
 // liblo has no public bundle reader: the bundle is walked by its element sizes and
 // each element read with lo_message_deserialise, then every value read.
 void BM_DecodeLiblo(benchmark::State& state) {
@@ -276,6 +309,7 @@ void BM_FrameThroughClient(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeOurs)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_DecodeOscpack)->Arg(1)->Arg(10)->Arg(32);
+BENCHMARK(BM_DecodeOscpackUnchecked)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_DecodeLiblo)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_EncodeOurs)->Arg(1)->Arg(10)->Arg(32);
 BENCHMARK(BM_EncodeOscpack)->Arg(1)->Arg(10)->Arg(32);

@@ -1,6 +1,15 @@
 // Speech latency: from speak() on the main thread to the clip being ready at the
-// audio source, for sentences the game says; and what speak() itself costs a frame.
+// audio source, for sentences the game says, beside espeak-ng's own synthesis of
+// the same sentences (espeak_Synth in this process, the voice set once); and what
+// speak() itself costs a frame. This program is also its own speech worker, as the
+// game is.
 #include <benchmark/benchmark.h>
+#include <espeak-ng/speak_lib.h>
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,7 +19,9 @@
 
 #include "engine/AudioOutput.h"
 #include "engine/AudioSource.h"
+#include "speech/EspeakEngine.h"
 #include "speech/EspeakSpeaker.h"
+#include "speech/SpeechWorker.h"
 
 namespace {
 
@@ -98,6 +109,42 @@ void BM_SpeakCall(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeakCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// espeak-ng alone: synchronous synthesis into memory, initialised and the voice set
+// once, every sample kept, as the worker keeps them.
+std::vector<short>* bareSamples = nullptr;
+
+int keepSamples(short* wav, int count, espeak_EVENT* /*events*/) {
+  if (wav != nullptr && count > 0 && bareSamples != nullptr) bareSamples->insert(bareSamples->end(), wav, wav + count);
+  return 0;
+}
+
+void BM_BareEspeakSynth(benchmark::State& state, const std::string& text) {
+  static const bool ready = [] {
+    if (espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, 0) <= 0) return false;
+    espeak_SetSynthCallback(keepSamples);
+    return espeak_SetVoiceByName("es") == EE_OK;
+  }();
+  if (!ready) {
+    state.SkipWithError("espeak-ng with a Spanish voice is needed");
+    return;
+  }
+  std::vector<short> samples;
+  samples.reserve(22050 * 20);
+  bareSamples = &samples;
+  for (auto _ : state) {
+    samples.clear();
+    const auto start = std::chrono::steady_clock::now();
+    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  bareSamples = nullptr;
+  state.counters["speech_s"] = static_cast<double>(samples.size()) / 22050.0;
+}
+// After the game's own: this process's espeak-ng is set up for these from here on.
+BENCHMARK_CAPTURE(BM_BareEspeakSynth, question, kQuestion)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareEspeakSynth, instruction, kInstruction)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareEspeakSynth, description, kDescription)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_Estimate(benchmark::State& state) {
   EspeakSpeaker speaker;
   for (auto _ : state) {
@@ -108,4 +155,18 @@ BENCHMARK(BM_Estimate);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], mesarion::speech::kWorkerOption) == 0) {
+    const std::string_view text(argv[2]);
+    int fd = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (error != std::errc() || end != text.data() + text.size() || fd < 0) return 2;
+    return mesarion::speech::runSpeechWorker(fd);
+  }
+  mesarion::speech::EspeakEngine::instance().setWorkerProgram("/proc/self/exe");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -12,6 +12,7 @@ packages=(
   libespeak-ng-dev espeak-ng-data
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   liblo-dev liboscpack-dev
+  xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
 )
 

@@ -4,10 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release -j "${JOBS:-4}"
 benches=("$@")
-[ ${#benches[@]} -gt 0 ] || benches=(bench_osc bench_speech bench_frame bench_input_latency bench_startup bench_flood bench_long_session)
+[ ${#benches[@]} -gt 0 ] || benches=(bench_osc bench_speech bench_frame bench_senders bench_scene_change bench_input_latency
+  bench_startup bench_flood bench_long_session bench_live_cpu)
 for bench in "${benches[@]}"; do
   printf '\n=== %s\n' "$bench"
-  "./build/release/bench/$bench"
+  # The live game's processor use needs a display; without one it gets a virtual one.
+  if [ "$bench" = bench_live_cpu ] && [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" "./build/release/bench/$bench"
+  else
+    "./build/release/bench/$bench"
+  fi
 done

@@ -1,13 +1,25 @@
 #include "app/Application.h"
 
-#include <SDL.h>
+#include "app/ScenePreparer.h"
 
+#include <SDL.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
+#include "data/DatabaseError.h"
+#include "data/GameDatabase.h"
 #include "data/PlayerKeys.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -15,6 +27,7 @@
 #include "engine/Scene.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "sim/DiagnosticsOverlay.h"
+#include "sim/StorageNotice.h"
 #include "sim/TrackerNotice.h"
 #include "sim/VirtualTable.h"
 #include "engine/Settings.h"
@@ -26,6 +39,27 @@ namespace mesarion::app {
 
 namespace fs = std::filesystem;
 namespace log = engine::log;
+
+namespace {
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The error of binding a UDP socket to the address (any port); 0 when it can be bound.
+int bindError(const std::string& address) {
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return EINVAL;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  const int error = ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
 
 Application::Application(Options options, std::string executable)
     : options_(std::move(options)), executable_(std::move(executable)) {}
@@ -43,7 +77,77 @@ Application::~Application() {
   SDL_Quit();
 }
 
+bool Application::checkSurroundings() const {
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  // With no display SDL falls back to a window nobody can see, unless that was asked for.
+  if (!offscreenOnly && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::cerr << "mesarion: No hay pantalla: usa --headless (" << SDL_GetError() << ")\n";
+      return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string used = driver != nullptr ? driver : "";
+    if ((used == "offscreen" || used == "dummy") && !isSet("SDL_VIDEODRIVER")) {
+      std::cerr << "mesarion: No hay pantalla: usa --headless\n";
+      return false;
+    }
+  }
+  if (!options_.screenshot.empty()) {
+    fs::path folder = fs::path(options_.screenshot).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      std::cerr << "mesarion: cannot write the screenshot " << options_.screenshot << ": the folder "
+                << folder.string() << " does not exist\n";
+      return false;
+    }
+  }
+  if (const int error = bindError(options_.tuioListen); error != 0) {
+    std::cerr << "mesarion: cannot receive the tracker on " << options_.tuioListen << ": " << std::strerror(error)
+              << (error == EADDRNOTAVAIL ? " (it is not an address of this machine)" : "") << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool Application::lockDataFolder(const fs::path& data) {
+  lock_ = std::make_unique<engine::DataFolderLock>(data);
+  if (lock_->takenByAnother()) {
+    std::cerr << "mesarion: Mesarion ya está abierto con esta carpeta de datos (" << data.string() << ")\n";
+    return false;
+  }
+  return true;
+}
+
+bool Application::checkStores() {
+  engine::StorageStatus& status = engine_->storageStatus();
+  if (const std::string problem = engine_->settings().checkWritable(); !problem.empty()) {
+    status.cannotWrite(engine_->settings().file(), problem);
+  }
+  data::GameDatabase db;
+  try {
+    db.open(engine_->platform());
+  } catch (const data::DatabaseError& e) {
+    // Held by another program past the wait: the game starts and the screen says so.
+    if (e.isBusy()) {
+      status.readFailed(db.file(), e.what());
+      return true;
+    }
+    std::cerr << "mesarion: " << e.what() << "\n";
+    return false;
+  }
+  if (const std::string problem = db.checkWritable(); !problem.empty()) status.cannotWrite(db.file(), problem);
+  return true;
+}
+
 bool Application::setUp() {
+  // Without HOME there is no profile folder: progress would go to a temporary folder nobody finds again.
+  if (options_.dataDir.empty() && !isSet("XDG_DATA_HOME") && !isSet("HOME")) {
+    std::cerr << "mesarion: HOME is not set, so there is no folder to keep the progress in; "
+                 "give one with --data-dir DIR\n";
+    return false;
+  }
+  if (!checkSurroundings()) return false;
   const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
   // The folder first: an unusable one is one start-up error, not also a log file that cannot be written.
   std::error_code ec;
@@ -53,7 +157,12 @@ bool Application::setUp() {
               << (ec ? ec.message() : std::string("it is not a folder")) << "\n";
     return false;
   }
+  if (!lockDataFolder(data)) return false;
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  // Without a window SDL does not turn these signals into a quit.
+  if (offscreenOnly) quitSignals_ = std::make_unique<QuitSignals>();
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
+  if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
   const fs::path assets = options_.assetsDir.empty()
                               ? engine::Platform::findAssets(fs::absolute(executable_, ec), MESARION_BUILD_ASSETS,
                                                              MESARION_INSTALLED_ASSETS)
@@ -62,17 +171,18 @@ bool Application::setUp() {
   std::unique_ptr<engine::Settings> settings;
   try {
     settings = std::make_unique<engine::Settings>(data / engine::Settings::kFileName);
+    if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: cannot open the settings in " << data.string() << ": " << e.what() << "\n";
+    std::cerr << "mesarion: cannot " << (settings ? "store the level in the settings " : "open the settings in ")
+              << (settings ? settings->file().string() : data.string()) << ": " << e.what() << "\n";
     return false;
   }
 
-  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
   audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || offscreenOnly);
   speaker_ = std::make_unique<speech::EspeakSpeaker>();
-  if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, data), std::move(settings), *audio_);
   engine_->services().provide<speech::Speaker>(speaker_.get());
+  if (!checkStores()) return false;
 
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();
@@ -99,16 +209,21 @@ bool Application::setUp() {
 
   try {
     engine_->loadSceneList();
+    engine_->checkSceneFiles();
     engine_->loadSceneNow(options_.scene);
   } catch (const engine::SceneError& e) {
     std::cerr << "mesarion: " << e.what() << "\n";
     return false;
   }
+  // The whole start-up is in the log file even if the game is killed next.
+  log::flush();
   return true;
 }
 
 void Application::addLayers(tuio::TuioClient* client) {
   const bool virtualFigures = !options_.virtualFigures.empty();
+  engine::StorageStatus& storage = engine_->storageStatus();
+  layers_.push_back(std::make_unique<sim::StorageNotice>([&storage] { return storage.notice(); }));
   if (options_.headless && !virtualFigures) return;
   auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
   auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
@@ -131,13 +246,18 @@ int Application::run() {
   if (!setUp()) return 1;
   loop();
   engine_->quit();
-  return 0;
+  return screenshotFailed_ ? 1 : 0;
 }
 
 bool Application::pollEvents() {
   if (!window_) return true;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
+    // Shown again, resized or uncovered: the window's pixels must be drawn afresh.
+    if (event.type == SDL_WINDOWEVENT || event.type == SDL_RENDER_TARGETS_RESET ||
+        event.type == SDL_RENDER_DEVICE_RESET) {
+      window_->invalidate();
+    }
     bool used = false;
     for (auto& layer : layers_) {
       if (!used) used = layer->handleEvent(event, *window_);
@@ -167,9 +287,34 @@ void Application::takeScreenshot() {
     offscreen_->savePng(options_.screenshot);
     log::info("Screenshot written to " + options_.screenshot);
   } catch (const engine::SdlError& e) {
-    log::error(e.what());
+    std::cerr << "mesarion: cannot write the screenshot " << options_.screenshot << ": " << e.what() << "\n";
+    screenshotFailed_ = true;
   }
   screenshotTaken_ = true;
+}
+
+void Application::prepareNewScene() {
+  const engine::Scene* scene = engine_->scene();
+  if (scene == nullptr || scene == preparedScene_) return;
+  preparedScene_ = scene;
+  if (window_) window_->prepare(*scene);
+  if (offscreen_) offscreen_->prepare(*scene);
+}
+
+void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) {
+  if (!window_) return;
+  if (!preparer_) {
+    if (preparedAhead_) return;
+    preparer_ = std::make_unique<ScenePreparer>(*engine_, *window_);
+    preparedAhead_ = true;
+  }
+  // Only time the frame leaves over, with a margin for a late wake-up.
+  constexpr auto kMargin = std::chrono::milliseconds(4);
+  constexpr auto kMostPerFrame = std::chrono::milliseconds(8);
+  const auto left = nextFrame - std::chrono::steady_clock::now() - kMargin;
+  if (left <= std::chrono::milliseconds(2)) return;
+  const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
+  if (!preparer_->step(budget)) preparer_.reset();
 }
 
 void Application::loop() {
@@ -180,7 +325,12 @@ void Application::loop() {
   double gameTime = 0.0;
   while (true) {
     if (!pollEvents() || engine_->quitRequested()) break;
+    if (quitSignals_ && quitSignals_->received() != 0) {
+      log::info("Signal " + std::to_string(quitSignals_->received()) + " received: quitting");
+      break;
+    }
     engine_->tick(dt);
+    prepareNewScene();
     for (auto& layer : layers_) layer->update(dt);
     gameTime += dt;
     if (offscreen_ && !screenshotTaken_ && gameTime + 1e-6 >= options_.screenshotAt) {
@@ -194,6 +344,7 @@ void Application::loop() {
     }
     if (options_.seconds && gameTime + 1e-6 >= *options_.seconds) break;
     next += period;
+    prepareAhead(next);
     const auto now = Clock::now();
     if (next > now) {
       std::this_thread::sleep_until(next);

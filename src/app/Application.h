@@ -3,10 +3,13 @@
 // frame loop paced in real time. Main thread only.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "engine/Layer.h"
 
 namespace mesarion::speech {
@@ -15,6 +18,8 @@ class Speaker;
 
 namespace mesarion::engine {
 class AudioOutput;
+class DataFolderLock;
+class Scene;
 class Engine;
 class Renderer;
 }  // namespace mesarion::engine
@@ -24,6 +29,8 @@ class TuioClient;
 }
 
 namespace mesarion::app {
+
+class ScenePreparer;
 
 class Application {
  public:
@@ -35,15 +42,29 @@ class Application {
 
  private:
   bool setUp();
+  // One game per data folder; false (with the message printed) when another holds it.
+  bool lockDataFolder(const std::filesystem::path& data);
+  // Both stores are opened and given a write that is rolled back; one that
+  // cannot be written turns the on-screen notice on. False when the game
+  // database cannot be prepared at all.
+  bool checkStores();
+  // What the start-up needs around it: the folder of the screenshot, an address of this machine for the table.
+  bool checkSurroundings() const;
   void loop();
   bool pollEvents();
   void takeScreenshot();
+  // A scene just loaded has its pictures and texts made before its first frame is drawn.
+  void prepareNewScene();
+  // Makes other scenes' pictures in the time left before `nextFrame`, until all are made.
+  void prepareAhead(std::chrono::steady_clock::time_point nextFrame);
   // The virtual table (also headless when figures are put on it from the command
   // line), the notice of a tracker that cannot reach the game, the diagnostics.
   void addLayers(tuio::TuioClient* client);
 
   Options options_;
   std::string executable_;
+  std::unique_ptr<engine::DataFolderLock> lock_;
+  std::unique_ptr<QuitSignals> quitSignals_;
   std::unique_ptr<engine::AudioOutput> audio_;
   std::unique_ptr<speech::Speaker> speaker_;
   std::unique_ptr<engine::Engine> engine_;
@@ -51,6 +72,10 @@ class Application {
   std::unique_ptr<engine::Renderer> offscreen_;
   std::vector<std::unique_ptr<engine::Layer>> layers_;
   bool screenshotTaken_ = false;
+  bool screenshotFailed_ = false;
+  const engine::Scene* preparedScene_ = nullptr;
+  std::unique_ptr<ScenePreparer> preparer_;
+  bool preparedAhead_ = false;
 };
 
 }  // namespace mesarion::app

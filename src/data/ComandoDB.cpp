@@ -21,7 +21,17 @@ void ComandoDB::onRemoved() {
   if (instance == this) instance = nullptr;
 }
 
-void ComandoDB::AbrirDB() { db_.open(engine().platform(), DBFileName); }
+void ComandoDB::AbrirDB() {
+  openFailure_ = 0;
+  try {
+    db_.open(engine().platform(), DBFileName);
+  } catch (const DatabaseError& e) {
+    openFailure_ = e.code();
+    // Another program held the file past the wait: the screen says so, once.
+    if (!e.isBusy()) throw;
+    engine().storageStatus().readFailed(db_.file(), e.what());
+  }
+}
 
 void ComandoDB::CerrarDB() { db_.close(); }
 
@@ -32,7 +42,8 @@ GameDatabase& ComandoDB::current() {
   if (!instance->db_.isOpen()) {
     throw DatabaseError("No database is open",
                         "opening " + (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
-                            " failed when the scene started");
+                            " failed when the scene started",
+                        instance->openFailure_);
   }
   return instance->db_;
 }

@@ -29,7 +29,8 @@ class ComandoDB : public engine::Script {
   const std::filesystem::path& rutaDB() const { return db_.file(); }
 
   // The database of `instance`; throws DatabaseError when no scene has opened one,
-  // so a query without a database ends its handler with a clear message.
+  // so a query without a database ends its handler with a clear message (its
+  // code is that of the failed open: busy when another program held the file).
   static GameDatabase& current();
 
  private:
@@ -40,6 +41,8 @@ class ComandoDB : public engine::Script {
 
   std::string DBFileName{schema::kDatabaseFileName};
   GameDatabase db_;
+  // SQLite's code of the failed open of this scene, 0 when it opened.
+  int openFailure_ = 0;
 };
 
 }  // namespace mesarion::data

@@ -17,6 +17,8 @@ class DatabaseError : public Error {
       : Error(std::move(call), std::move(detail)), code_(code) {}
   // SQLite's result code, 0 when the failure is not SQLite's.
   int code() const { return code_; }
+  // Another connection held the file past the wait (SQLITE_BUSY or SQLITE_LOCKED).
+  bool isBusy() const { return code_ == 5 || code_ == 6; }
 
  private:
   int code_;

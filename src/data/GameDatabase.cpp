@@ -154,7 +154,29 @@ void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_vie
                         again.what());
   }
   log::error("The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
-             " and the packaged database was copied again");
+             " and the packaged database was copied again: the progress kept in that file was reset");
+}
+
+std::string GameDatabase::checkWritable() {
+  if (!connection_.isOpen()) return "no database is open";
+  try {
+    connection_.exec("BEGIN IMMEDIATE");
+  } catch (const sqlite::Error& e) {
+    // Another program writing just now says nothing of whether this one can.
+    return e.isBusy() ? std::string() : std::string(e.what());
+  }
+  std::string problem;
+  try {
+    connection_.exec("CREATE TABLE mesarion_write_probe (x INTEGER)");
+  } catch (const sqlite::Error& e) {
+    problem = e.what();
+  }
+  try {
+    connection_.exec("ROLLBACK");
+  } catch (const sqlite::Error& e) {
+    if (problem.empty()) problem = e.what();
+  }
+  return problem;
 }
 
 void GameDatabase::openFile(const fs::path& file) {

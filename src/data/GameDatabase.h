@@ -72,6 +72,12 @@ class GameDatabase {
   void close() noexcept;
 
   bool isOpen() const { return connection_.isOpen(); }
+  // Whether the open file takes a write: one is made in a transaction that is
+  // rolled back. Empty when it does (or another program holds the file just
+  // now); otherwise SQLite's reason.
+  std::string checkWritable();
+  // The connection, for pragmas (a size limit, a read-only switch).
+  engine::sqlite::Connection& connection() { return connection_; }
   // The database file (empty before the first open).
   const std::filesystem::path& file() const { return file_; }
   // "URI=file:" + the file, for messages; the file is opened by path.

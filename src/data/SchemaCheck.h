@@ -1,6 +1,8 @@
 // Whether a database file holds the tables the game's statements name, with the
 // columns they name and those its row readers take by position. A file that
-// fails is not one the game can play on. Any thread, one connection at a time.
+// fails is not one the game can play on. The columns that row readers take
+// must be declared of the type they read and hold only values of it.
+// Any thread, one connection at a time.
 #pragma once
 
 #include <string>

@@ -18,7 +18,9 @@ Engine::Engine(Platform platform, std::unique_ptr<Settings> settings, AudioOutpu
     : platform_(std::move(platform)),
       settings_(std::move(settings)),
       audio_(audio),
-      sceneList_(std::make_unique<SceneList>()) {}
+      sceneList_(std::make_unique<SceneList>()) {
+  settings_->reportTo(&storage_);
+}
 
 Engine::~Engine() {
   if (scene_) scene_->endScripts();
@@ -57,9 +59,22 @@ std::unique_ptr<Scene> Engine::buildScene(int index) {
   return scene;
 }
 
+void Engine::checkSceneFiles() {
+  for (std::size_t i = 0; i < sceneList_->files.size(); ++i) buildScene(static_cast<int>(i));
+}
+
+void Engine::loadScene(int index) {
+  if (sceneLoadFailed(index)) {
+    log::debug("The scene " + std::to_string(index) + " failed to load before; staying in this scene");
+    return;
+  }
+  pendingScene_ = index;
+}
+
 void Engine::loadSceneNow(int index) {
   // Build first: a broken file leaves the running scene as it was.
   auto next = buildScene(index);
+  failedScene_.reset();
   finishScene();
   scene_ = std::move(next);
   sceneIndex_ = index;
@@ -98,7 +113,8 @@ void Engine::tick(float dt) {
     try {
       loadSceneNow(index);
     } catch (const SceneError& e) {
-      log::error(std::string("Cannot load the scene: ") + e.what());
+      failedScene_ = index;
+      log::error(std::string("Cannot load the scene: ") + e.what() + "; the game stays in this scene");
     }
   }
 }

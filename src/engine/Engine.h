@@ -15,6 +15,7 @@
 #include "engine/Platform.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
+#include "engine/StorageStatus.h"
 
 namespace mesarion::engine {
 
@@ -46,13 +47,23 @@ class Engine {
   void loadSceneList();
   const SceneList& sceneList() const { return *sceneList_; }
   std::size_t sceneCount() const;
+  // Reads and builds every scene of the list without starting one, so that a
+  // broken file stops the start-up instead of trapping the player later; throws
+  // SceneError naming the file.
+  void checkSceneFiles();
   // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
   void loadSceneNow(int index);
-  // A load asked for during a frame happens at the end of that frame.
-  void loadScene(int index) { pendingScene_ = index; }
+  // A load asked for during a frame happens at the end of that frame. A load that
+  // failed is not tried again from the same scene: the player stays where they are.
+  void loadScene(int index);
   // The same, by the scene's file name without ".json"; a name not in the list is logged.
   void loadScene(std::string_view name);
+  // A load of `index` failed from the scene that runs now.
+  bool sceneLoadFailed(int index) const { return failedScene_ == index; }
   Scene* scene() const { return scene_.get(); }
+  // The scene of that index as its file makes it, its scripts not started: for
+  // looking at what it holds. Throws SceneError.
+  std::unique_ptr<Scene> buildScene(int index);
   int sceneIndex() const { return sceneIndex_; }
 
   // One frame: update every active script, the trigger pass, due routines, then a pending scene load.
@@ -69,6 +80,8 @@ class Engine {
   void setSelectedObject(SceneObject* object) { selected_ = object; }
 
   Settings& settings() { return *settings_; }
+  // Whether progress is being saved; the settings report their failed writes to it.
+  StorageStatus& storageStatus() { return storage_; }
   const Platform& platform() const { return platform_; }
   AudioOutput& audio() { return audio_; }
   Services& services() { return services_; }
@@ -78,10 +91,10 @@ class Engine {
   double frameCount() const { return frames_; }
 
  private:
-  std::unique_ptr<Scene> buildScene(int index);
   void finishScene();
 
   Platform platform_;
+  StorageStatus storage_;
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
@@ -90,6 +103,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
+  std::optional<int> failedScene_;
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;
   SceneObject* selected_ = nullptr;

@@ -5,6 +5,9 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -16,6 +19,8 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 constexpr std::size_t kKeptFiles = 2;
 constexpr const char* kFileName = "mesarion.log";
+// A crash or a kill loses at most this much of what was logged.
+constexpr auto kFlushPeriod = std::chrono::seconds(1);
 
 spdlog::level::level_enum toSpd(LogLevel level) {
   switch (level) {
@@ -84,8 +89,10 @@ void init(const std::filesystem::path& folder, LogLevel terminalLevel) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   try {
+    // Each run starts a file of its own, so its start-up is never rotated away by
+    // the run before; the two runs before are kept beside it.
     auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((folder / kFileName).string(),
-                                                                       kMaxFileBytes, kKeptFiles);
+                                                                       kMaxFileBytes, kKeptFiles, true);
     file->set_level(spdlog::level::info);
     file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
     State& s = state();
@@ -96,7 +103,17 @@ void init(const std::filesystem::path& folder, LogLevel terminalLevel) {
     lg->warn("Cannot write the log file in {}: {}", folder.string(), e.what());
   }
   lg->flush_on(spdlog::level::warn);
+  // A full disk would otherwise be reported on the terminal at every flush, all day.
+  lg->set_error_handler([](const std::string& message) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) std::fprintf(stderr, "mesarion: the log file cannot be written: %s\n", message.c_str());
+  });
+  // The periodic flush reaches only registered loggers.
+  if (!spdlog::get(lg->name())) spdlog::register_logger(lg);
+  spdlog::flush_every(kFlushPeriod);
 }
+
+void flush() { logger()->flush(); }
 
 std::filesystem::path filePath() {
   State& s = state();

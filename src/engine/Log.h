@@ -21,12 +21,15 @@ struct LogLine {
 namespace log {
 
 // Sets up the terminal sink at `terminalLevel` and the file sink in `folder`
-// (created if needed). Without a call, lines go to the terminal only.
+// (created if needed). Without a call, lines go to the terminal only. The file
+// is written out every second and at every warning or error.
 void init(const std::filesystem::path& folder, LogLevel terminalLevel);
 // The folder for the log file: $XDG_STATE_HOME/mesarion, else ~/.local/state/mesarion.
 std::filesystem::path defaultFolder();
 std::filesystem::path filePath();
 void setTerminalLevel(LogLevel level);
+// Writes out what is buffered now (at the end of start-up, before a risky step).
+void flush();
 
 void debug(std::string_view text);
 void info(std::string_view text);

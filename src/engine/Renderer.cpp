@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -80,6 +82,73 @@ void initLibraries(bool window) {
   IMG_Init(IMG_INIT_PNG);
 }
 
+// One drawing call of a frame, kept so that the next frame can be compared with it.
+struct DrawCommand {
+  enum class Kind : std::uint8_t { Clear, Fill, Copy, Geometry };
+  Kind kind = Kind::Fill;
+  bool opaque = false;  // a copy that covers what is under it, pixel for pixel
+  bool hasSource = false;
+  bool turnable = false;  // drawn through SDL's turning copy
+  SDL_Color color{0, 0, 0, 0};  // the fill colour, or the texture's colour and alpha
+  SDL_Texture* texture = nullptr;
+  SDL_Rect source{0, 0, 0, 0};
+  SDL_FRect target{0, 0, 0, 0};
+  double angle = 0;
+  std::size_t firstVertex = 0;
+  std::size_t vertexCount = 0;
+};
+
+bool same(const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool same(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+bool same(const DrawCommand& a, const DrawCommand& b) {
+  return a.kind == b.kind && a.opaque == b.opaque && a.hasSource == b.hasSource && a.turnable == b.turnable &&
+         same(a.color, b.color) &&
+         a.texture == b.texture && same(a.source, b.source) && same(a.target, b.target) && a.angle == b.angle &&
+         a.firstVertex == b.firstVertex && a.vertexCount == b.vertexCount;
+}
+
+bool same(const SDL_Vertex& a, const SDL_Vertex& b) {
+  return a.position.x == b.position.x && a.position.y == b.position.y && same(a.color, b.color) &&
+         a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
+}
+
+struct FrameList {
+  std::vector<DrawCommand> commands;
+  std::vector<SDL_Vertex> vertices;
+
+  void clear() {
+    commands.clear();
+    vertices.clear();
+  }
+  bool operator==(const FrameList& other) const {
+    return std::equal(commands.begin(), commands.end(), other.commands.begin(), other.commands.end(),
+                      [](const DrawCommand& a, const DrawCommand& b) { return same(a, b); }) &&
+           std::equal(vertices.begin(), vertices.end(), other.vertices.begin(), other.vertices.end(),
+                      [](const SDL_Vertex& a, const SDL_Vertex& b) { return same(a, b); });
+  }
+};
+
+// True when every pixel of the surface is fully opaque.
+bool isOpaque(SDL_Surface& surface) {
+  if (surface.format->Amask == 0) return true;
+  SurfacePtr argb(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_ARGB8888, 0));
+  if (!argb || SDL_LockSurface(argb.get()) != 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < argb->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
+    for (int x = 0; x < argb->w; ++x) {
+      if ((row[x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  SDL_UnlockSurface(argb.get());
+  return opaque;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -88,7 +157,11 @@ struct Renderer::Impl {
   WindowPtr window;
   SurfacePtr canvas;  // off-screen target
   RendererPtr renderer;
-  std::map<std::pair<std::string, std::pair<int, int>>, TexturePtr> pictures;
+  struct PictureTexture {
+    TexturePtr texture;
+    bool opaque = false;  // every pixel fully opaque: drawn without blending
+  };
+  std::map<std::pair<std::string, std::pair<int, int>>, PictureTexture> pictures;
   // Looked up by a key of references (std::less<>), so a frame that draws the same
   // texts copies none of them.
   std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, std::pair<TexturePtr, Vec2>, std::less<>> texts;
@@ -97,12 +170,23 @@ struct Renderer::Impl {
   std::string boldFont;
   bool warnedFont = false;
 
-  SDL_Texture* picture(const std::string& name, int w, int h) {
+  // The frame being built and the frame last sent to the target: a frame equal to the
+  // one on show is not drawn again.
+  FrameList frame;
+  FrameList shown;
+  bool shownValid = false;
+  bool submitted = true;
+  std::pair<int, int> shownOutput{0, 0};
+  TexturePtr canvasTexture;
+  bool canvasUnavailable = false;
+  bool canvasFilled = false;
+
+  const PictureTexture* picture(const std::string& name, int w, int h) {
     // Pictures are rasterised at the size they are drawn, so SVGs stay sharp.
     const int rw = std::clamp(w, 1, 2048);
     const int rh = std::clamp(h, 1, 2048);
     auto key = std::make_pair(name, std::make_pair(rw, rh));
-    if (auto it = pictures.find(key); it != pictures.end()) return it->second.get();
+    if (auto it = pictures.find(key); it != pictures.end()) return &it->second;
     SurfacePtr surface;
     const auto file = pictureFile(assets, name);
     if (file && file->extension() == ".svg") {
@@ -114,16 +198,15 @@ struct Renderer::Impl {
     } else if (file) {
       surface.reset(IMG_Load(file->c_str()));
     }
-    TexturePtr texture;
+    PictureTexture made;
     if (surface) {
-      texture.reset(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
-      if (texture) SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+      made.texture.reset(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
+      if (made.texture) SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
+      made.opaque = isOpaque(*surface);
     } else {
       log::error("Cannot load the picture '" + name + "' from " + (assets / "art").string());
     }
-    SDL_Texture* raw = texture.get();
-    pictures.emplace(std::move(key), std::move(texture));
-    return raw;
+    return &pictures.emplace(std::move(key), std::move(made)).first->second;
   }
 
   TTF_Font* font(int size, bool bold) {
@@ -147,7 +230,6 @@ struct Renderer::Impl {
     if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, wrap)); it != texts.end()) {
       return {it->second.first.get(), it->second.second};
     }
-    if (texts.size() >= kMaxCachedTexts) texts.clear();
     TTF_Font* f = font(size, bold);
     if (f == nullptr || s.empty()) return {nullptr, {}};
     const SDL_Color colour{c.r, c.g, c.b, c.a};
@@ -183,8 +265,9 @@ struct Renderer::Impl {
       v.tex_coord = {0.5F + dx * 0.5F, 0.5F + dy * 0.5F};
       return v;
     };
-    std::vector<SDL_Vertex> vertices;
-    vertices.reserve(static_cast<std::size_t>(segments) * 3);
+    std::vector<SDL_Vertex>& vertices = frame.vertices;
+    vertices.reserve(vertices.size() + static_cast<std::size_t>(segments) * 3);
+    const std::size_t first = vertices.size();
     SDL_Vertex centre{};
     centre.position = {cx, cy};
     centre.color = col;
@@ -194,7 +277,38 @@ struct Renderer::Impl {
       vertices.push_back(rim(fill * static_cast<float>(i) / static_cast<float>(segments)));
       vertices.push_back(rim(fill * static_cast<float>(i + 1) / static_cast<float>(segments)));
     }
-    SDL_RenderGeometry(renderer.get(), texture, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Geometry;
+    c.texture = texture;
+    c.color = col;
+    c.firstVertex = first;
+    c.vertexCount = vertices.size() - first;
+    frame.commands.push_back(c);
+  }
+
+  // Recording the frame's drawing; submit() sends it to SDL.
+  void fill(const SDL_FRect& r, Color colour) {
+    DrawCommand c;
+    c.kind = DrawCommand::Kind::Fill;
+    c.color = {colour.r, colour.g, colour.b, colour.a};
+    c.target = r;
+    frame.commands.push_back(c);
+  }
+
+  void copy(SDL_Texture* texture, bool opaque, const SDL_Rect* source, const SDL_FRect& target, double angle,
+            Color tint, bool turnable = true) {
+    DrawCommand c;
+    c.turnable = turnable;
+    c.kind = DrawCommand::Kind::Copy;
+    c.texture = texture;
+    c.color = {tint.r, tint.g, tint.b, tint.a};
+    // A turned copy leaves corners around it, which must blend.
+    c.opaque = opaque && tint.a == 255 && angle == 0.0;
+    c.hasSource = source != nullptr;
+    if (source != nullptr) c.source = *source;
+    c.target = target;
+    c.angle = angle;
+    frame.commands.push_back(c);
   }
 
   void drawObject(const SceneObject& o) {
@@ -207,14 +321,11 @@ struct Renderer::Impl {
 
     if (const auto* image = o.getComponent<Image>();
         image != nullptr && image->enabled() && image->picture.empty() && image->solid) {
-      SDL_SetRenderDrawColor(renderer.get(), image->color.r, image->color.g, image->color.b, image->color.a);
-      SDL_RenderFillRectF(renderer.get(), &r);
+      fill(r, image->color);
     }
     if (const auto* image = o.getComponent<Image>(); image != nullptr && image->enabled() && !image->picture.empty()) {
-      SDL_Texture* t = picture(image->picture.name, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
-      if (t != nullptr) {
-        SDL_SetTextureColorMod(t, image->color.r, image->color.g, image->color.b);
-        SDL_SetTextureAlphaMod(t, image->color.a);
+      const PictureTexture* p = picture(image->picture.name, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+      if (SDL_Texture* t = p->texture.get(); t != nullptr) {
         const float fill = std::clamp(image->fillAmount(), 0.0F, 1.0F);
         if (image->fillMethod == FillMethod::Radial) {
           radial(t, r, fill, image->color);
@@ -224,20 +335,17 @@ struct Renderer::Impl {
           SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
           const SDL_Rect src{0, 0, static_cast<int>(static_cast<float>(tw) * fill), th};
           const SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
-          if (src.w > 0) SDL_RenderCopyExF(renderer.get(), t, &src, &dst, angle, nullptr, SDL_FLIP_NONE);
+          if (src.w > 0) copy(t, p->opaque, &src, dst, angle, image->color);
         } else {
-          SDL_RenderCopyExF(renderer.get(), t, nullptr, &r, angle, nullptr, SDL_FLIP_NONE);
+          copy(t, p->opaque, nullptr, r, angle, image->color);
         }
       }
     }
     if (const auto* slider = o.getComponent<Slider>(); slider != nullptr && slider->enabled()) {
       const float span = slider->maxValue() - slider->minValue();
       const float k = span > 0 ? (slider->value() - slider->minValue()) / span : 0.0F;
-      SDL_SetRenderDrawColor(renderer.get(), 210, 210, 210, 255);
-      SDL_RenderFillRectF(renderer.get(), &r);
-      const SDL_FRect filled{r.x, r.y, r.w * k, r.h};
-      SDL_SetRenderDrawColor(renderer.get(), 76, 175, 80, 255);
-      SDL_RenderFillRectF(renderer.get(), &filled);
+      fill(r, Color{210, 210, 210, 255});
+      fill(SDL_FRect{r.x, r.y, r.w * k, r.h}, Color{76, 175, 80, 255});
     }
     if (const auto* text = o.getComponent<Text>(); text != nullptr && text->enabled() && !text->text().empty()) {
       auto [t, extent] = this->text(text->text(), text->fontSize, text->bold, text->color,
@@ -247,7 +355,7 @@ struct Renderer::Impl {
         if (text->align == TextAlign::Center) x = r.x + (r.w - extent.x) * 0.5F;
         if (text->align == TextAlign::Right) x = r.x + r.w - extent.x;
         const SDL_FRect dst{x, r.y + (r.h - extent.y) * 0.5F, extent.x, extent.y};
-        SDL_RenderCopyExF(renderer.get(), t, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+        copy(t, false, nullptr, dst, angle, Color{255, 255, 255, 255});
       }
     }
   }
@@ -256,6 +364,224 @@ struct Renderer::Impl {
     if (!o.activeSelf()) return;
     drawObject(o);
     for (const auto& child : o.children()) drawTree(*child);
+  }
+
+  // Makes the textures of an object and all below it, shown or not, at the sizes they draw.
+  void prepareTree(const SceneObject& o) {
+    const Rect world = o.worldRect();
+    const int w = static_cast<int>(std::lround(world.width()));
+    const int h = static_cast<int>(std::lround(world.height()));
+    if (const auto* image = o.getComponent<Image>(); image != nullptr && !image->picture.empty()) {
+      picture(image->picture.name, w, h);
+    }
+    if (const auto* t = o.getComponent<Text>(); t != nullptr && !t->text().empty()) {
+      text(t->text(), t->fontSize, t->bold, t->color, std::max(1, static_cast<int>(world.width())));
+    }
+    for (const auto& child : o.children()) prepareTree(*child);
+  }
+
+  // Pictures to make ahead of their scene: name and size.
+  std::vector<std::tuple<std::string, int, int>> queued;
+
+  void queueTree(const SceneObject& o) {
+    const Rect world = o.worldRect();
+    if (const auto* image = o.getComponent<Image>(); image != nullptr && !image->picture.empty()) {
+      queued.emplace_back(image->picture.name, static_cast<int>(std::lround(world.width())),
+                          static_cast<int>(std::lround(world.height())));
+    }
+    for (const auto& child : o.children()) queueTree(*child);
+  }
+
+  void beginFrame() {
+    if (texts.size() >= kMaxCachedTexts) {
+      // Only between frames: the frame on show can no longer be compared by its textures.
+      texts.clear();
+      shownValid = false;
+    }
+    frame.clear();
+    submitted = false;
+  }
+
+  std::pair<int, int> outputSize() const {
+    int w = kCanvasW;
+    int h = kCanvasH;
+    if (window) SDL_GetRendererOutputSize(renderer.get(), &w, &h);
+    return {w, h};
+  }
+
+  // The canvas does not fill an output of another shape: bars lie beside it.
+  static bool letterboxed(std::pair<int, int> output) {
+    return static_cast<long>(output.first) * kCanvasH != static_cast<long>(output.second) * kCanvasW;
+  }
+
+  // The last opaque copy that covers the whole target: nothing before it shows.
+  std::size_t firstVisible(std::pair<int, int> output) const {
+    // Letterbox bars lie outside the canvas; only a clear paints them.
+    if (letterboxed(output)) return 0;
+    for (std::size_t i = frame.commands.size(); i-- > 0;) {
+      const DrawCommand& c = frame.commands[i];
+      if (c.kind != DrawCommand::Kind::Copy || !c.opaque || c.hasSource) continue;
+      if (c.target.x <= 0 && c.target.y <= 0 && c.target.x + c.target.w >= static_cast<float>(kCanvasW) &&
+          c.target.y + c.target.h >= static_cast<float>(kCanvasH)) {
+        return i;
+      }
+    }
+    return 0;
+  }
+
+  void run(const DrawCommand& c) {
+    SDL_Renderer* r = renderer.get();
+    switch (c.kind) {
+      case DrawCommand::Kind::Clear:
+        SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderClear(r);
+        break;
+      case DrawCommand::Kind::Fill:
+        SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderFillRectF(r, &c.target);
+        break;
+      case DrawCommand::Kind::Copy:
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        SDL_SetTextureBlendMode(c.texture, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (!c.turnable) {
+          SDL_RenderCopyF(r, c.texture, c.hasSource ? &c.source : nullptr, &c.target);
+        } else {
+          SDL_RenderCopyExF(r, c.texture, c.hasSource ? &c.source : nullptr, &c.target, c.angle, nullptr,
+                            SDL_FLIP_NONE);
+        }
+        break;
+      case DrawCommand::Kind::Geometry:
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r, c.texture, frame.vertices.data() + c.firstVertex, static_cast<int>(c.vertexCount),
+                           nullptr, 0);
+        break;
+    }
+  }
+
+  // The canvas pixels a command can touch, widened by a pixel for filtering at the edges.
+  static void extend(SDL_Rect& area, const DrawCommand& c, const std::vector<SDL_Vertex>& vertices) {
+    float x0 = 0;
+    float y0 = 0;
+    float x1 = static_cast<float>(kCanvasW);
+    float y1 = static_cast<float>(kCanvasH);
+    if (c.kind == DrawCommand::Kind::Geometry) {
+      x0 = y0 = std::numeric_limits<float>::max();
+      x1 = y1 = std::numeric_limits<float>::lowest();
+      for (std::size_t i = c.firstVertex; i < c.firstVertex + c.vertexCount && i < vertices.size(); ++i) {
+        x0 = std::min(x0, vertices[i].position.x);
+        y0 = std::min(y0, vertices[i].position.y);
+        x1 = std::max(x1, vertices[i].position.x);
+        y1 = std::max(y1, vertices[i].position.y);
+      }
+    } else if (c.kind != DrawCommand::Kind::Clear) {
+      // A turned rectangle stays within the circle through its corners.
+      const float cx = c.target.x + c.target.w * 0.5F;
+      const float cy = c.target.y + c.target.h * 0.5F;
+      const float rx = c.angle == 0.0 ? c.target.w * 0.5F : std::hypot(c.target.w, c.target.h) * 0.5F;
+      const float ry = c.angle == 0.0 ? c.target.h * 0.5F : rx;
+      x0 = cx - rx;
+      x1 = cx + rx;
+      y0 = cy - ry;
+      y1 = cy + ry;
+    }
+    if (x1 < x0 || y1 < y0) return;
+    const SDL_Rect r{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                     static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+    if (SDL_RectEmpty(&area)) {
+      area = r;
+    } else {
+      SDL_UnionRect(&area, &r, &area);
+    }
+  }
+
+  // Where this frame differs from the one on show, when they differ command for command;
+  // nothing when the whole canvas must be drawn.
+  std::optional<SDL_Rect> changedArea() const {
+    if (frame.commands.size() != shown.commands.size()) return std::nullopt;
+    SDL_Rect area{0, 0, 0, 0};
+    for (std::size_t i = 0; i < frame.commands.size(); ++i) {
+      const DrawCommand& now = frame.commands[i];
+      const DrawCommand& was = shown.commands[i];
+      const bool sameVertices =
+          now.kind != DrawCommand::Kind::Geometry ||
+          std::equal(frame.vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex),
+                     frame.vertices.begin() + static_cast<std::ptrdiff_t>(now.firstVertex + now.vertexCount),
+                     shown.vertices.begin() + static_cast<std::ptrdiff_t>(was.firstVertex),
+                     shown.vertices.begin() + static_cast<std::ptrdiff_t>(was.firstVertex + was.vertexCount),
+                     [](const SDL_Vertex& a, const SDL_Vertex& b) { return same(a, b); });
+      if (same(now, was) && sameVertices) continue;
+      extend(area, now, frame.vertices);
+      extend(area, was, shown.vertices);
+    }
+    const SDL_Rect whole{0, 0, kCanvasW, kCanvasH};
+    SDL_Rect clipped{0, 0, 0, 0};
+    if (SDL_IntersectRect(&area, &whole, &clipped) == SDL_FALSE) return std::nullopt;
+    // Past half the canvas, one plain pass costs no more.
+    if (static_cast<long>(clipped.w) * clipped.h * 2 > static_cast<long>(kCanvasW) * kCanvasH) return std::nullopt;
+    return clipped;
+  }
+
+  // The canvas in a window is kept in a texture, so a frame that moves one figure
+  // draws again only around it; nothing when the renderer cannot draw into textures.
+  SDL_Texture* windowCanvas() {
+    if (!window || canvasUnavailable) return nullptr;
+    if (!canvasTexture) {
+      if (SDL_RenderTargetSupported(renderer.get()) == SDL_TRUE) {
+        canvasTexture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                              kCanvasW, kCanvasH));
+      }
+      if (!canvasTexture) {
+        canvasUnavailable = true;
+        return nullptr;
+      }
+      SDL_SetTextureBlendMode(canvasTexture.get(), SDL_BLENDMODE_NONE);
+    }
+    return canvasTexture.get();
+  }
+
+  void runAll(std::size_t from) {
+    for (std::size_t i = from; i < frame.commands.size(); ++i) run(frame.commands[i]);
+  }
+
+  // Sends the recorded frame to SDL unless the target already shows it; true when it drew.
+  bool submit() {
+    if (submitted) return false;
+    submitted = true;
+    const auto output = outputSize();
+    const bool comparable = shownValid && output == shownOutput;
+    if (comparable && frame == shown) return false;
+    if (SDL_Texture* canvas = windowCanvas(); canvas != nullptr) {
+      SDL_Renderer* r = renderer.get();
+      SDL_SetRenderTarget(r, canvas);
+      const std::optional<SDL_Rect> area = comparable && canvasFilled ? changedArea() : std::nullopt;
+      if (area) {
+        SDL_RenderSetClipRect(r, &*area);
+        // A clear ignores the clip: the background is painted over the changed area instead.
+        SDL_SetRenderDrawColor(r, kBackground.r, kBackground.g, kBackground.b, kBackground.a);
+        SDL_RenderFillRect(r, &*area);
+        runAll(std::max<std::size_t>(firstVisible({kCanvasW, kCanvasH}), 1));
+        SDL_RenderSetClipRect(r, nullptr);
+      } else {
+        runAll(firstVisible({kCanvasW, kCanvasH}));
+      }
+      canvasFilled = true;
+      SDL_SetRenderTarget(r, nullptr);
+      // Letterbox bars lie outside the canvas; only a clear paints them.
+      if (letterboxed(output)) {
+        SDL_SetRenderDrawColor(r, kBackground.r, kBackground.g, kBackground.b, kBackground.a);
+        SDL_RenderClear(r);
+      }
+      SDL_RenderCopy(r, canvas, nullptr, nullptr);
+    } else {
+      runAll(firstVisible(output));
+    }
+    std::swap(frame, shown);
+    shownOutput = output;
+    shownValid = true;
+    return true;
   }
 };
 
@@ -289,17 +615,44 @@ Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_un
 Renderer::~Renderer() = default;
 
 void Renderer::drawScene(const Scene& scene) {
-  SDL_Renderer* r = impl_->renderer.get();
-  SDL_SetRenderDrawColor(r, kBackground.r, kBackground.g, kBackground.b, kBackground.a);
-  SDL_RenderClear(r);
+  impl_->beginFrame();
+  DrawCommand clear;
+  clear.kind = DrawCommand::Kind::Clear;
+  clear.color = {kBackground.r, kBackground.g, kBackground.b, kBackground.a};
+  impl_->frame.commands.push_back(clear);
   for (const auto& root : scene.roots()) impl_->drawTree(*root);
 }
 
-void Renderer::present() {
-  if (impl_->window) SDL_RenderPresent(impl_->renderer.get());
+void Renderer::prepare(const Scene& scene) {
+  for (const auto& root : scene.roots()) impl_->prepareTree(*root);
 }
 
+void Renderer::queuePictures(const Scene& scene) {
+  for (const auto& root : scene.roots()) impl_->queueTree(*root);
+}
+
+bool Renderer::prepareQueued(std::chrono::microseconds budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  auto& queued = impl_->queued;
+  while (!queued.empty()) {
+    const auto [name, w, h] = std::move(queued.back());
+    queued.pop_back();
+    impl_->picture(name, w, h);
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return !queued.empty();
+}
+
+bool Renderer::present() {
+  if (!impl_->submit()) return false;
+  if (impl_->window) SDL_RenderPresent(impl_->renderer.get());
+  return true;
+}
+
+void Renderer::invalidate() { impl_->shownValid = false; }
+
 void Renderer::savePng(const fs::path& file) {
+  impl_->submit();
   SDL_Renderer* r = impl_->renderer.get();
   SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!shot) sdlFail("SDL_CreateRGBSurfaceWithFormat");
@@ -317,20 +670,13 @@ void Renderer::toggleFullscreen() {
   SDL_SetWindowFullscreen(impl_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void Renderer::fillRect(CanvasRect rect, Color c) {
-  SDL_SetRenderDrawColor(impl_->renderer.get(), c.r, c.g, c.b, c.a);
-  const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
-  SDL_RenderFillRectF(impl_->renderer.get(), &r);
-}
+void Renderer::fillRect(CanvasRect rect, Color c) { impl_->fill(SDL_FRect{rect.x, rect.y, rect.w, rect.h}, c); }
 
 void Renderer::drawPicture(const Picture& picture, CanvasRect rect, Color tint) {
   if (picture.empty()) return;
-  SDL_Texture* t = impl_->picture(picture.name, static_cast<int>(rect.w), static_cast<int>(rect.h));
-  if (t == nullptr) return;
-  SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
-  SDL_SetTextureAlphaMod(t, tint.a);
-  const SDL_FRect r{rect.x, rect.y, rect.w, rect.h};
-  SDL_RenderCopyF(impl_->renderer.get(), t, nullptr, &r);
+  const auto* p = impl_->picture(picture.name, static_cast<int>(rect.w), static_cast<int>(rect.h));
+  if (p->texture == nullptr) return;
+  impl_->copy(p->texture.get(), p->opaque, nullptr, SDL_FRect{rect.x, rect.y, rect.w, rect.h}, 0.0, tint, false);
 }
 
 Vec2 Renderer::drawText(const std::string& text, float x, float y, int size, Color c, TextAlign align, bool bold) {
@@ -339,13 +685,14 @@ Vec2 Renderer::drawText(const std::string& text, float x, float y, int size, Col
   float left = x;
   if (align == TextAlign::Center) left = x - extent.x * 0.5F;
   if (align == TextAlign::Right) left = x - extent.x;
-  const SDL_FRect r{left, y, extent.x, extent.y};
-  SDL_RenderCopyF(impl_->renderer.get(), t, nullptr, &r);
+  impl_->copy(t, false, nullptr, SDL_FRect{left, y, extent.x, extent.y}, 0.0, Color{255, 255, 255, 255},
+              false);
   return extent;
 }
 
 Color Renderer::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= kCanvasW || y >= kCanvasH) return {0, 0, 0, 0};
+  impl_->submit();
   Uint32 value = 0;
   const SDL_Rect one{x, y, 1, 1};
   if (SDL_RenderReadPixels(impl_->renderer.get(), &one, SDL_PIXELFORMAT_ARGB8888, &value, 4) != 0) return {0, 0, 0, 0};

@@ -3,6 +3,7 @@
 // Owns the SDL window, renderer, textures and fonts. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,10 +44,22 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Clears the canvas and draws every active object in tree order.
+  // Starts a frame: the canvas cleared, then every active object in tree order. The
+  // drawing calls below add to it; present() (or reading pixels) sends it to the target.
   void drawScene(const Scene& scene);
-  // Shows the frame in the window; nothing off-screen.
-  void present();
+  // Draws the frame and shows it in the window, unless it is the frame already shown
+  // at the same output size; true when it drew.
+  bool present();
+  // The next frame is drawn even when unchanged: the window's pixels were lost (exposed).
+  void invalidate();
+  // Makes the pictures and texts of every object of the scene, shown or hidden, at the
+  // sizes they are drawn, so that the first frames of a scene do not pay for them.
+  void prepare(const Scene& scene);
+  // Notes the pictures of a scene (one not shown yet) to be made later, a few at a
+  // time, by prepareQueued.
+  void queuePictures(const Scene& scene);
+  // Makes noted pictures until `budget` has passed (at least one); true while some remain.
+  bool prepareQueued(std::chrono::microseconds budget);
   void savePng(const std::filesystem::path& file);
   void toggleFullscreen();
 

@@ -45,15 +45,32 @@ Settings::Settings(const fs::path& file) : file_(file) {
   try {
     open();
   } catch (const sqlite::Error& e) {
+    if ((e.isNoWriteAccess() || e.isNoRoom()) && fs::exists(file_, ec)) {
+      // The player may read the file but not write it (or the disk is full): the game
+      // plays on the stored settings, and the write check at start-up says that nothing is saved.
+      openReadOnly();
+      log::warning("The settings file " + file_.string() + " cannot be written (" + e.what() +
+                   "); it is read as it is");
+      return;
+    }
     if (!e.isDamagedFile()) throw;
     select_ = {};
     upsert_ = {};
+    add_ = {};
     db_.close();
     const fs::path aside = setAsideDamagedFile(file_);
     log::error("The settings file " + file_.string() + " is damaged (" + e.what() +
                "); it was moved to " + aside.string() + " and the settings start empty");
     open();
   }
+}
+
+void Settings::openReadOnly() {
+  select_ = {};
+  upsert_ = {};
+  add_ = {};
+  db_ = sqlite::Connection(file_, sqlite::OpenMode::Immutable);
+  prepareStatements();
 }
 
 void Settings::open() {
@@ -66,10 +83,33 @@ void Settings::open() {
   if (quick.step() && quick.getString(0) != "ok") {
     throw sqlite::Error("quick_check of " + file_.string(), quick.getString(0), 11 /*CORRUPT*/);
   }
+  prepareStatements();
+}
+
+void Settings::prepareStatements() {
   select_ = db_.prepare("SELECT value FROM settings WHERE key = ?1");
   upsert_ = db_.prepare(
       "INSERT INTO settings (key, value) VALUES (?1, ?2) "
       "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  // The sum is checked in 64 bits by SQLite: a result outside 32 bits updates no
+  // row and returns none.
+  add_ = db_.prepare(
+      "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+      "ON CONFLICT(key) DO UPDATE SET value = value + excluded.value "
+      "WHERE value + excluded.value BETWEEN -2147483648 AND 2147483647 "
+      "RETURNING value");
+}
+
+template <class Write>
+bool Settings::guardedWrite(std::string_view statement, Write&& write) {
+  try {
+    write();
+    return true;
+  } catch (const sqlite::Error& e) {
+    if (status_ == nullptr) throw;
+    status_->writeFailed(file_, "the statement \"" + std::string(statement) + "\" failed: " + e.what());
+    return false;
+  }
 }
 
 bool Settings::has(std::string_view key) {
@@ -92,14 +132,70 @@ std::int32_t Settings::get(std::string_view key) {
   return value;
 }
 
-void Settings::set(std::string_view key, std::int32_t value) {
-  upsert_.reset();
-  upsert_.bind(1, key);
-  upsert_.bind(2, static_cast<std::int64_t>(value));
-  upsert_.step();
-  upsert_.reset();
+bool Settings::set(std::string_view key, std::int32_t value) {
+  const std::string statement = "set " + std::string(key) + " = " + std::to_string(value);
+  return guardedWrite(statement, [&] {
+    upsert_.reset();
+    upsert_.bind(1, key);
+    upsert_.bind(2, static_cast<std::int64_t>(value));
+    try {
+      upsert_.step();
+    } catch (...) {
+      upsert_.reset();
+      throw;
+    }
+    upsert_.reset();
+  });
 }
 
-void Settings::deleteAll() { db_.exec("DELETE FROM settings"); }
+std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t delta) {
+  const std::string statement = "add " + std::to_string(delta) + " to " + std::string(key);
+  std::optional<std::int32_t> sum;
+  const bool written = guardedWrite(statement, [&] {
+    add_.reset();
+    add_.bind(1, key);
+    add_.bind(2, static_cast<std::int64_t>(delta));
+    try {
+      if (add_.step()) sum = add_.getInt32(0);
+      // The rest of the rows: RETURNING writes when the statement runs to its end.
+      while (add_.step()) {
+      }
+    } catch (...) {
+      add_.reset();
+      throw;
+    }
+    add_.reset();
+  });
+  if (written && !sum) {
+    log::warning("The setting " + std::string(key) + " was left as it was: adding " + std::to_string(delta) +
+                 " would go past the 32-bit range");
+  }
+  return sum;
+}
+
+std::string Settings::checkWritable() {
+  try {
+    db_.exec("BEGIN IMMEDIATE");
+  } catch (const sqlite::Error& e) {
+    // Another program writing just now says nothing of whether this one can.
+    return e.isBusy() ? std::string() : std::string(e.what());
+  }
+  std::string problem;
+  try {
+    db_.exec("CREATE TABLE mesarion_write_probe (x INTEGER)");
+  } catch (const sqlite::Error& e) {
+    problem = e.what();
+  }
+  try {
+    db_.exec("ROLLBACK");
+  } catch (const sqlite::Error& e) {
+    if (problem.empty()) problem = e.what();
+  }
+  return problem;
+}
+
+bool Settings::deleteAll() {
+  return guardedWrite("DELETE FROM settings", [&] { db_.exec("DELETE FROM settings"); });
+}
 
 }  // namespace mesarion::engine

@@ -1,28 +1,49 @@
 // The stored player settings: signed 32-bit integers under case-sensitive text
 // keys, kept in an SQLite file in the writable data folder. Every set() is on
-// disk before it returns. Main thread only.
+// disk before it returns. A write that fails throws sqlite::Error, unless a
+// StorageStatus is given to report to: then the game goes on without saving.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "engine/Sqlite.h"
+#include "engine/StorageStatus.h"
 
 namespace mesarion::engine {
 
 class Settings {
  public:
   // Opens (or creates) the file. A damaged file is reported, moved aside and
-  // replaced by an empty one.
+  // replaced by an empty one. A file this user may only read, or one on a full
+  // disk, is read as it is.
   explicit Settings(const std::filesystem::path& file);
 
   bool has(std::string_view key);
   // 0 when the key is absent.
   std::int32_t get(std::string_view key);
-  void set(std::string_view key, std::int32_t value);
-  void deleteAll();
+  // False when the write failed and was reported to the StorageStatus.
+  bool set(std::string_view key, std::int32_t value);
+  // Adds `delta` to the stored value (0 when absent) in one statement, so that
+  // another program's addition between a read and a write cannot be lost. The
+  // new value; nothing when it would not fit 32 bits (the value stays as it
+  // was) or the write failed and was reported.
+  std::optional<std::int32_t> add(std::string_view key, std::int32_t delta);
+  // False when the write failed and was reported to the StorageStatus.
+  bool deleteAll();
+
+  // Failed writes are reported to `status` from now on instead of thrown.
+  void reportTo(StorageStatus* status) { status_ = status; }
+  // Whether the file takes a write: one is made in a transaction that is rolled
+  // back. Empty when it does (or another program holds the file just now);
+  // otherwise SQLite's reason.
+  std::string checkWritable();
+  // The connection, for pragmas (a size limit, a read-only switch).
+  sqlite::Connection& connection() { return db_; }
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -30,11 +51,18 @@ class Settings {
 
  private:
   void open();
+  void openReadOnly();
+  void prepareStatements();
+  // Runs `write`; a failure goes to the status when there is one.
+  template <class Write>
+  bool guardedWrite(std::string_view statement, Write&& write);
 
   std::filesystem::path file_;
   sqlite::Connection db_;
   sqlite::Statement select_;
   sqlite::Statement upsert_;
+  sqlite::Statement add_;
+  StorageStatus* status_ = nullptr;
 };
 
 // Moves a damaged file aside with a time stamp in its name; returns the new name.

@@ -24,12 +24,20 @@ class Error : public ::mesarion::Error {
   int code() const { return code_; }
   // SQLite says the file is damaged or is not a database at all.
   bool isDamagedFile() const;
+  // SQLite says the file or its folder may not be written or opened for writing.
+  bool isNoWriteAccess() const;
+  // The disk had no room (SQLite's full, or the I/O error of a side file it could not make).
+  bool isNoRoom() const;
+  // Another connection held the file past the wait.
+  bool isBusy() const;
 
  private:
   int code_;
 };
 
-enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+// Immutable: read only, without the locks and side files that reading a WAL
+// file needs, for a file this user may only read (in a folder they may only read).
+enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly, Immutable };
 
 class Statement;
 

@@ -1,6 +1,7 @@
 #include "game/GameController.h"
 
 #include "data/ComandoDB.h"
+#include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
@@ -44,14 +45,24 @@ DetectorRespuesta* GameController::zona() const { return scene().findScript<Dete
 
 void GameController::SeleccionarActividad() {
   auto& settings = engine().settings();
-  if (!settings.has(keys::DineroUsuario)) settings.set(keys::DineroUsuario, 0);
+  // Adding 0 creates the key when absent and never overwrites another game's coins.
+  settings.add(keys::DineroUsuario, 0);
   ConsultarActividad();
   RealizarEjercicio();
   if (mostrarScore != nullptr) mostrarScore->setText("Score: 0");
   if (!settings.has(keys::numeroActividades)) settings.set(keys::numeroActividades, 0);
 }
 
-void GameController::ConsultarActividad() { ComandoWhere_AND(engine().settings().get(keys::nivelActividad)); }
+void GameController::ConsultarActividad() {
+  try {
+    ComandoWhere_AND(engine().settings().get(keys::nivelActividad));
+  } catch (const data::DatabaseError& e) {
+    // Held by another program past the wait: the screen says so. Anything else ends the start.
+    if (!e.isBusy()) throw;
+    const auto* db = data::ComandoDB::instance;
+    engine().storageStatus().readFailed(db != nullptr ? db->rutaDB() : std::filesystem::path(), e.what());
+  }
+}
 
 void GameController::ComandoWhere_AND(int nivel) {
   data::ComandoDB::current().select(data::sql::questionOfLevel(nivel), data::RowErrors::AnyKind,
@@ -64,6 +75,21 @@ void GameController::ComandoWhere_AND(int nivel) {
 
 void GameController::UPDATE(int estrellas, int record, int nivel) {
   data::ComandoDB::current().update(data::sql::saveLevelResult(estrellas, record, nivel));
+}
+
+void GameController::GuardarNivel(int nivel) {
+  data::GameDatabase& db = data::ComandoDB::current();
+  try {
+    // The level's stars and the next level's unlock are saved together or not at all.
+    data::GameDatabase::Transaction saved(db);
+    UPDATE(guardarIntentos, guardarScore, nivel);
+    UPDATE2(nivel + 1);
+    saved.commit();
+  } catch (const data::DatabaseError& e) {
+    // The child still hears the answer's feedback; the screen says nothing is saved.
+    engine().storageStatus().writeFailed(db.file(), "saving \"" + data::sql::saveLevelResult(guardarIntentos, guardarScore, nivel) +
+                                                        "\": " + e.what());
+  }
 }
 
 void GameController::UPDATE2(int nivel) { data::ComandoDB::current().update(data::sql::unlockLevel(nivel)); }
@@ -92,15 +118,9 @@ void GameController::EvaluarResultado() {
     if (scorePanel != nullptr) scorePanel->setText("Felicidades lo has logrado!!!");
     if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
     const int nivel = settings.get(keys::nivelActividad);
-    {
-      // The level's stars and the next level's unlock are saved together or not at all.
-      data::GameDatabase::Transaction saved(data::ComandoDB::current());
-      UPDATE(guardarIntentos, guardarScore, nivel);
-      UPDATE2(nivel + 1);
-      saved.commit();
-    }
+    GuardarNivel(nivel);
     reproducirVoz("Felicidades. Respuesta correcta");
-    settings.set(keys::DineroUsuario, settings.get(keys::DineroUsuario) + guardarScore);
+    settings.add(keys::DineroUsuario, guardarScore);
     TerminarJuego(true);
     MostrarEstrellas();
     MostrarBadges();

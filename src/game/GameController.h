@@ -73,6 +73,7 @@ class GameController : public engine::Script {
   void ComandoWhere_AND(int nivel);
   void UPDATE(int estrellas, int record, int nivel);
   void UPDATE2(int nivel);
+  void GuardarNivel(int nivel);
   DetectorRespuesta* zona() const;
 
   int guardarScore = 0;

@@ -12,6 +12,8 @@ void GamePlay::sceneChange() {
     engine::log::warning("El nivel " + std::to_string(nivel) + " está bloqueado");
     return;
   }
+  // A level whose scene failed to load is not chosen again and again.
+  if (engine().sceneLoadFailed(id_scene.index)) return;
   engine::log::info("Nivel de la escena: " + std::to_string(id_scene.index));
   engine().settings().set(data::keys::nivelActividad, nivel);
   engine().loadScene(id_scene.index);

@@ -1,6 +1,7 @@
 #include "rewards/RewardController.h"
 
 #include "data/ComandoDB.h"
+#include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
@@ -43,7 +44,13 @@ float RewardController::FuncCOUNT(const std::string& consulta) {
 
 void RewardController::UPDATE(int id) {
   log::info(std::to_string(id));
-  data::ComandoDB::current().update(data::sql::grantBadge(id));
+  data::GameDatabase& db = data::ComandoDB::current();
+  try {
+    db.update(data::sql::grantBadge(id));
+  } catch (const data::DatabaseError& e) {
+    // The badge is still shown; the screen says it was not saved.
+    engine().storageStatus().writeFailed(db.file(), e.what());
+  }
 }
 
 void RewardController::MostrarBadges() {

@@ -5,6 +5,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,8 @@ namespace {
 
 // espeak-ng hands samples back in pieces of this many milliseconds.
 constexpr int kChunkMilliseconds = 200;
+// Fewer than espeak-ng speaks at the game's rates, so a clip's first guess is enough room.
+constexpr std::size_t kCharactersPerSecond = 10;
 // A runaway text stops here rather than filling memory.
 constexpr int kMaxClipSeconds = 600;
 // Plain text goes to espeak-ng in pieces no longer than this.
@@ -204,17 +207,26 @@ SynthesisResult EspeakEngine::synthesizeInThisProcess(const std::string& text, c
                                                      const Prosody& prosody, bool ssml, int watchFd) {
   std::lock_guard lock(mutex_);
   auto fail = [](std::string why) { return failed(std::move(why)); };
-  {
+  // Loading a voice reads its files and tables: done once while requests keep to it.
+  if (!voiceSet_ || voiceId != currentVoice_) {
+    voiceSet_ = false;
     const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
     if (status != ENS_OK) return fail("voice '" + voiceId + "': " + statusText(status, nullptr));
+    currentVoice_ = voiceId;
+    voiceSet_ = true;
   }
   espeak_ng_SetParameter(espeakRATE, prosody.wordsPerMinute, 0);
   espeak_ng_SetParameter(espeakPITCH, prosody.pitch, 0);
   espeak_ng_SetParameter(espeakVOLUME, prosody.volume, 0);
+  // Markup may change the voice part-way; the next request sets it again.
+  if (ssml) voiceSet_ = false;
 
   const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
   Synthesis synthesis;
   synthesis.maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
+  // Room for about a tenth of a second a character, so the clip is not copied as it grows.
+  synthesis.samples.reserve(
+      std::min(synthesis.maxSamples, text.size() * static_cast<std::size_t>(sampleRate_) / kCharactersPerSecond));
   synthesis.watchFd = watchFd;
   current = &synthesis;
   const unsigned flags = espeakCHARS_UTF8 | (ssml ? espeakSSML : 0U);

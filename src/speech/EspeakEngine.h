@@ -73,6 +73,9 @@ class EspeakEngine {
   std::string dataPath_;
   int sampleRate_ = 0;
   VoiceCatalog voices_;
+  // The voice espeak-ng has loaded in this process (the worker's).
+  std::string currentVoice_;
+  bool voiceSet_ = false;
   const std::unique_ptr<SpeechWorker> worker_;
 };
 

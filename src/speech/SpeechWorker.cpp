@@ -228,54 +228,71 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   message += request.dataPath;
   if (!writeAll(fd_, message.data(), message.size())) return fail(describe(end()));
 
-  // The answer, read as it comes until its size is known and reached.
-  std::vector<char> bytes;
-  std::array<char, 64 * 1024> buffer{};
-  std::uint64_t expected = 0;
-  bool sized = false;
-  while (!sized || bytes.size() < kAnswerHeader + expected) {
-    if (abort.load()) {
-      // The worker would go on with speech nobody wants; a new one is quicker.
-      end();
-      return std::optional<engine::AudioClip>();
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      end();
-      return fail("espeak-ng missed its deadline of " + std::to_string(deadline.count()) + " ms");
-    }
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(kAbortPoll)).count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return fail(std::string("poll: ") + std::strerror(errno) + "; " + describe(end()));
-    if (ready == 0) continue;
-    // Never more than this answer: the worker sends nothing else.
-    const std::size_t want =
-        sized ? static_cast<std::size_t>(kAnswerHeader + expected - bytes.size()) : kAnswerHeader - bytes.size();
-    const ssize_t n = read(fd_, buffer.data(), std::min(want, buffer.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(describe(end()));
-    bytes.insert(bytes.end(), buffer.data(), buffer.data() + n);
-    if (!sized && bytes.size() == kAnswerHeader) {
-      std::memcpy(&expected, bytes.data() + 1, sizeof expected);
-      const bool ok = bytes[0] == 1;
-      const bool sensible = (bytes[0] == 0 && expected <= kMaxErrorBytes) ||
-                            (ok && expected % sizeof(std::int16_t) == 0 &&
-                             expected / sizeof(std::int16_t) <= maxSamples);
-      if (!sensible) {
+  // The answer, read as it comes: its header, then its bytes straight into the clip
+  // (or the error text), never more than it announced.
+  enum class Got { kAll, kAborted, kFailed };
+  std::string why;
+  auto readExactly = [&](char* into, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+      if (abort.load()) {
+        // The worker would go on with speech nobody wants; a new one is quicker.
         end();
-        return fail("espeak-ng's worker gave a malformed answer");
+        return Got::kAborted;
       }
-      sized = true;
-      bytes.reserve(kAnswerHeader + static_cast<std::size_t>(expected));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        end();
+        why = "espeak-ng missed its deadline of " + std::to_string(deadline.count()) + " ms";
+        return Got::kFailed;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(kAbortPoll)).count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) {
+        why = std::string("poll: ") + std::strerror(errno) + "; " + describe(end());
+        return Got::kFailed;
+      }
+      if (ready == 0) continue;
+      const ssize_t n = read(fd_, into + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = describe(end());
+        return Got::kFailed;
+      }
+      done += static_cast<std::size_t>(n);
     }
+    return Got::kAll;
+  };
+  auto unless = [&](Got got) -> SynthesisResult {
+    if (got == Got::kAborted) return std::optional<engine::AudioClip>();
+    return fail(why);
+  };
+
+  std::array<char, kAnswerHeader> head{};
+  if (const Got got = readExactly(head.data(), head.size()); got != Got::kAll) return unless(got);
+  std::uint64_t expected = 0;
+  std::memcpy(&expected, head.data() + 1, sizeof expected);
+  const bool ok = head[0] == 1;
+  const bool sensible = (head[0] == 0 && expected <= kMaxErrorBytes) ||
+                        (ok && expected % sizeof(std::int16_t) == 0 && expected / sizeof(std::int16_t) <= maxSamples);
+  if (!sensible) {
+    end();
+    return fail("espeak-ng's worker gave a malformed answer");
   }
-  if (bytes[0] == 0) return fail(std::string(bytes.begin() + kAnswerHeader, bytes.end()));
+  if (!ok) {
+    std::string text(static_cast<std::size_t>(expected), '\0');
+    if (const Got got = readExactly(text.data(), text.size()); got != Got::kAll) return unless(got);
+    return fail(std::move(text));
+  }
   engine::AudioClip clip;
   clip.sampleRate = sampleRate;
   clip.channels = 1;
   clip.samples.resize(static_cast<std::size_t>(expected) / sizeof(std::int16_t));
-  std::memcpy(clip.samples.data(), bytes.data() + kAnswerHeader, clip.samples.size() * sizeof(std::int16_t));
+  if (const Got got = readExactly(reinterpret_cast<char*>(clip.samples.data()), static_cast<std::size_t>(expected));
+      got != Got::kAll) {
+    return unless(got);
+  }
   return std::optional<engine::AudioClip>(std::move(clip));
 }
 

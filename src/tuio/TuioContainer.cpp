@@ -19,10 +19,7 @@ TuioContainer::TuioContainer(Fresh, const TuioContainer& tcon)
 }
 
 void TuioContainer::addPathPoint() {
-  path.emplace_back(currentTime, xpos, ypos);
-  if (path.size() > kMaxPathLength) {
-    path.pop_front();
-  }
+  path.push(currentTime, xpos, ypos);
 }
 
 void TuioContainer::setStateFromAcceleration() noexcept {

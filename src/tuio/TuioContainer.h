@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "tuio/TuioPath.h"
 #include "tuio/TuioPoint.h"
 #include "tuio/TuioTime.h"
 
@@ -24,6 +24,7 @@ class TuioContainer : public TuioPoint {
   // Only the last point of the path is ever read; the bound keeps a marker that
   // stays on the table for hours from growing without end.
   static constexpr std::size_t kMaxPathLength = 128;
+  using Path = TuioPath<kMaxPathLength>;
 
   using TuioPoint::update;
   // Moves and derives the motion from the path's last point.
@@ -45,7 +46,7 @@ class TuioContainer : public TuioPoint {
   float getMotionAccel() const noexcept { return motion_accel; }
   std::int32_t getTuioState() const noexcept { return state; }
   // Oldest first, never empty, at most kMaxPathLength points.
-  const std::deque<TuioPoint>& getPath() const noexcept { return path; }
+  const Path& getPath() const noexcept { return path; }
   // Stamped with the session time now, not with the entity's time.
   TuioPoint getPosition() const { return {xpos, ypos}; }
   bool isMoving() const noexcept { return state == TUIO_ACCELERATING || state == TUIO_DECELERATING; }
@@ -68,7 +69,7 @@ class TuioContainer : public TuioPoint {
   float y_speed = 0.0F;
   float motion_speed = 0.0F;
   float motion_accel = 0.0F;
-  std::deque<TuioPoint> path;
+  Path path;
   std::int32_t state = TUIO_ADDED;
 };
 

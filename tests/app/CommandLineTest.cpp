@@ -51,6 +51,8 @@ TEST_P(BadCommandLine, ExitsWithStatusTwoAndOneClearLine) {
   const auto& exit = std::get<ExitNow>(r);
   EXPECT_EQ(exit.status, 2);
   EXPECT_EQ(exit.message.rfind("mesarion: ", 0), 0U) << exit.message;
+  // A limit is said as a person reads it, not in hundreds of digits.
+  EXPECT_LT(exit.message.substr(0, exit.message.find('\n')).size(), 120U) << exit.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
@@ -58,6 +60,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
                                            std::vector<std::string>{"--fps", "sesenta"},
                                            std::vector<std::string>{"--scene", "-1"},
                                            std::vector<std::string>{"--seconds", "0"},
+                                           std::vector<std::string>{"--seconds", "-1"},
+                                           std::vector<std::string>{"--seconds", "nan"},
+                                           std::vector<std::string>{"--seconds", "inf"},
+                                           std::vector<std::string>{"--seconds", "-inf"},
+                                           std::vector<std::string>{"--seconds", "1e999"},
+                                           std::vector<std::string>{"--screenshot", "a.png", "--screenshot-at", "nan"},
+                                           std::vector<std::string>{"--data-dir", ""},
                                            std::vector<std::string>{"--log-level", "loud"},
                                            std::vector<std::string>{"--tuio-port", "70000"},
                                            std::vector<std::string>{"--tuio-listen", "mesa.local"},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Renderer.h"
+#include "engine/Scene.h"
+#include "engine/SceneObject.h"
 #include "support/EngineFixture.h"
 
 namespace mesarion::testing {
@@ -66,6 +68,61 @@ TEST(OffscreenRenderer, SpanishTextShowsItsAccents) {
   const int without = darkPixels(r, 100, 470, 500, 570);
   EXPECT_GT(without, 500) << "the text was not drawn";
   EXPECT_GT(withAccents, without + 100) << "the accent and the opening mark add ink";
+}
+
+TEST(OffscreenRenderer, DrawsAFrameOnlyWhenThePictureChanged) {
+  EngineFixture f({R"({ "objects": [
+      { "name": "Rojo", "position": [100, 620], "size": [40, 40], "image": { "picture": "rojo" } },
+      { "name": "Texto", "position": [600, 300], "size": [400, 100], "text": { "text": "Hola", "size": 40 } } ] })"},
+                  {"rojo"});
+  f.engine->loadSceneNow(0);
+  Renderer r(f.assets.path(), Renderer::Options{});
+  auto frame = [&] {
+    r.drawScene(f.scene());
+    return r.present();
+  };
+  EXPECT_TRUE(frame());
+  EXPECT_FALSE(frame()) << "nothing changed";
+  f.scene().find("Rojo")->setWorldPosition({300, 620, 0});
+  EXPECT_TRUE(frame()) << "an object moved";
+  EXPECT_GT(r.pixel(300, 100).r, 200);
+  EXPECT_GT(r.pixel(100, 100).g, 200) << "the old place shows the background again";
+  f.scene().find("Texto")->getComponent<engine::Text>()->setText("Adiós");
+  EXPECT_TRUE(frame()) << "a text changed";
+  f.scene().find("Rojo")->setActive(false);
+  EXPECT_TRUE(frame()) << "an object was hidden";
+  EXPECT_FALSE(frame());
+  r.invalidate();
+  EXPECT_TRUE(frame()) << "the target lost its pixels";
+}
+
+TEST(OffscreenRenderer, AFullScreenOpaquePictureCoversTheCanvasAndLeavesNothingBehind) {
+  EngineFixture f({R"({ "objects": [
+      { "name": "Fondo", "position": [640, 360], "size": [1280, 720], "image": { "picture": "rojo" } },
+      { "name": "Velo", "position": [200, 360], "size": [100, 100], "image": { "picture": "medio" } } ] })"},
+                  {"rojo"});
+  f.assets.write("art/medio.svg",
+                 "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' "
+                 "fill='#00f' fill-opacity='0.5'/></svg>");
+  f.engine->loadSceneNow(0);
+  Renderer r(f.assets.path(), Renderer::Options{});
+  r.drawScene(f.scene());
+  r.present();
+  const auto under = r.pixel(640, 360);
+  EXPECT_GT(under.r, 200);
+  EXPECT_LT(under.g + under.b, 40);
+  // A translucent picture still blends with what is under it.
+  const auto veiled = r.pixel(200, 360);
+  EXPECT_GT(veiled.r, 90);
+  EXPECT_LT(veiled.r, 170);
+  EXPECT_GT(veiled.b, 90);
+  // Without the full-screen picture the canvas is cleared again.
+  f.scene().find("Fondo")->setActive(false);
+  r.drawScene(f.scene());
+  r.present();
+  const auto cleared = r.pixel(640, 360);
+  EXPECT_GT(cleared.g, 200);
+  EXPECT_GT(cleared.b, 200);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "data/Statements.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/Sqlite.h"
 #include "support/TempDir.h"
 #include "support/DataFiles.h"
 
@@ -187,6 +188,54 @@ TEST_P(DamagedCopy, IsSetAsideWithATimeStampAndCopiedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedCopy, ::testing::ValuesIn(kDamages),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+struct WrongType {
+  const char* name;
+  const char* sql;
+  const char* column;
+};
+
+// Files whose tables and columns are all there, with a column of another type
+// than the game reads: they used to pass and then judge every answer wrong.
+const WrongType kWrongTypes[] = {
+    {"AnswerDeclaredText",
+     "ALTER TABLE TablaActividades RENAME COLUMN Respuesta TO RespuestaVieja;"
+     "ALTER TABLE TablaActividades ADD COLUMN Respuesta TEXT;"
+     "UPDATE TablaActividades SET Respuesta = 'tres'",
+     "Respuesta"},
+    {"StarsHoldingText", "UPDATE Niveles SET Estrellas = 'tres' WHERE Nivel = 2", "Estrellas"},
+    {"QuestionHoldingBytes", "UPDATE TablaActividades SET Pregunta = X'41' WHERE NivelActividad = 1", "Pregunta"},
+    {"PriceHoldingAFraction", "UPDATE ProductosTienda SET Precio = 1.5 WHERE id = 1", "Precio"},
+};
+
+class WrongTypedCopy : public PackagedDatabase, public ::testing::WithParamInterface<WrongType> {};
+
+TEST_P(WrongTypedCopy, IsHandledAsADamagedOneAndTheMessageSaysTheProgressWasReset) {
+  fs::create_directories(copy().parent_path());
+  fs::copy_file(packaged(), copy());
+  {
+    engine::sqlite::Connection other(copy(), engine::sqlite::OpenMode::ReadWrite);
+    other.exec(GetParam().sql);
+  }
+  const std::string wrong = readBytes(copy());
+  engine::log::Capture log;
+  GameDatabase db;
+  db.open(platform());
+
+  EXPECT_EQ(readBytes(copy()), shippedBytes);
+  const auto names = filesInData();
+  ASSERT_EQ(names.size(), 2U);
+  EXPECT_EQ(readBytes(data / names[1].string()), wrong);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].level, LogLevel::Error);
+  EXPECT_THAT(lines[0].text, HasSubstr(GetParam().column));
+  EXPECT_THAT(lines[0].text, HasSubstr("progress kept in that file was reset"));
+  EXPECT_THAT(lines[0].text, HasSubstr("moved to " + (data / names[1].string()).string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, WrongTypedCopy, ::testing::ValuesIn(kWrongTypes),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(PackagedDatabase, ADamagedCopyThatCannotBeReplacedIsOneError) {

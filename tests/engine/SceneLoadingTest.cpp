@@ -381,5 +381,42 @@ TEST(SceneLoading, ADamagedSceneIsLoggedNamingTheFileTheKeyAndTheItem) {
       << (log.lines().empty() ? std::string("no line") : log.lines().back().text);
 }
 
+TEST(SceneFiles, EveryFileOfTheListIsCheckedAtStartUpNamingTheBrokenOne) {
+  EngineFixture f({R"({ "name": "buena", "objects": [] })", R"({ "name": "tambien", "objects": [] })",
+                   R"({ "objects": [ { "name": )"});
+  try {
+    f.engine->checkSceneFiles();
+    FAIL() << "the broken third scene passed";
+  } catch (const engine::SceneError& e) {
+    EXPECT_NE(std::string(e.what()).find("scene2.json"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(f.engine->scene(), nullptr) << "a check starts no scene";
+}
+
+TEST(SceneFiles, ALoadThatFailsDuringPlayIsTriedOnceAndThePlayerStaysWhereTheyAre) {
+  EngineFixture f({R"({ "name": "mapa", "objects": [] })", R"({ "name": "nivel", "objects": [] })"});
+  f.engine->checkSceneFiles();
+  f.engine->loadSceneNow(0);
+  f.assets.write("scenes/scene1.json", "{ \"objects\": [ ");
+  engine::log::Capture log;
+  // A target keeps asking while the figure rests on it, every frame.
+  for (int frame = 0; frame < 60; ++frame) {
+    f.engine->loadScene(1);
+    f.engine->tick(0.02F);
+  }
+  std::size_t errors = 0;
+  for (const auto& line : log.lines()) errors += line.level == engine::LogLevel::Error ? 1 : 0;
+  EXPECT_EQ(errors, 1U);
+  EXPECT_TRUE(f.engine->sceneLoadFailed(1));
+  EXPECT_EQ(f.scene().name(), "mapa");
+
+  // Once the file is mended, a load from another scene tries it again.
+  f.assets.write("scenes/scene1.json", R"({ "name": "nivel", "objects": [] })");
+  f.engine->loadSceneNow(0);
+  f.engine->loadScene(1);
+  f.engine->tick(0.02F);
+  EXPECT_EQ(f.scene().name(), "nivel");
+}
+
 }  // namespace
 }  // namespace mesarion::testing

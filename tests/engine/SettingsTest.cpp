@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,71 @@ TEST(Settings, ADamagedFileIsSetAsideAndReported) {
     asideFiles += entry.path().filename().string().starts_with("settings.db.damaged-") ? 1 : 0;
   }
   EXPECT_EQ(asideFiles, 1);
+}
+
+struct Addition {
+  const char* name;
+  std::int32_t start;  // stored first; absent when 0
+  std::int32_t delta;
+  std::optional<std::int32_t> result;
+  std::int32_t stored;
+};
+
+class SettingsAdd : public ::testing::TestWithParam<Addition> {};
+
+TEST_P(SettingsAdd, AddsInTheFileAndRefusesAResultPast32Bits) {
+  const Addition& c = GetParam();
+  TempDir dir;
+  Settings settings(dir / "settings.db");
+  if (c.start != 0) settings.set("DineroUsuario", c.start);
+  engine::log::Capture log;
+  EXPECT_EQ(settings.add("DineroUsuario", c.delta), c.result);
+  EXPECT_EQ(Settings(dir / "settings.db").get("DineroUsuario"), c.stored);
+  EXPECT_EQ(log.contains(engine::LogLevel::Warning, "32-bit"), !c.result.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsAdd,
+    ::testing::Values(Addition{"ToAnAbsentKey", 0, 150, 150, 150}, Addition{"ToAStoredValue", 300, 150, 450, 450},
+                      Addition{"UpToTheLargest", INT32_MAX - 150, 150, INT32_MAX, INT32_MAX},
+                      Addition{"PastTheLargest", INT32_MAX - 100, 150, std::nullopt, INT32_MAX - 100},
+                      Addition{"PastTheSmallest", INT32_MIN + 10, -150, std::nullopt, INT32_MIN + 10}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Settings, TwoConnectionsAddingAtOnceLoseNothing) {
+  TempDir dir;
+  Settings first(dir / "settings.db");
+  Settings second(dir / "settings.db");
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(first.add("DineroUsuario", 150));
+    ASSERT_TRUE(second.add("DineroUsuario", 50));
+  }
+  EXPECT_EQ(first.get("DineroUsuario"), 50 * 200);
+}
+
+TEST(Settings, AFailedWriteIsReportedOnceInsteadOfThrown) {
+  TempDir dir;
+  Settings settings(dir / "settings.db");
+  settings.set("DineroUsuario", 10);
+  EXPECT_EQ(settings.checkWritable(), "");
+  settings.connection().exec("PRAGMA query_only = ON");
+  EXPECT_NE(settings.checkWritable(), "");
+  EXPECT_THROW(settings.set("DineroUsuario", 20), engine::sqlite::Error);
+
+  engine::StorageStatus status;
+  settings.reportTo(&status);
+  engine::log::Capture log;
+  EXPECT_FALSE(settings.set("DineroUsuario", 20));
+  EXPECT_EQ(settings.add("DineroUsuario", 5), std::nullopt);
+  EXPECT_EQ(settings.get("DineroUsuario"), 10);
+  EXPECT_FALSE(status.saving());
+  EXPECT_EQ(status.failures(), 2);
+  EXPECT_EQ(status.notice().rfind("No se puede guardar el progreso: ", 0), 0U) << status.notice();
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
+  EXPECT_NE(lines[0].text.find((dir / "settings.db").string()), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("set DineroUsuario = 20"), std::string::npos) << lines[0].text;
 }
 
 }  // namespace

@@ -121,6 +121,22 @@ const std::vector<BadFile> kBadFiles = {
        f.brokenBytes = readBytes(f.db());
      },
      0, Said::Error, theDb, "does not hold the game's tables", Progress::Restored, true, theDb},
+    // Right answers judged wrong and an empty map: the file passes for the game's
+    // until the types of its columns are checked.
+    {"WrongTypedColumnsDatabase",
+     [](Folders& f) {
+       fs::remove(f.db());
+       {
+         engine::sqlite::Connection other(f.db(), engine::sqlite::OpenMode::ReadWriteCreate);
+         other.exec(readBytes(fs::path(MESARION_SOURCE_DIR) / "assets/db/schema.sql"));
+         other.exec(readBytes(fs::path(MESARION_SOURCE_DIR) / "assets/db/content.sql"));
+         other.exec("ALTER TABLE TablaActividades RENAME COLUMN Respuesta TO RespuestaVieja;"
+                    "ALTER TABLE TablaActividades ADD COLUMN Respuesta TEXT;"
+                    "UPDATE TablaActividades SET Respuesta = 'tres';");
+       }
+       f.brokenBytes = readBytes(f.db());
+     },
+     0, Said::Error, theDb, "the progress kept in that file was reset", Progress::Restored, true, theDb},
     {"DamagedSettings", [](Folders& f) { overwrite(f, f.settings(), randomBytes(4096)); }, 0, Said::Error,
      theSettings, "is damaged", Progress::Kept, false, theSettings},
     {"MalformedScene", [](Folders& f) { writeBytes(f.scene("mapa.json"), "{ \"objects\": [ { \"name\": "); }, 1,
@@ -128,6 +144,10 @@ const std::vector<BadFile> kBadFiles = {
     {"SceneNamingAMissingPicture",
      [](Folders& f) { replaceIn(f.scene("mapa.json"), "\"picture\": \"fondo\"", "\"picture\": \"fondo-perdido\""); },
      1, Said::StartUp, theMap, "no picture named 'fondo-perdido'", Progress::Untouched, true, noFile},
+    // A scene reached only later, from the map: found at start-up, not when the child gets there.
+    {"MalformedLaterScene", [](Folders& f) { writeBytes(f.scene("tienda.json"), "{ \"objects\": [ "); }, 1,
+     Said::StartUp, [](const Folders& f) { return f.scene("tienda.json"); }, "is not valid JSON", Progress::Untouched,
+     true, noFile},
     // As root no permission keeps the game out, so the folder sits under a regular file.
     {"UnusableDataFolder",
      [](Folders& f) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -245,6 +246,51 @@ TEST_F(CrashSafety, EveryReportedValueSurvivesAKillAtAnyMoment) {
   RecordProperty("killedInStartUp", killedInStartUp);
   RecordProperty("killedInTransaction", killedInTransaction);
   EXPECT_GT(evaluations, 0);
+}
+
+// Two games at once on one data folder (the game itself refuses a second one;
+// these players share the stores directly): every coin either earns is in the
+// file at the end, since money is added in the file, never read and written back.
+TEST(TwoGamesAtOnce, NoCoinIsLostOverFiftyRounds) {
+  constexpr int kRounds = 50;
+  TempDir data;
+  TempDir logs;
+  // A folder a first run has made: the first copy of the database is one game's alone.
+  fs::copy_file(fs::path(MESARION_BUILD_ASSETS) / "db" / "Mesarion.db", data / "Mesarion.db");
+  std::vector<std::unique_ptr<ChildProcess>> players;
+  for (int p = 0; p < 2; ++p) {
+    players.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{HARDENING_PLAYER, MESARION_BUILD_ASSETS, data.path().string(),
+                                 std::to_string(1000 + p), std::to_string(kRounds)},
+        logs / ("player" + std::to_string(p) + ".out"), logs / ("player" + std::to_string(p) + ".err"), true));
+  }
+  long earned = 0;
+  int evaluations = 0;
+  for (int p = 0; p < 2; ++p) {
+    ChildProcess& player = *players[static_cast<std::size_t>(p)];
+    bool done = false;
+    while (auto line = player.readLine(Clock::now() + kProgressTimeout)) {
+      if (*line == "done") {
+        done = true;
+        break;
+      }
+      if (*line == "ready") continue;
+      int score = -1;
+      const auto at = line->find(" score=");
+      if (parseEvaluation(*line) && at != std::string::npos) score = std::atoi(line->c_str() + at + 7);
+      ASSERT_GE(score, 0) << "player " << p << " reported: " << *line;
+      earned += score;
+      ++evaluations;
+    }
+    ASSERT_TRUE(done) << "player " << p << " did not finish its rounds\n"
+                      << readBytes(logs / ("player" + std::to_string(p) + ".err"));
+    const auto status = player.wait(kProgressTimeout);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  }
+  EXPECT_EQ(evaluations, 2 * kRounds);
+  EXPECT_GT(earned, 0);
+  engine::Settings settings(data / engine::Settings::kFileName);
+  EXPECT_EQ(settings.get(data::keys::DineroUsuario), earned) << "coins were lost between the two games";
 }
 
 // A won level's stars and the next level's unlock go into the file together: a

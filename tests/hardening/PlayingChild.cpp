@@ -4,12 +4,17 @@
 // killed, right and wrong answers, replays and next levels, cycling through the
 // levels. After every evaluation it reads back what the game saved and writes
 // one line to descriptor 3:
-//   eval level=L right=R stars=S money=M acts=A badges=B
-// (S is -1 for a wrong answer; B has bit K set for each earned badge id K).
+//   eval level=L right=R stars=S money=M acts=A badges=B score=C
+// (S is -1 for a wrong answer; B has bit K set for each earned badge id K; C is
+// what the answer earned, 0 for a wrong one).
 // "ready" follows the first scene's start; "error <text>" ends the run when the
 // game logs an error, since nothing in this play should fail.
 //
-// Usage: hardening_player ASSETS DATA SEED
+// With ROUNDS, it stops after that many evaluations and writes "done"; it then
+// replays its level instead of going on to the next, since another player may
+// share the stored level.
+//
+// Usage: hardening_player ASSETS DATA SEED [ROUNDS]
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,8 +96,12 @@ class Player {
     report("ready");
   }
 
-  [[noreturn]] void play() {
-    while (true) {
+  [[noreturn]] void play(long rounds) {
+    for (long round = 0;; ++round) {
+      if (rounds > 0 && round == rounds) {
+        report("done");
+        std::_Exit(0);
+      }
       game::GameController& gc = waitForQuestion();
       const int level = engine_->settings().get(keys::nivelActividad);
       const bool right = rng_() % 4 != 0;
@@ -108,7 +117,8 @@ class Player {
           // Back to the first level, as the level map would choose it.
           engine_->settings().set(keys::nivelActividad, 1);
           engine_->loadScene(kExerciseScene);
-        } else if (rng_() % 2 == 0) {
+        } else if (rounds == 0 && rng_() % 2 == 0) {
+          // Not beside another player: both would step the one stored level past the last.
           gc.SiguienteNivel();
         } else {
           gc.JuegoNuevo();
@@ -188,7 +198,8 @@ class Player {
     const int badges = db.scalar("SELECT coalesce(sum(1 << id), 0) FROM RewardsUser WHERE Estado = 1");
     report("eval level=" + std::to_string(level) + " right=" + (won ? "1" : "0") +
            " stars=" + std::to_string(stars) + " money=" + std::to_string(settings.get(keys::DineroUsuario)) +
-           " acts=" + std::to_string(settings.get(keys::numeroActividades)) + " badges=" + std::to_string(badges));
+           " acts=" + std::to_string(settings.get(keys::numeroActividades)) + " badges=" + std::to_string(badges) +
+           " score=" + std::to_string(won ? game::GameController::instance->score() : 0));
   }
 
   engine::log::Capture log_;
@@ -204,13 +215,13 @@ class Player {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s ASSETS DATA SEED\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s ASSETS DATA SEED [ROUNDS]\n", argv[0]);
     return 2;
   }
   try {
     Player player(argv[1], argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)));
-    player.play();
+    player.play(argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0);
   } catch (const std::exception& e) {
     fail(e.what());
   }

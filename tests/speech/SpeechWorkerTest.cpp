@@ -131,31 +131,38 @@ class Interrupted : public SpeechWorkerTest, public ::testing::WithParamInterfac
 
 TEST_P(Interrupted, LineFailsWorkerIsReapedAndTheNextLineIsSpoken) {
   const Interruption& c = GetParam();
-  SpeechWorker worker(SPEECH_TEST_WORKER);
-  ASSERT_TRUE(audible(speak(worker, kFigure)));
-  const pid_t first = worker.process();
+  // What befalls the worker must land while it speaks. On a loaded machine the long text
+  // can be done before the signal arrives; such an attempt proves nothing and is made again.
+  constexpr int kAttempts = 5;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    SpeechWorker worker(SPEECH_TEST_WORKER);
+    ASSERT_TRUE(audible(speak(worker, kFigure)));
+    const pid_t first = worker.process();
 
-  std::atomic<bool> abort{false};
-  const long long before = bytesRead(first);
-  auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &abort); });
-  EXPECT_TRUE(waitUntilRead(first, before, longText().size()));
-  EXPECT_TRUE(waitUntilRunning(first));
-  if (c.signal != 0) kill(first, c.signal);
-  if (c.abort) abort = true;
-  ASSERT_EQ(line.wait_for(120s), std::future_status::ready);
-  const SynthesisResult got = line.get();
-  if (c.error.empty()) {
-    ASSERT_TRUE(got.ok()) << "an aborted line is no failure: " << failureOf(got);
-    EXPECT_FALSE(*got) << "an aborted line has no clip";
-  } else {
-    ASSERT_FALSE(got.ok());
-    EXPECT_NE(got.error().detail().find(c.error), std::string::npos) << got.error().what();
+    std::atomic<bool> abort{false};
+    const long long before = bytesRead(first);
+    auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &abort); });
+    EXPECT_TRUE(waitUntilRead(first, before, longText().size()));
+    EXPECT_TRUE(waitUntilRunning(first));
+    if (c.signal != 0) kill(first, c.signal);
+    if (c.abort) abort = true;
+    ASSERT_EQ(line.wait_for(120s), std::future_status::ready);
+    const SynthesisResult got = line.get();
+    if (got.ok() && *got) continue;
+    if (c.error.empty()) {
+      EXPECT_TRUE(got.ok()) << "an aborted line is no failure: " << failureOf(got);
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_NE(got.error().detail().find(c.error), std::string::npos) << got.error().what();
+    }
+    EXPECT_TRUE(reaped(first));
+
+    const auto next = speak(worker, kQuestion);
+    EXPECT_TRUE(audible(next)) << failureOf(next);
+    EXPECT_NE(worker.process(), first);
+    return;
   }
-  EXPECT_TRUE(reaped(first));
-
-  const auto next = speak(worker, kQuestion);
-  EXPECT_TRUE(audible(next)) << failureOf(next);
-  EXPECT_NE(worker.process(), first);
+  FAIL() << "the line was spoken to its end in every one of " << kAttempts << " attempts";
 }
 
 INSTANTIATE_TEST_SUITE_P(

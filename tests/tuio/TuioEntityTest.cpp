@@ -132,6 +132,22 @@ TEST(TuioContainerPath, KeepsOnlyTheLatestPoints) {
   EXPECT_NEAR(cursor.getXSpeed(), 0.001F / 0.016F, kTolerance);
 }
 
+TEST(TuioContainerPath, ACopyOfAFullPathKeepsItsOrderAndGoesItsOwnWay) {
+  TuioCursor cursor(at(0), 1, 0, 0.0F, 0.0F);
+  for (int i = 1; i <= 200; ++i) {
+    cursor.update(at(i * 16), static_cast<float>(i) / 1000.0F, 0.5F);
+  }
+  TuioCursor copy = cursor;
+  ASSERT_EQ(copy.getPath().size(), TuioContainer::kMaxPathLength);
+  for (std::size_t i = 0; i < copy.getPath().size(); ++i) {
+    EXPECT_EQ(copy.getPath()[i].getX(), cursor.getPath()[i].getX()) << "point " << i;
+  }
+  copy.update(at(201 * 16), 0.9F, 0.5F);
+  EXPECT_EQ(copy.getPath().back().getX(), 0.9F);
+  EXPECT_EQ(cursor.getPath().back().getX(), 0.2F);
+  EXPECT_EQ(copy.getPath().front().getX(), cursor.getPath()[1].getX());
+}
+
 struct RotationCase {
   std::string name;
   float from;

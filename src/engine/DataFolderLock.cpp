@@ -1,0 +1,39 @@
+#include "engine/DataFolderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace mesarion::engine {
+
+DataFolderLock::DataFolderLock(const std::filesystem::path& folder) {
+  const std::filesystem::path file = folder / kFileName;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // A folder the player may only read still gets its lock, on a descriptor opened for reading.
+  const int usable = fd >= 0 ? fd : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (usable < 0) {
+    problem_ = "cannot open " + file.string() + ": " + std::strerror(errno);
+    return;
+  }
+  int rc = 0;
+  do {
+    rc = ::flock(usable, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int error = errno;
+    ::close(usable);
+    taken_ = error == EWOULDBLOCK;
+    problem_ = taken_ ? "another game holds " + file.string() : "cannot lock " + file.string() + ": " + std::strerror(error);
+    return;
+  }
+  fd_ = usable;
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace mesarion::engine
