@@ -35,7 +35,7 @@ constexpr int kMinFittedTextSize = 12;
 constexpr Color kBackground{245, 240, 230, 255};
 
 [[noreturn]] void sdlFail(const char* call) {
-  throw SdlError(std::string(call) + " failed: " + SDL_GetError());
+  throw SdlError(call, SDL_GetError());
 }
 
 template <class T, void (*Free)(T*)>
@@ -687,7 +687,7 @@ void Renderer::savePng(const fs::path& file) {
     sdlFail("SDL_RenderReadPixels");
   }
   if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
-    throw SdlError("IMG_SavePNG of " + file.string() + " failed: " + IMG_GetError());
+    throw SdlError("IMG_SavePNG of " + file.string(), IMG_GetError());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Error.h"
 #include "engine/Math.h"
 #include "engine/Widgets.h"
 
@@ -17,9 +18,9 @@ namespace mesarion::engine {
 class Scene;
 
 // A failing SDL call, with SDL's message captured at once.
-class SdlError : public std::runtime_error {
+class SdlError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using ::mesarion::Error::Error;
 };
 
 // Where on the canvas to draw, in canvas pixels from the top-left.
