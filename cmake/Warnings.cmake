@@ -17,7 +17,7 @@ endfunction()
 # Libraries of scene scripts register each script from a static initialiser, so
 # every object file must reach the program: they are always linked whole, and
 # always the same way (CMake refuses one library linked two ways).
-set(MESARION_SCRIPT_LIBRARIES mesarion_data mesarion_tracking mesarion_rewards mesarion_navigation mesarion_game)
+set(MESARION_SCRIPT_LIBRARIES mesarion_targets mesarion_data mesarion_tracking mesarion_rewards mesarion_navigation mesarion_game)
 
 function(mesarion_link target scope)
   set(items "")

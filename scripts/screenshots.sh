@@ -18,6 +18,14 @@ for scene in 0 1 2 3 4 5; do
     --screenshot "docs/${names[$scene]}.png" --screenshot-at "$at" >/dev/null
   echo "docs/${names[$scene]}.png"
 done
+# Moments inside the screens (a wrong answer, the badge panel, the end panel, the
+# store after a purchase, a grey medal's text), as the tests that reach them draw them.
+tests=$build/tests/navigation/navigation_walk_tests
+if [ -x "$tests" ]; then
+  MESARION_WRITE_SCREENSHOTS=docs "$tests" --gtest_filter='ChildView*:ChildStore*' >/dev/null
+  ls docs/ejercicio-incorrecta.png docs/medalla.png docs/final.png docs/final-perdido.png docs/tienda-compra.png \
+    docs/avatar-medalla-gris.png docs/menu-explicacion.png
+fi
 
 # The camera's view of a desk and what the preview shows of it, from the synthetic desk.
 frames=$build/tests/camera/camera_desk_frames

@@ -21,7 +21,7 @@ constexpr float kTimeFactor = 0.9F;
 
 const std::vector<std::string> kTexts = {
     "Escucha la pregunta y arrastra tu respuesta dentro del círculo.",
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactua con información "
+    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
     "digital a través de objetos físicos.",
     "Felicidades. Respuesta correcta",
     "Sigue intentando, Respuesta incorrecta",

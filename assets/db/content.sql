@@ -5,23 +5,24 @@
 BEGIN;
 
 -- Counting first, then small sums and differences, then everyday numbers.
--- Respuesta is the number of the figure to place; Badges a badge picture, or 0.
+-- Respuesta is the number of the figure to place; Badges the badge (RewardsUser id) the
+-- question gives the first time it is won, or 0.
 INSERT INTO TablaActividades (id, Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES
   (1,  1, 1,  '¿Cuántas patas tiene un perro?',        4, 0),
   (2,  1, 2,  '¿Cuántas colas tiene un gato?',         1, 0),
-  (3,  1, 3,  '¿Cuántas ruedas tiene una bicicleta?',  2, 1),
+  (3,  1, 3,  '¿Cuántas ruedas tiene una bicicleta?',  2, 0),
   (4,  1, 4,  '¿Cuántos dedos tienes en una mano?',    5, 0),
-  (5,  1, 5,  '¿Cuántos lados tiene un triángulo?',    3, 2),
+  (5,  1, 5,  '¿Cuántos lados tiene un triángulo?',    3, 0),
   (6,  1, 6,  '¿Cuánto es dos más cuatro?',            6, 0),
   (7,  1, 7,  '¿Cuántos días tiene una semana?',       7, 0),
   (8,  1, 8,  '¿Cuántas patas tiene una araña?',       8, 3),
   (9,  1, 9,  '¿Cuánto es cinco más cuatro?',          9, 0),
-  (10, 1, 10, '¿Cuántas luces tiene un semáforo?',     3, 4),
+  (10, 1, 10, '¿Cuántas luces tiene un semáforo?',     3, 0),
   (11, 1, 11, '¿Cuánto es siete menos cinco?',         2, 0),
-  (12, 1, 12, '¿Cuántas estaciones tiene el año?',     4, 5),
+  (12, 1, 12, '¿Cuántas estaciones tiene el año?',     4, 0),
   (13, 1, 13, '¿Cuánto es cuatro más cuatro?',         8, 0),
-  (14, 1, 14, '¿Cuánto es diez menos nueve?',          1, 6),
-  (15, 1, 15, '¿Cuántos colores tiene el arcoíris?',   7, 7);
+  (14, 1, 14, '¿Cuánto es diez menos nueve?',          1, 0),
+  (15, 1, 15, '¿Cuántos colores tiene el arcoíris?',   7, 0);
 
 INSERT INTO Niveles (id, Actividad, Estrellas, Nivel, Estado, Record) VALUES
   (1,  1, 0, 1,  1, 0),
@@ -46,7 +47,7 @@ INSERT INTO Niveles (id, Actividad, Estrellas, Nivel, Estado, Record) VALUES
 INSERT INTO RewardsUser (id, Nombre, Descripcion, Imagen, Estado) VALUES
   (1, 'Primer paso',        '¡Respondiste tu primera pregunta!',                       1, 0),
   (2, 'Buen ritmo',         '¡Ya respondiste tres preguntas!',                         2, 0),
-  (3, 'Amigo de Mesarion',  '¡Gracias por jugar con nosotros!',                        3, 0),
+  (3, 'Mitad del camino',   '¡Ganaste el nivel 8!',                                    3, 0),
   (4, 'Estrella de bronce', '¡Ganaste estrellas en la cuarta parte de los niveles!',   4, 0),
   (5, 'Bronce brillante',   '¡Ganaste tres estrellas en la cuarta parte de los niveles!', 5, 0),
   (6, 'Estrella de plata',  '¡Ganaste estrellas en tres cuartas partes de los niveles!', 6, 0),

@@ -29,12 +29,14 @@
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/SceneList.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "game/Voz.h"
 #include "sim/CameraNotice.h"
 #include "sim/DiagnosticsOverlay.h"
 #include "sim/StorageNotice.h"
 #include "sim/TrackerNotice.h"
+#include "sim/FigureBox.h"
 #include "sim/VirtualTable.h"
 #include "engine/Settings.h"
 #include "speech/EspeakSpeaker.h"
@@ -281,6 +283,10 @@ void Application::addLayers(tuio::TuioClient* client) {
   auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
   auto table = std::make_unique<sim::VirtualTable>(localPort, tablePackets, options_.virtualTable || virtualFigures);
   for (const VirtualFigure& f : options_.virtualFigures) table->place(f.figure, f.x, f.y);
+  table->setPictureSource([this](engine::Vec2 p) -> std::optional<int> {
+    const engine::Scene* scene = engine_ ? engine_->scene() : nullptr;
+    return scene != nullptr ? sim::figurePictureAt(*scene, p) : std::nullopt;
+  });
   layers_.push_back(std::move(table));
   if (options_.headless) return;
   auto status = [client] { return client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{}; };
@@ -342,6 +348,12 @@ bool Application::pollEvents() {
         if (event.key.keysym.sym == SDLK_ESCAPE) return false;
         if (event.key.keysym.sym == SDLK_F11) window_->toggleFullscreen();
         break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+          window_->followWindowSize();
+        }
+        break;
+      case SDL_DISPLAYEVENT: window_->followWindowSize(); break;
       case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT) {
           engine_->click(window_->windowToCanvas(event.button.x, event.button.y));

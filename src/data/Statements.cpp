@@ -68,6 +68,14 @@ std::string questionOfLevel(std::int32_t nivel) {
                         schema::kActivity, t::kNivelActividad, "=", nivel);
 }
 
+std::string countQuestionsOfLevel(std::int32_t nivel) {
+  namespace t = schema::tabla_actividades;
+  std::string sql = "select count(*) from ";
+  sql.append(t::kTable).append(" where ").append(t::kActividad).append(" = '");
+  sql.append(std::to_string(schema::kActivity)).append("' and ").append(t::kNivelActividad).append(" = ");
+  return sql + std::to_string(nivel);
+}
+
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel) {
   const std::string s = std::to_string(estrellas);
   const std::string p = std::to_string(record);

@@ -29,6 +29,8 @@ std::string selectFirstFive(std::string_view item, std::string_view tabla);
 
 // The question of a level of activity 1 (exercise start).
 std::string questionOfLevel(std::int32_t nivel);
+// How many questions activity 1 has for a level: 0 past its last level.
+std::string countQuestionsOfLevel(std::int32_t nivel);
 // A solved level: its stars, state 1 and score (note the two spaces before Record).
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel);
 // Makes a level playable.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "engine/AudioOutput.h"
 #include "engine/Math.h"
 #include "engine/Platform.h"
-#include "engine/SceneList.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
 #include "engine/StorageStatus.h"
@@ -24,11 +24,13 @@ class Scene;
 class SceneObject;
 class Renderer;
 class Script;
+struct SceneList;
 
-// A scene file or the scene list that cannot be used; names the file and what is wrong.
-class SceneError : public std::runtime_error {
+// A scene file or the scene list that cannot be used: the call is the file being
+// loaded, the detail says where in it (a JSON path) and what is wrong.
+class SceneError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using ::mesarion::Error::Error;
 };
 
 class Engine {
@@ -44,8 +46,8 @@ class Engine {
 
   // Reads assets/scenes/index.json; throws SceneError.
   void loadSceneList();
-  const SceneList& sceneList() const { return sceneList_; }
-  std::size_t sceneCount() const { return sceneList_.files.size(); }
+  const SceneList& sceneList() const { return *sceneList_; }
+  std::size_t sceneCount() const;
   // Reads and builds every scene of the list without starting one, so that a
   // broken file stops the start-up instead of trapping the player later; throws
   // SceneError naming the file.
@@ -78,6 +80,9 @@ class Engine {
   // clicked and becomes the selected object.
   bool click(Vec2 canvasPoint);
   SceneObject* selectedObject() const { return selected_; }
+  // What may refuse a click on a button (a panel shown over the screen takes every
+  // click outside it); none lets every click through.
+  void setClickGate(std::function<bool(const SceneObject&)> mayClick) { clickGate_ = std::move(mayClick); }
   void setSelectedObject(SceneObject* object) { selected_ = object; }
 
   Settings& settings() { return *settings_; }
@@ -99,7 +104,8 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
-  SceneList sceneList_;
+  // Behind a pointer: its header brings the whole JSON library, which scripts do not need.
+  std::unique_ptr<SceneList> sceneList_;
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
@@ -108,6 +114,7 @@ class Engine {
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;
   SceneObject* selected_ = nullptr;
+  std::function<bool(const SceneObject&)> clickGate_;
   bool quitRequested_ = false;
   float deltaTime_ = 0;
   double frames_ = 0;

@@ -30,10 +30,12 @@ constexpr int kCanvasH = static_cast<int>(Engine::kCanvasHeight);
 // Text textures are kept while their text is unchanged; past this many the cache starts over.
 constexpr std::size_t kMaxCachedTexts = 512;
 constexpr int kRadialSegments = 120;
+// A text too tall for its box is set smaller, but never below this size.
+constexpr int kMinFittedTextSize = 12;
 constexpr Color kBackground{245, 240, 230, 255};
 
 [[noreturn]] void sdlFail(const char* call) {
-  throw SdlError(std::string(call) + " failed: " + SDL_GetError());
+  throw SdlError(call, SDL_GetError());
 }
 
 template <class T, void (*Free)(T*)>
@@ -164,11 +166,16 @@ struct Renderer::Impl {
   std::map<std::pair<std::string, std::pair<int, int>>, PictureTexture> pictures;
   // Looked up by a key of references (std::less<>), so a frame that draws the same
   // texts copies none of them.
-  std::map<std::tuple<std::string, int, bool, std::uint32_t, int>, std::pair<TexturePtr, Vec2>, std::less<>> texts;
+  std::map<std::tuple<std::string, int, bool, std::uint32_t, int, int>, std::pair<TexturePtr, Vec2>, std::less<>>
+      texts;
   std::map<std::pair<int, bool>, FontPtr> fonts;
   std::string regularFont;
   std::string boldFont;
   bool warnedFont = false;
+  // The window's size before full screen, to go back to.
+  int windowedW = 0;
+  int windowedH = 0;
+  bool fullscreen = false;
 
   // The frame being built and the frame last sent to the target: a frame equal to the
   // one on show is not drawn again.
@@ -223,24 +230,43 @@ struct Renderer::Impl {
     return raw;
   }
 
-  // The texture of a text, made once while the text stays the same.
-  std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap) {
+  // The texture of a text, made once while the text stays the same. With a box
+  // (wrap > 0) the lines are broken at its width and aligned within it as the text
+  // asks, and a text taller than the box is set smaller until it fits, so that it
+  // never runs over the frame it sits in.
+  std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap,
+                                     TextAlign align = TextAlign::Left, int boxHeight = 0) {
     const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
                                (std::uint32_t{c.b} << 8) | c.a;
-    if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, wrap)); it != texts.end()) {
+    const int layout = wrap * 4 + static_cast<int>(align);
+    if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, layout, boxHeight)); it != texts.end()) {
       return {it->second.first.get(), it->second.second};
     }
-    TTF_Font* f = font(size, bold);
-    if (f == nullptr || s.empty()) return {nullptr, {}};
-    const SDL_Color colour{c.r, c.g, c.b, c.a};
-    SurfacePtr surface(wrap > 0 ? TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), colour, static_cast<Uint32>(wrap))
-                                : TTF_RenderUTF8_Blended(f, s.c_str(), colour));
+    if (s.empty()) return {nullptr, {}};
+    SurfacePtr surface;
+    for (int fitted = size; fitted >= 1;) {
+      surface = render(s, fitted, bold, c, wrap, align);
+      if (!surface || boxHeight <= 0 || surface->h <= boxHeight || fitted <= kMinFittedTextSize) break;
+      fitted = std::max(kMinFittedTextSize, fitted * 9 / 10);
+    }
     if (!surface) return {nullptr, {}};
     TexturePtr texture(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
     const Vec2 extent{static_cast<float>(surface->w), static_cast<float>(surface->h)};
     SDL_Texture* raw = texture.get();
-    texts.emplace(std::make_tuple(s, size, bold, rgba, wrap), std::make_pair(std::move(texture), extent));
+    texts.emplace(std::make_tuple(s, size, bold, rgba, layout, boxHeight), std::make_pair(std::move(texture), extent));
     return {raw, extent};
+  }
+
+  SurfacePtr render(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align) {
+    TTF_Font* f = font(size, bold);
+    if (f == nullptr) return {};
+    const SDL_Color colour{c.r, c.g, c.b, c.a};
+    if (wrap <= 0) return SurfacePtr(TTF_RenderUTF8_Blended(f, s.c_str(), colour));
+    // Each wrapped line is placed as the whole text is: a centred label keeps every line centred.
+    TTF_SetFontWrappedAlign(f, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                               : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                           : TTF_WRAPPED_ALIGN_LEFT);
+    return SurfacePtr(TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), colour, static_cast<Uint32>(wrap)));
   }
 
   void radial(SDL_Texture* texture, const SDL_FRect& r, float amount, Color tint) {
@@ -349,7 +375,7 @@ struct Renderer::Impl {
     }
     if (const auto* text = o.getComponent<Text>(); text != nullptr && text->enabled() && !text->text().empty()) {
       auto [t, extent] = this->text(text->text(), text->fontSize, text->bold, text->color,
-                                    std::max(1, static_cast<int>(w)));
+                                    std::max(1, static_cast<int>(w)), text->align, static_cast<int>(std::lround(h)));
       if (t != nullptr) {
         float x = r.x;
         if (text->align == TextAlign::Center) x = r.x + (r.w - extent.x) * 0.5F;
@@ -375,7 +401,8 @@ struct Renderer::Impl {
       picture(image->picture.name, w, h);
     }
     if (const auto* t = o.getComponent<Text>(); t != nullptr && !t->text().empty()) {
-      text(t->text(), t->fontSize, t->bold, t->color, std::max(1, static_cast<int>(world.width())));
+      text(t->text(), t->fontSize, t->bold, t->color, std::max(1, static_cast<int>(world.width())), t->align,
+           static_cast<int>(std::lround(world.height())));
     }
     for (const auto& child : o.children()) prepareTree(*child);
   }
@@ -592,8 +619,7 @@ Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_un
   impl_->regularFont = findFont(false);
   impl_->boldFont = findFont(true);
   if (options.target == Target::Window) {
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     impl_->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          kCanvasW, kCanvasH, flags));
     if (!impl_->window) sdlFail("SDL_CreateWindow");
@@ -610,6 +636,7 @@ Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_un
     if (!impl_->renderer) sdlFail("SDL_CreateSoftwareRenderer");
   }
   SDL_SetRenderDrawBlendMode(impl_->renderer.get(), SDL_BLENDMODE_BLEND);
+  if (impl_->window && options.fullscreen) toggleFullscreen();
 }
 
 Renderer::~Renderer() = default;
@@ -660,14 +687,69 @@ void Renderer::savePng(const fs::path& file) {
     sdlFail("SDL_RenderReadPixels");
   }
   if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
-    throw SdlError("IMG_SavePNG of " + file.string() + " failed: " + IMG_GetError());
+    throw SdlError("IMG_SavePNG of " + file.string(), IMG_GetError());
   }
 }
 
 void Renderer::toggleFullscreen() {
+  SDL_Window* window = impl_->window.get();
+  if (window == nullptr) return;
+  // Full screen is a borderless window the size of its display. SDL's own full
+  // screen leans on a window manager: without one the window kept its size while
+  // SDL drew for the display's, and the picture was cut off.
+  if (!impl_->fullscreen) {
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0) {
+      log::warning(std::string("No full screen: the display's size is unknown (") + SDL_GetError() + ")");
+      return;
+    }
+    SDL_GetWindowSize(window, &impl_->windowedW, &impl_->windowedH);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
+    impl_->fullscreen = true;
+  } else {
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    if (impl_->windowedW > 0 && impl_->windowedH > 0) SDL_SetWindowSize(window, impl_->windowedW, impl_->windowedH);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    impl_->fullscreen = false;
+  }
+  followWindowSize();
+}
+
+void Renderer::followWindowSize() {
   if (!impl_->window) return;
-  const bool full = (SDL_GetWindowFlags(impl_->window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(impl_->window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // The letterbox is worked out again for the size the window really has now.
+  SDL_RenderSetViewport(impl_->renderer.get(), nullptr);
+  SDL_RenderSetLogicalSize(impl_->renderer.get(), kCanvasW, kCanvasH);
+  // What was shown was drawn for the old size.
+  invalidate();
+}
+
+Vec2 Renderer::drawingSize() const {
+  int w = 0;
+  int h = 0;
+  if (impl_->window) {
+    SDL_GetRendererOutputSize(impl_->renderer.get(), &w, &h);
+  } else {
+    w = kCanvasW;
+    h = kCanvasH;
+  }
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+CanvasRect Renderer::canvasArea() const {
+  SDL_Rect viewport{};
+  SDL_RenderGetViewport(impl_->renderer.get(), &viewport);
+  float sx = 1;
+  float sy = 1;
+  SDL_RenderGetScale(impl_->renderer.get(), &sx, &sy);
+  return {static_cast<float>(viewport.x) * sx, static_cast<float>(viewport.y) * sy,
+          static_cast<float>(viewport.w) * sx, static_cast<float>(viewport.h) * sy};
+}
+
+std::uint32_t Renderer::windowId() const {
+  return impl_->window ? SDL_GetWindowID(impl_->window.get()) : 0;
 }
 
 bool Renderer::setIcon(const std::filesystem::path& png) {

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "common/Error.h"
 #include "engine/Math.h"
 #include "engine/Widgets.h"
 
@@ -16,9 +18,9 @@ namespace mesarion::engine {
 class Scene;
 
 // A failing SDL call, with SDL's message captured at once.
-class SdlError : public std::runtime_error {
+class SdlError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using ::mesarion::Error::Error;
 };
 
 // Where on the canvas to draw, in canvas pixels from the top-left.
@@ -64,6 +66,15 @@ class Renderer {
   // The window's icon from a PNG file; false (and the default icon) when it cannot be read.
   bool setIcon(const std::filesystem::path& png);
   void showPointer(bool shown);
+  // After any change of the window or its display: the drawing takes the size the
+  // window really has (the canvas letterboxed in it).
+  void followWindowSize();
+  // The size in pixels the frame is drawn at: the window's, or the canvas off-screen.
+  Vec2 drawingSize() const;
+  // Where the canvas lies in the drawing, in drawing pixels.
+  CanvasRect canvasArea() const;
+  // The SDL id of the window, 0 off-screen.
+  std::uint32_t windowId() const;
 
   // Drawing for overlays, on top of the scene, in canvas pixels from the top-left.
   void fillRect(CanvasRect r, Color c);

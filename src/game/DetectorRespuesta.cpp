@@ -9,12 +9,11 @@
 #include "engine/Widgets.h"
 #include "game/GameController.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::game {
 
 namespace {
-
-constexpr engine::Color kBlanco{255, 255, 255, 255};
 
 // Every script reaches the exercise controller the same way: through its instance.
 GameController* controller() { return GameController::instance; }
@@ -37,7 +36,13 @@ bool parseFigureNumber(const std::string& name, int& number) {
 
 void DetectorRespuesta::onEnter(engine::Collider& other) {
   // Kept while paused or over too, so arming again knows what is inside.
-  if (!arrivals_.enter(*this, other) || !armado()) return;
+  if (!arrivals_.enter(*this, other)) return;
+  // What is put in while a panel lies over the circle is no answer, then or after.
+  if (targets::PanelModal::cubre(*this)) {
+    arrivals_.ignore(other);
+    return;
+  }
+  if (!armado()) return;
   GameController* gc = controller();
   const std::string& name = other.sceneObject().name();
   int figura = 0;
@@ -73,9 +78,7 @@ void DetectorRespuesta::pausar(bool pausado) {
 }
 
 void DetectorRespuesta::vaciar() {
-  if (GameController* gc = controller(); gc != nullptr && gc->colorFondo != nullptr) {
-    gc->colorFondo->color = kBlanco;
-  }
+  if (GameController* gc = controller()) gc->borrarRespuesta();
   fill.reset();
   cambio = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
@@ -83,12 +86,16 @@ void DetectorRespuesta::vaciar() {
 }
 
 void DetectorRespuesta::update(float dt) {
-  if (!armado()) return;
+  // Under a panel the bar waits; what was in the circle before still counts after.
+  if (!armado() || targets::PanelModal::cubre(*this)) return;
   if (!habilitarProgressbar || !cambio) return;
   if (fill.step(dt)) {
     habilitarProgressbar = false;
     if (GameController* gc = controller()) gc->EvaluarResultado();
     cambio = false;
+    // Judged: the circle's colour and sign answer now, not the green of a full ring.
+    if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+    return;
   }
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }

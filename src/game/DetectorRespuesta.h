@@ -10,6 +10,7 @@
 #include "engine/ScriptRegistry.h"
 #include "targets/ArrivalFilter.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::game {
 

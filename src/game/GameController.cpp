@@ -20,11 +20,23 @@ namespace {
 
 constexpr int kPuntosPorCorazon = 50;
 constexpr int kCorazones = 3;
-// The scene of the exercise, which the next-level action reloads.
+// The scene of the exercise, which the next-level action reloads, and the level
+// map, where the next-level action leads after the activity's last level.
 constexpr const char* kEscenaEjercicio = "ejercicio";
+constexpr const char* kEscenaMapa = "mapa";
 constexpr float kEsperaFiguras = 1.0F;
-constexpr engine::Color kColorRespuesta{45, 87, 44, 255};
+constexpr engine::Color kColorCorrecta{45, 87, 44, 255};
+// Warm and light, far from the green of a right answer even to a child who
+// does not tell red from green; the sign says it too.
+constexpr engine::Color kColorIncorrecta{232, 96, 58, 255};
 constexpr engine::Color kBlanco{255, 255, 255, 255};
+constexpr const char* kSignoCorrecta = "\u2714";
+constexpr const char* kSignoIncorrecta = "\u2718";
+constexpr const char* kTextoCorrecta = "¡Muy bien!";
+constexpr const char* kTextoIncorrecta = "¡Sigue intentando!";
+constexpr const char* kFinalGanado = "¡Felicidades, lo has logrado!";
+constexpr const char* kFinalUltimoNivel = "¡Felicidades, ganaste todos los niveles!";
+constexpr const char* kFinalPerdido = "¡Sigue intentando!";
 
 void mostrar(engine::SceneObject* o, bool visible) {
   if (o != nullptr) o->setActive(visible);
@@ -35,6 +47,46 @@ void mostrar(engine::SceneObject* o, bool visible) {
 void GameController::prepare() {
   instance = this;
   log::info(engine().settings().has(keys::PrimerIngreso) ? "True" : "False");
+}
+
+void GameController::start() {
+  if (indicacion != nullptr) indicacionInicial_ = indicacion->text();
+}
+
+void GameController::update(float /*dt*/) {
+  if (!finalPendiente_ || (panelBadges != nullptr && panelBadges->activeInHierarchy())) return;
+  if (rewards::RewardController::instance != nullptr && rewards::RewardController::instance->hayPendientes()) return;
+  finalPendiente_ = false;
+  mostrar(panelFinalizacion, true);
+}
+
+void GameController::ordenarPaneles() {
+  if (panelBadges == nullptr || panelFinalizacion == nullptr) return;
+  if (panelBadges->activeInHierarchy() && panelFinalizacion->activeSelf()) {
+    mostrar(panelFinalizacion, false);
+    finalPendiente_ = true;
+  }
+}
+
+void GameController::mostrarRespuesta(bool correcta) {
+  if (colorFondo != nullptr) colorFondo->color = correcta ? kColorCorrecta : kColorIncorrecta;
+  if (signoRespuesta != nullptr) signoRespuesta->setText(correcta ? kSignoCorrecta : kSignoIncorrecta);
+  if (indicacion != nullptr) indicacion->setText(correcta ? kTextoCorrecta : kTextoIncorrecta);
+}
+
+void GameController::borrarRespuesta() {
+  if (colorFondo != nullptr) colorFondo->color = kBlanco;
+  if (signoRespuesta != nullptr) signoRespuesta->setText("");
+  if (indicacion != nullptr) indicacion->setText(indicacionInicial_);
+}
+
+bool GameController::hayNivel(int nivel, bool siNoSeSabe) {
+  try {
+    return data::ComandoDB::current().scalar(data::sql::countQuestionsOfLevel(nivel)) > 0;
+  } catch (const data::DatabaseError& e) {
+    log::error(std::string("No se sabe si hay un nivel ") + std::to_string(nivel) + ": " + e.what());
+    return siNoSeSabe;
+  }
 }
 
 void GameController::onRemoved() {
@@ -115,9 +167,9 @@ void GameController::EvaluarResultado() {
 
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
-    if (scorePanel != nullptr) scorePanel->setText("Felicidades lo has logrado!!!");
-    if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
     const int nivel = settings.get(keys::nivelActividad);
+    if (scorePanel != nullptr) scorePanel->setText(hayNivel(nivel + 1, true) ? kFinalGanado : kFinalUltimoNivel);
+    mostrarRespuesta(true);
     GuardarNivel(nivel);
     reproducirVoz("Felicidades. Respuesta correcta");
     settings.add(keys::DineroUsuario, guardarScore);
@@ -125,8 +177,8 @@ void GameController::EvaluarResultado() {
     MostrarEstrellas();
     MostrarBadges();
   } else {
-    if (colorFondo != nullptr) colorFondo->color = kColorRespuesta;
-    if (scorePanel != nullptr) scorePanel->setText("Sigue intentando!!!");
+    mostrarRespuesta(false);
+    if (scorePanel != nullptr) scorePanel->setText(kFinalPerdido);
     reproducirVoz("Sigue intentando, Respuesta incorrecta");
     guardarIntentos = guardarIntentos - 1;
     if (guardarIntentos >= 0 && static_cast<std::size_t>(guardarIntentos) < Corazones.size()) {
@@ -142,6 +194,7 @@ void GameController::EvaluarResultado() {
   } else {
     log::error("No hay RewardController en la escena");
   }
+  ordenarPaneles();
 }
 
 void GameController::TerminarJuego(bool estadoSiguiente) {
@@ -149,6 +202,12 @@ void GameController::TerminarJuego(bool estadoSiguiente) {
   log::info("Juego terminado");
   mostrar(panelFinalizacion, true);
   Siguiente = estadoSiguiente;
+  // A lost round has no cup and no way on: only the controls that do something.
+  mostrar(botonSiguiente, estadoSiguiente);
+  if (MostrarCopa != nullptr) {
+    if (!estadoSiguiente && !dibujoPerdido.empty()) MostrarCopa->picture = dibujoPerdido;
+    mostrar(&MostrarCopa->sceneObject(), estadoSiguiente || !dibujoPerdido.empty());
+  }
 }
 
 void GameController::MostrarEstrellas() {
@@ -170,6 +229,12 @@ void GameController::MostrarEstrellas() {
 
 void GameController::MostrarBadges() {
   if (rewards == 0) return;
+  // The question's badge is a badge of the badge table: granted and shown, with its
+  // description, only while it is not yet earned.
+  if (rewards::RewardController::instance != nullptr) {
+    rewards::RewardController::instance->MedallaDePregunta(rewards);
+    return;
+  }
   if (rewards < 1 || static_cast<std::size_t>(rewards) > rewardsUser.size()) {
     log::error("Número de medalla fuera de rango: " + std::to_string(rewards));
     return;
@@ -182,7 +247,8 @@ void GameController::MostrarBadges() {
 void GameController::JuegoNuevo() {
   guardarIntentos = kCorazones;
   guardarScore = 0;
-  if (colorFondo != nullptr) colorFondo->color = kBlanco;
+  finalPendiente_ = false;
+  borrarRespuesta();
   RealizarEjercicio();
   // The figure of the last round may still be in the circle: it is no answer to this one.
   if (DetectorRespuesta* z = zona()) z->activar();
@@ -195,7 +261,14 @@ void GameController::JuegoNuevo() {
 void GameController::SiguienteNivel() {
   if (!Siguiente) return;
   auto& settings = engine().settings();
-  settings.set(keys::nivelActividad, settings.get(keys::nivelActividad) + 1);
+  const int siguiente = settings.get(keys::nivelActividad) + 1;
+  // After the activity's last level there is no question to play: back to the map.
+  // Unknown (the database cannot answer): the map, which always opens.
+  if (!hayNivel(siguiente, false)) {
+    engine().loadScene(kEscenaMapa);
+    return;
+  }
+  settings.set(keys::nivelActividad, siguiente);
   engine().loadScene(kEscenaEjercicio);
 }
 
@@ -223,6 +296,10 @@ MESARION_SCRIPT(GameController, field("mostrarPregunta", &GameController::mostra
                 field("cajaFiguras", &GameController::cajaFiguras), field("Pregunta", &GameController::Pregunta),
                 field("Respuesta", &GameController::Respuesta), field("rewards", &GameController::rewards),
                 field("rewardsUser", &GameController::rewardsUser),
+                field("signoRespuesta", &GameController::signoRespuesta),
+                field("indicacion", &GameController::indicacion),
+                field("botonSiguiente", &GameController::botonSiguiente),
+                field("dibujoPerdido", &GameController::dibujoPerdido),
                 operation("SeleccionarActividad", &GameController::SeleccionarActividad),
                 operation("EvaluarResultado", &GameController::EvaluarResultado),
                 operation("MostrarEstrellas", &GameController::MostrarEstrellas),

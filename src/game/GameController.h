@@ -37,6 +37,14 @@ class GameController : public engine::Script {
   std::vector<engine::SceneObject*> Corazones;
   engine::SceneObject* cajaFiguras = nullptr;
   std::vector<engine::Picture> rewardsUser;
+  // The sign drawn in the answer circle beside its colour, so that right and wrong
+  // never differ by colour alone, and the line under the circle that says it in words.
+  engine::Text* signoRespuesta = nullptr;
+  engine::Text* indicacion = nullptr;
+  // The end panel's next-level control: there is no next level after a loss.
+  engine::SceneObject* botonSiguiente = nullptr;
+  // Shown in the cup's place after a loss (no cup is won); none leaves the place empty.
+  engine::Picture dibujoPerdido;
 
   // Written by the answer circle: the figure that entered it last.
   int FiguraEntrante = 0;
@@ -48,6 +56,9 @@ class GameController : public engine::Script {
   int rewards = 0;
 
   void prepare() override;
+  void start() override;
+  // Shows the end panel once the badge panel over it has been closed.
+  void update(float dt) override;
   void onRemoved() override;
 
   void SeleccionarActividad();
@@ -62,6 +73,9 @@ class GameController : public engine::Script {
   void MostrarPanel();
   void MostrarPanelPause();
 
+  // The circle as it is with no answer in it: white, no sign, the plain instruction.
+  void borrarRespuesta();
+
   int score() const { return guardarScore; }
   bool siguiente() const { return Siguiente; }
 
@@ -75,10 +89,18 @@ class GameController : public engine::Script {
   void UPDATE2(int nivel);
   void GuardarNivel(int nivel);
   DetectorRespuesta* zona() const;
+  void mostrarRespuesta(bool correcta);
+  // Whether the activity has a question for `nivel`; `siNoSeSabe` when the
+  // database cannot say.
+  bool hayNivel(int nivel, bool siNoSeSabe);
+  // One panel at a time: a badge panel shown with the end panel goes first.
+  void ordenarPaneles();
 
   int guardarScore = 0;
   bool Siguiente = false;
   bool estadoPanel = false;
+  bool finalPendiente_ = false;
+  std::string indicacionInicial_;
 };
 
 }  // namespace mesarion::game

@@ -13,7 +13,7 @@ namespace mesarion::game {
 
 inline constexpr const char* kInstruccion = "Escucha la pregunta y arrastra tu respuesta dentro del círculo.";
 inline constexpr const char* kInterfazTangible =
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactua con información "
+    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
     "digital a través de objetos físicos.";
 
 class DarIntrucciones : public engine::Script {

@@ -121,10 +121,13 @@ void ControlAvatar::activarBadges(int numInsignia) {
                std::to_string(badgesUser.size()));
     return;
   }
-  if (engine::SceneObject* badge = badgesUser[static_cast<std::size_t>(numInsignia) - 1]) badge->setActive(true);
+  const auto index = static_cast<std::size_t>(numInsignia) - 1;
+  if (engine::SceneObject* badge = badgesUser[index]) badge->setActive(true);
+  if (index < huecos.size() && huecos[index] != nullptr) huecos[index]->setActive(false);
 }
 
 MESARION_SCRIPT(ControlAvatar, field("badges", &ControlAvatar::badges), field("badgesUser", &ControlAvatar::badgesUser),
+                field("huecos", &ControlAvatar::huecos),
                 field("textMoney", &ControlAvatar::textMoney), field("barraProgreso", &ControlAvatar::barraProgreso),
                 field("sliderText", &ControlAvatar::sliderText), field("avatarImage", &ControlAvatar::avatarImage),
                 field("avatarAnimacion", &ControlAvatar::avatarAnimacion),

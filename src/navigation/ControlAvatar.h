@@ -21,6 +21,9 @@ class ControlAvatar : public engine::Script {
   // Set in the scene.
   std::vector<int> badges;
   std::vector<engine::SceneObject*> badgesUser;
+  // The grey place of each badge, by the same index: it tells how the badge is won
+  // and is hidden once the badge is earned.
+  std::vector<engine::SceneObject*> huecos;
   engine::Text* textMoney = nullptr;
   engine::Slider* barraProgreso = nullptr;
   engine::Text* sliderText = nullptr;

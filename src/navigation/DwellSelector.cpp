@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::navigation {
 
@@ -23,7 +24,8 @@ void DwellSelector::showText(std::string text) {
 }
 
 void DwellSelector::update(float dt) {
-  if (!cambio) return;
+  // Under a panel the bar waits.
+  if (!cambio || targets::PanelModal::cubre(*this)) return;
   if (!fill.step(dt)) {
     showText(std::to_string(wholePercent(fill.currentAmount)) + "%");
     onFillingFrame();
@@ -31,19 +33,32 @@ void DwellSelector::update(float dt) {
     beforeDone();
     showText(kDoneText);
     onComplete();
-    engine::log::info(kDoneLog);
+    // Once per resting, however long the figure stays on the full bar.
+    if (!completed_) engine::log::info(kDoneLog);
+    completed_ = true;
   }
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }
 
 void DwellSelector::onEnter(engine::Collider& other) {
-  if (arrivals_.enter(*this, other)) cambio = true;
+  if (!arrivals_.enter(*this, other)) return;
+  // A figure put down while a panel lies over the target was not brought to it.
+  if (targets::PanelModal::cubre(*this)) {
+    arrivals_.ignore(other);
+    return;
+  }
+  cambio = true;
 }
 
 void DwellSelector::onLeave(engine::Collider& other) {
   if (!arrivals_.leave(other)) return;
+  vaciar();
+}
+
+void DwellSelector::vaciar() {
   fill.reset();
   cambio = false;
+  completed_ = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
   onEmptied();
 }

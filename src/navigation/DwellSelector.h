@@ -14,6 +14,7 @@
 #include "engine/Widgets.h"
 #include "targets/ArrivalFilter.h"
 #include "targets/Fill.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::navigation {
 
@@ -57,8 +58,11 @@ class DwellSelector : public engine::Script {
 
  private:
   void showText(std::string text);
+  // An empty, stopped bar.
+  void vaciar();
 
   bool cambio = false;
+  bool completed_ = false;
   targets::ArrivalFilter arrivals_;
 };
 

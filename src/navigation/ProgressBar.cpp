@@ -19,6 +19,10 @@ constexpr float kPitch = 1.0F;
 constexpr float kVolume = 1.0F;
 constexpr const char* kSinArchivo = "";
 constexpr bool kForceMarkup = true;
+constexpr float kWordsPerMinute = 175.0F;
+constexpr float kTimeFactor = 0.9F;
+// The words stay up a little longer than the voice, for a slow reader.
+constexpr float kTextoDespues = 2.0F;
 
 }  // namespace
 
@@ -35,6 +39,15 @@ void ProgressBar::Informacion() {
     const auto voice = speaker->getVoiceForCulture(kCultura, kVoiceIndex, kSinCulturaAlterna, kFuzzy);
     speaker->speak(kExplicacionInterfaz, aud, voice, kSpeakImmediately, kRate, kPitch, kVolume, kSinArchivo,
                    kForceMarkup);
+    if (textoExplicacion != nullptr) {
+      textoExplicacion->setText(kExplicacionInterfaz);
+      const float seconds = speaker->approximateSpeechLength(kExplicacionInterfaz, kRate, kWordsPerMinute, kTimeFactor);
+      const std::uint64_t shown = ++explicaciones_;
+      // Only the last explanation's routine takes its words away.
+      startRoutine(seconds + kTextoDespues, [this, shown] {
+        if (shown == explicaciones_ && textoExplicacion != nullptr) textoExplicacion->setText("");
+      });
+    }
   } else {
     engine::log::warning("No hay voz: no se puede explicar qué es una interfaz tangible");
   }
@@ -42,6 +55,7 @@ void ProgressBar::Informacion() {
 }
 
 MESARION_SCRIPT(ProgressBar, MESARION_DWELL_FIELDS(ProgressBar), field("aud", &ProgressBar::aud),
+                field("textoExplicacion", &ProgressBar::textoExplicacion),
                 operation("Informacion", &ProgressBar::Informacion));
 
 }  // namespace mesarion::navigation

@@ -4,20 +4,25 @@
 // to objects of its scene. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/AudioSource.h"
 #include "engine/ScriptRegistry.h"
+#include "engine/Widgets.h"
 #include "navigation/DwellSelector.h"
 
 namespace mesarion::navigation {
 
 inline constexpr const char* kExplicacionInterfaz =
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactua con información "
+    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
     "digital a través de objetos físicos.";
 
 class ProgressBar : public DwellSelector {
  public:
-  // Set in the scene: where the explanation plays.
+  // Set in the scene: where the explanation plays, and where it is shown in
+  // words while it is spoken.
   engine::AudioSource* aud = nullptr;
+  engine::Text* textoExplicacion = nullptr;
 
   // Speaks the explanation with the Latin-American voice, then stops the filling.
   void Informacion();
@@ -29,6 +34,8 @@ class ProgressBar : public DwellSelector {
 
  private:
   MESARION_SCRIPT_ACCESS(ProgressBar);
+
+  std::uint64_t explicaciones_ = 0;
 };
 
 }  // namespace mesarion::navigation

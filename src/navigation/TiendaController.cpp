@@ -6,11 +6,13 @@
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
+#include "data/StorePurchase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "navigation/Comprar.h"
 #include "navigation/TemplateShape.h"
+#include "speech/Speaker.h"
 
 namespace mesarion::navigation {
 
@@ -30,6 +32,19 @@ void markBought(engine::SceneObject& control) {
 }
 
 }  // namespace
+
+std::string TiendaController::faltan(std::int32_t monedas) {
+  if (monedas == 1) return "Te falta 1 moneda";
+  return "Te faltan " + std::to_string(monedas) + " monedas";
+}
+
+void TiendaController::responder(const std::string& texto) {
+  if (mensaje != nullptr) mensaje->setText(texto);
+  auto* speaker = engine().services().get<speech::Speaker>();
+  if (speaker == nullptr) return;
+  const auto voz = speaker->getVoiceForCulture("es", 0, "", true);
+  speaker->speak(texto, fuenteAudio, voz, true, 1.0F, 1.0F, 1.0F, "", true);
+}
 
 void TiendaController::prepare() { instance = this; }
 
@@ -108,23 +123,35 @@ void TiendaController::ComprarProducto(int costo, int id, engine::SceneObject* p
   // Decided on the name before any change: one use buys, the next applies.
   const bool aplicar = usado->name() == kAplicar;
   auto& settings = engine().settings();
-  const std::int32_t dinero = settings.get(data::keys::DineroUsuario);
-  if (!aplicar && dinero >= 0 && dinero >= costo) {
-    const std::int32_t saldo = dinero - costo;
-    settings.set(data::keys::DineroUsuario, saldo);
-    if (DineroUsuario != nullptr) DineroUsuario->setText(std::to_string(saldo));
-    log::info("El id es: " + std::to_string(id));
-    UPDATE(id + 1);
-    if (producto != nullptr) markBought(*producto);
-    log::info("PRODUCTO COMPRADO");
+  if (aplicar) {
+    settings.set(data::keys::idAvatar, id);
+    responder(kAplicado);
+    return;
   }
-  if (aplicar) settings.set(data::keys::idAvatar, id);
+  data::StorePurchase compra;
+  try {
+    compra = data::buyProduct(data::ComandoDB::current(), settings, id + 1, costo);
+  } catch (const std::exception& e) {
+    log::error("La compra del producto " + std::to_string(id + 1) + " no se guardó: " + e.what());
+    responder(kNoSeGuardo);
+    return;
+  }
+  if (compra.outcome == data::StorePurchase::Outcome::NotEnoughMoney) {
+    responder(faltan(compra.missing));
+    return;
+  }
+  if (DineroUsuario != nullptr) DineroUsuario->setText(std::to_string(compra.balance));
+  log::info("El id es: " + std::to_string(id));
+  if (producto != nullptr) markBought(*producto);
+  log::info("PRODUCTO COMPRADO");
+  responder(kYaEsTuyo);
 }
 
 void TiendaController::UPDATE(std::int32_t id) { data::ComandoDB::current().update(data::sql::buyProduct(id)); }
 
 MESARION_SCRIPT(TiendaController, field("productoImagen", &TiendaController::productoImagen),
                 field("DineroUsuario", &TiendaController::DineroUsuario),
-                field("nivelHijo", &TiendaController::nivelHijo), field("padreNivel", &TiendaController::padreNivel));
+                field("nivelHijo", &TiendaController::nivelHijo), field("padreNivel", &TiendaController::padreNivel),
+                field("mensaje", &TiendaController::mensaje), field("fuenteAudio", &TiendaController::fuenteAudio));
 
 }  // namespace mesarion::navigation

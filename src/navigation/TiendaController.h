@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/AudioSource.h"
 #include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
@@ -28,6 +29,15 @@ class TiendaController : public engine::Script {
   engine::Text* DineroUsuario = nullptr;
   std::string nivelHijo;
   engine::SceneObject* padreNivel = nullptr;
+  // Where every use of a card is answered, in words and aloud.
+  engine::Text* mensaje = nullptr;
+  engine::AudioSource* fuenteAudio = nullptr;
+
+  static constexpr const char* kYaEsTuyo = "¡Ya es tuyo!";
+  static constexpr const char* kAplicado = "¡Ahora usas este avatar!";
+  static constexpr const char* kNoSeGuardo = "No se pudo guardar la compra. Tus monedas siguen ahí.";
+  // "Te faltan N monedas" (one coin: "Te falta 1 moneda").
+  static std::string faltan(std::int32_t monedas);
 
   void prepare() override;
   // Lists the products and shows the money (ComandoDB opened the database in prepare).
@@ -46,6 +56,9 @@ class TiendaController : public engine::Script {
   void ComprarProducto(int costo, int id, engine::SceneObject* producto);
   // Marks product `id` bought in the database.
   void UPDATE(std::int32_t id);
+
+ private:
+  void responder(const std::string& texto);
 };
 
 }  // namespace mesarion::navigation

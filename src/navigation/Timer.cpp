@@ -15,7 +15,8 @@ std::string wholeNumber(float value) {
 }
 
 void Timer::update(float dt) {
-  timer -= dt;
+  // A start below zero (or not a number) shows 0 as well.
+  timer = timer - dt > 0 ? timer - dt : 0.0F;
   if (Tiempo != nullptr) Tiempo->setText(wholeNumber(timer));
 }
 

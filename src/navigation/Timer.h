@@ -1,5 +1,5 @@
-// A countdown shown as whole seconds. It never stops by itself: below zero it
-// goes on into negative numbers. Holds a reference to its text. Main thread only.
+// A countdown shown as whole seconds that stops at zero: a child counting along
+// never sees a number below it. Holds a reference to its text. Main thread only.
 #pragma once
 
 #include <string>
@@ -13,7 +13,7 @@ class Timer : public engine::Script {
  public:
   // Set in the scene.
   engine::Text* Tiempo = nullptr;
-  // Seconds left; the scene sets the start.
+  // Seconds left, never below 0; the scene sets the start.
   float timer = 0;
 
   void update(float dt) override;

@@ -29,8 +29,10 @@ void RewardController::onRemoved() {
 
 int RewardController::ComandoWhere(int id, int posicion) {
   int resultado = 0;
+  filasLeidas_ = 0;
   data::ComandoDB::current().select(data::sql::badgeById(id), data::RowErrors::FormatOnly,
                                     [&](const data::Row& row) {
+                                      ++filasLeidas_;
                                       descripcionBadges = row.getString(rows::kPosDescripcion);
                                       numInsignia = row.getInt32(rows::kPosImagen);
                                       resultado = row.getInt32(posicion);
@@ -54,14 +56,43 @@ void RewardController::UPDATE(int id) {
 }
 
 void RewardController::MostrarBadges() {
-  if (panelBadges != nullptr) panelBadges->setActive(true);
-  if (textoBadges != nullptr) textoBadges->setText(descripcionBadges);
-  if (numInsignia < 0 || static_cast<std::size_t>(numInsignia) >= rewardsSprite.size()) {
-    log::error("Número de insignia fuera de rango: " + std::to_string(numInsignia));
-  } else if (imageBadges != nullptr) {
-    imageBadges->picture = rewardsSprite[static_cast<std::size_t>(numInsignia)];
-  }
+  const Medalla medalla{descripcionBadges, numInsignia};
   log::info("Dar medalla al usuario");
+  // One badge at a time: a badge granted while the panel shows another waits its turn.
+  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) {
+    pendientes_.push_back(medalla);
+    return;
+  }
+  mostrar(medalla);
+}
+
+void RewardController::mostrar(const Medalla& m) {
+  if (panelBadges != nullptr) panelBadges->setActive(true);
+  if (textoBadges != nullptr) textoBadges->setText(m.descripcion);
+  if (m.insignia < 0 || static_cast<std::size_t>(m.insignia) >= rewardsSprite.size()) {
+    log::error("Número de insignia fuera de rango: " + std::to_string(m.insignia));
+  } else if (imageBadges != nullptr) {
+    imageBadges->picture = rewardsSprite[static_cast<std::size_t>(m.insignia)];
+  }
+}
+
+void RewardController::update(float /*dt*/) {
+  if (pendientes_.empty() || (panelBadges != nullptr && panelBadges->activeInHierarchy())) return;
+  const Medalla siguiente = pendientes_.front();
+  pendientes_.pop_front();
+  mostrar(siguiente);
+}
+
+bool RewardController::MedallaDePregunta(int id) {
+  if (id < 1) return false;
+  if (leer(id) != 0) return false;
+  // A number without a row reads as unearned but has nothing to show.
+  if (filasLeidas_ == 0) {
+    log::error("La medalla " + std::to_string(id) + " de la pregunta no existe");
+    return false;
+  }
+  otorgar(id);
+  return true;
 }
 
 void RewardController::otorgar(int id) {
@@ -86,10 +117,12 @@ void RewardController::RewardControl() {
   if (leer(1) == 0) {
     otorgar(1);
   } else if (settings.get(data::keys::numeroActividades) == kTerceraEvaluacion) {
-    leer(2);
-    UPDATE(2);
+    // Counted again after a reset of the settings, the third answer finds the
+    // badge already earned: it is not shown as new a second time.
+    const bool yaGanada = leer(2) != 0;
+    if (!yaGanada) UPDATE(2);
     settings.set(data::keys::numeroActividades, kInsigniaTerceraDada);
-    MostrarBadges();
+    if (!yaGanada) MostrarBadges();
   }
   nivelDeInsignias(4, 5, 25.0F);
   nivelDeInsignias(6, 7, 75.0F);

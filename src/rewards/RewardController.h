@@ -2,6 +2,7 @@
 // in the database and show the badge panel. One per exercise scene; main thread only.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class RewardController : public engine::Script {
 
   void prepare() override;
   void onRemoved() override;
+  // Shows the next badge waiting once the panel has been closed.
+  void update(float dt) override;
 
   void RewardControl();
   // Reads badge rows; returns the value at `posicion` of the last row, 0 when none.
@@ -31,6 +34,12 @@ class RewardController : public engine::Script {
   float FuncCOUNT(const std::string& consulta);
   void UPDATE(int id);
   void MostrarBadges();
+  // The badge a question gives (a badge number of the badge table): granted and
+  // shown with its picture and description when not yet earned; an earned one is
+  // not shown again. Whether it was granted.
+  bool MedallaDePregunta(int id);
+  // Whether badges granted wait to be shown after the one on the panel.
+  bool hayPendientes() const { return !pendientes_.empty(); }
 
   const std::string& descripcion() const { return descripcionBadges; }
   int insignia() const { return numInsignia; }
@@ -45,6 +54,15 @@ class RewardController : public engine::Script {
 
   std::string descripcionBadges;
   int numInsignia = 0;
+  // Rows the last ComandoWhere read.
+  int filasLeidas_ = 0;
+  // Badges granted while the panel showed another: each is shown in turn.
+  struct Medalla {
+    std::string descripcion;
+    int insignia;
+  };
+  std::deque<Medalla> pendientes_;
+  void mostrar(const Medalla& m);
 };
 
 }  // namespace mesarion::rewards

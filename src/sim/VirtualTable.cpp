@@ -74,6 +74,8 @@ std::optional<int> VirtualTable::figureAt(engine::Vec2 p) const {
       newest = m.session;
     }
   }
+  // A figure on the table lies over the screen's pictures of figures.
+  if (!best && pictures_) return pictures_(p);
   return best;
 }
 

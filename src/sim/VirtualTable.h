@@ -47,6 +47,10 @@ class VirtualTable final : public engine::Layer {
   bool pointerUp(engine::Vec2 p);
   bool wheel(engine::Vec2 p, int clicks);
 
+  // Where else a figure may be picked up: the figure shown under a canvas point
+  // (a screen's own pictures of the figures), or none.
+  void setPictureSource(std::function<std::optional<int>(engine::Vec2)> source) { pictures_ = std::move(source); }
+
   // Puts figure N (1..9) down at table position (x, y), as a drop there would.
   void place(int figure, float x, float y);
   // Shows or hides the tray; hiding lifts every virtual marker.
@@ -79,6 +83,7 @@ class VirtualTable final : public engine::Layer {
   std::int32_t senderPort_ = 0;
   std::function<std::int32_t()> localPort_;
   std::function<std::uint64_t()> tablePackets_;
+  std::function<std::optional<int>(engine::Vec2)> pictures_;
   bool enabled_;
   bool sentFigures_ = false;
   std::optional<int> dragging_;

@@ -35,6 +35,12 @@ bool ArrivalFilter::leave(const engine::Collider& other) {
   return counted;
 }
 
+void ArrivalFilter::ignore(const engine::Collider& other) {
+  for (Inside& i : inside_) {
+    if (i.collider == other.id()) i.counts = false;
+  }
+}
+
 void ArrivalFilter::ignorePresent() {
   for (Inside& i : inside_) i.counts = false;
 }

@@ -24,6 +24,9 @@ class ArrivalFilter {
   // The target has been armed again under whatever is inside: all of it is
   // ignored until it leaves.
   void ignorePresent();
+  // One contact inside (a figure put down while a panel lay over the target) is
+  // ignored until it leaves.
+  void ignore(const engine::Collider& other);
 
  private:
   struct Inside {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
@@ -8,6 +13,7 @@
 namespace mesarion::testing {
 namespace {
 
+using engine::CanvasRect;
 using engine::Renderer;
 
 int darkPixels(const Renderer& r, int x0, int y0, int x1, int y1) {
@@ -68,6 +74,146 @@ TEST(OffscreenRenderer, SpanishTextShowsItsAccents) {
   const int without = darkPixels(r, 100, 470, 500, 570);
   EXPECT_GT(without, 500) << "the text was not drawn";
   EXPECT_GT(withAccents, without + 100) << "the accent and the opening mark add ink";
+}
+
+// The ink of a text, line by line: for each run of rows holding dark pixels, the
+// leftmost and rightmost dark columns.
+struct InkLine {
+  int top, bottom, left, right;
+};
+std::vector<InkLine> inkLines(const Renderer& r, int x0, int y0, int x1, int y1) {
+  std::vector<InkLine> lines;
+  bool inLine = false;
+  for (int y = y0; y < y1; ++y) {
+    int left = x1;
+    int right = x0 - 1;
+    for (int x = x0; x < x1; ++x) {
+      const auto c = r.pixel(x, y);
+      if (c.r + c.g + c.b < 300) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    const bool ink = right >= left;
+    if (ink && !inLine) lines.push_back({y, y, left, right});
+    if (ink) {
+      lines.back().bottom = y;
+      lines.back().left = std::min(lines.back().left, left);
+      lines.back().right = std::max(lines.back().right, right);
+    }
+    inLine = ink;
+  }
+  return lines;
+}
+
+TEST(OffscreenRenderer, WrappedCentredTextCentresEveryLine) {
+  // A box 400 wide at canvas x 440..840: three lines, the last one short.
+  EngineFixture f({R"({ "objects": [
+      { "name": "Texto", "position": [640, 360], "size": [400, 200],
+        "text": { "text": "Escucha la pregunta y arrastra tu respuesta al círculo", "size": 40 } } ] })"});
+  f.engine->loadSceneNow(0);
+  Renderer r(f.assets.path(), Renderer::Options{});
+  r.drawScene(f.scene());
+  const auto lines = inkLines(r, 300, 200, 980, 520);
+  ASSERT_GE(lines.size(), 2U) << "the text did not wrap";
+  std::string seen;
+  for (const auto& l : lines) {
+    seen += std::to_string(l.top) + "-" + std::to_string(l.bottom) + ": " + std::to_string(l.left) + ".." +
+            std::to_string(l.right) + "\n";
+  }
+  SCOPED_TRACE(seen);
+  for (const auto& line : lines) {
+    const int centre = (line.left + line.right) / 2;
+    EXPECT_NEAR(centre, 640, 12) << "a line from x " << line.left << " to " << line.right << " is not centred";
+    EXPECT_GE(line.left, 440);
+    EXPECT_LE(line.right, 840);
+  }
+  // Lines of unlike widths, so that lines set at the left would fail the centring above.
+  const auto width = [](const InkLine& l) { return l.right - l.left; };
+  int narrowest = width(lines.front());
+  int widest = narrowest;
+  for (const auto& l : lines) {
+    narrowest = std::min(narrowest, width(l));
+    widest = std::max(widest, width(l));
+  }
+  EXPECT_GT(widest - narrowest, 100);
+}
+
+TEST(OffscreenRenderer, TextTallerThanItsBoxIsSetSmallerToStayInside) {
+  // Three lines of 40 do not fit 70 pixels: the text must shrink rather than spill.
+  EngineFixture f({R"({ "objects": [
+      { "name": "Texto", "position": [640, 360], "size": [400, 70],
+        "text": { "text": "Escucha la pregunta y arrastra tu respuesta al círculo", "size": 40 } } ] })"});
+  f.engine->loadSceneNow(0);
+  Renderer r(f.assets.path(), Renderer::Options{});
+  r.drawScene(f.scene());
+  // The box spans canvas rows 325..395.
+  const auto lines = inkLines(r, 300, 200, 980, 520);
+  ASSERT_FALSE(lines.empty()) << "the text was not drawn";
+  EXPECT_GE(lines.front().top, 325);
+  EXPECT_LE(lines.back().bottom, 395);
+}
+
+// A window on SDL's off-screen video driver, which needs no display.
+class WindowRenderer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EngineFixture f;
+    try {
+      r = std::make_unique<Renderer>(f.assets.path(), Renderer::Options{Renderer::Target::Window, false, "test"});
+    } catch (const engine::SdlError& e) {
+      GTEST_SKIP() << "no off-screen video driver here: " << e.what();
+    }
+    window = SDL_GetWindowFromID(r->windowId());
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    r.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  std::unique_ptr<Renderer> r;
+  SDL_Window* window = nullptr;
+};
+
+TEST_F(WindowRenderer, TheDrawingFollowsTheWindowSize) {
+  EXPECT_EQ(r->drawingSize().x, 1280);
+  EXPECT_EQ(r->drawingSize().y, 720);
+  struct Case {
+    int w, h;
+    CanvasRect canvas;  // where the letterboxed canvas lies
+  };
+  for (const Case& c : {Case{640, 360, {0, 0, 640, 360}}, Case{1000, 360, {180, 0, 640, 360}},
+                        Case{1920, 1080, {0, 0, 1920, 1080}}}) {
+    SDL_SetWindowSize(window, c.w, c.h);
+    SDL_PumpEvents();
+    r->followWindowSize();
+    EXPECT_EQ(r->drawingSize().x, c.w);
+    EXPECT_EQ(r->drawingSize().y, c.h);
+    const CanvasRect area = r->canvasArea();
+    EXPECT_NEAR(area.x, c.canvas.x, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(area.y, c.canvas.y, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(area.w, c.canvas.w, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(area.h, c.canvas.h, 1) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(WindowRenderer, FullScreenTakesTheDisplaySizeAndGivesTheWindowItsOwnBack) {
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+  r->toggleFullscreen();
+  SDL_PumpEvents();
+  EXPECT_EQ(r->drawingSize().x, display.w);
+  EXPECT_EQ(r->drawingSize().y, display.h);
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, display.w);
+  r->toggleFullscreen();
+  SDL_PumpEvents();
+  EXPECT_EQ(r->drawingSize().x, 1280);
+  EXPECT_EQ(r->drawingSize().y, 720);
 }
 
 TEST(OffscreenRenderer, DrawsAFrameOnlyWhenThePictureChanged) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Collider.h"
+#include "engine/Sqlite.h"
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
@@ -95,7 +96,24 @@ class ExerciseFixture {
     f.frames(1, kDt);
   }
 
+  // Closes the badge panel as its close control does, and lets a frame pass.
+  void closeMedal() {
+    object("PanelMedalla").setActive(false);
+    f.frames(1, kDt);
+  }
+
+  // Closes every badge panel shown, one after the other.
+  void closeBadges() {
+    constexpr int kMostAtOnce = 16;
+    for (int i = 0; i < kMostAtOnce && object("PanelMedalla").activeSelf(); ++i) closeMedal();
+  }
+
   std::int64_t query(const std::string& sql) { return queryInt(f.data / "Mesarion.db", sql); }
+  std::string queryText(const std::string& sql) {
+    engine::sqlite::Connection c(f.data / "Mesarion.db", engine::sqlite::OpenMode::ReadOnly);
+    engine::sqlite::Statement s = c.prepare(sql);
+    return s.step() ? s.getString(0) : std::string("<no row>");
+  }
   int setting(const char* key) { return f.engine->settings().get(key); }
 
   EngineFixture f;

@@ -36,13 +36,16 @@ TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
     EXPECT_EQ(picture(x.object(star)).name, "estrella") << star;
   }
   EXPECT_EQ(picture(x.object("PanelFinal/Copa")).name, "copa-3");
+  // One panel at a time: the badge first, the end panel once it is closed.
+  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  x.closeMedal();
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
-  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "Felicidades lo has logrado!!!");
+  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "¡Felicidades, lo has logrado!");
   EXPECT_TRUE(x.gc().siguiente());
   EXPECT_FALSE(x.zone().estadoActivo);
   EXPECT_EQ(x.object("Circulo").getComponent<engine::Image>()->color, (engine::Color{45, 87, 44, 255}));
-  // The question's own badge picture, then the reward rules (badge 1 on a fresh database).
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  // The reward rules' badge 1 on a fresh database.
   EXPECT_EQ(x.query("SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
   const auto requests = x.speaker.requests();
   ASSERT_FALSE(requests.empty());
@@ -104,12 +107,18 @@ TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
     x.takeOut(wrong);
   }
   EXPECT_THAT(hidden, ElementsAre("C3", "C2", "C1"));
+  // The first answer's badge and the third's come first, in turn, then the end panel.
+  x.closeMedal();
+  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  x.closeMedal();
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
   EXPECT_FALSE(x.gc().siguiente());
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
   EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 6"), 0);
   EXPECT_EQ(x.setting("DineroUsuario"), 0);
-  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "Sigue intentando!!!");
+  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "¡Sigue intentando!");
+  // A lost round shows no cup.
+  EXPECT_FALSE(x.object("PanelFinal/Copa").activeSelf());
   // Every evaluation counts; the counter stops rising at 3 and the rules set it to 4 with badge 2.
   EXPECT_EQ(x.setting("numeroActividades"), 4);
   // The next-level action does nothing after a loss.
@@ -130,9 +139,9 @@ TEST(Exercise, AtSixtyFramesTheBarJudgesInTheHundredthFrameOfStaying) {
   EXPECT_LT(x.zone().fill.currentAmount, 100.0F);
   x.f.frames(1, kSixtieth);
   EXPECT_GE(x.zone().fill.currentAmount, 100.0F);
-  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.zone().estadoActivo);
   x.f.frames(1, kSixtieth);
-  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_FALSE(x.zone().estadoActivo) << "the answer was judged and the exercise ended";
 }
 
 TEST(Exercise, WithTwoFiguresInsideTheLastToEnterIsJudgedAndALeaveEmptiesTheBar) {

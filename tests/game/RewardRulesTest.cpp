@@ -53,6 +53,51 @@ TEST_F(RewardRules, BadgeOneComesBeforeBadgeTwoWhenBothAreDue) {
   EXPECT_EQ(earned(2), 1);
 }
 
+TEST_F(RewardRules, BadgesGrantedTogetherAreShownOneAfterTheOther) {
+  // A quarter of the levels starred: the first answer earns badges 1 and 4 at once.
+  x.f.engine->settings().set("numeroActividades", 1);
+  {
+    engine::sqlite::Connection c(x.f.data / "Mesarion.db", engine::sqlite::OpenMode::ReadWrite);
+    c.exec("UPDATE Niveles SET Estrellas = 1 WHERE Nivel <= 4");
+  }
+  rules().RewardControl();
+  ASSERT_EQ(earned(1), 1);
+  ASSERT_EQ(earned(4), 1);
+  const auto texto = [&] { return x.object("PanelMedalla/Texto").getComponent<engine::Text>()->text(); };
+  EXPECT_EQ(texto(), "¡Respondiste tu primera pregunta!");
+  x.closeMedal();
+  EXPECT_TRUE(x.object("PanelMedalla").activeSelf()) << "the second badge was not shown after the first";
+  EXPECT_EQ(texto(), "¡Ganaste estrellas en la cuarta parte de los niveles!");
+  x.closeMedal();
+  EXPECT_FALSE(x.object("PanelMedalla").activeSelf());
+}
+
+TEST_F(RewardRules, AfterASettingsWipeTheThirdAnswerDoesNotShowBadgeTwoAsNewAgain) {
+  rules().RewardControl();
+  x.f.engine->settings().set("numeroActividades", 3);
+  rules().RewardControl();
+  ASSERT_EQ(earned(2), 1);
+  x.closeMedal();
+  x.closeMedal();
+  // The settings wiped: the count starts again and reaches 3 with badge 2 already earned.
+  x.f.engine->settings().set("numeroActividades", 3);
+  rules().RewardControl();
+  EXPECT_EQ(x.setting("numeroActividades"), 4);
+  EXPECT_FALSE(x.object("PanelMedalla").activeSelf()) << "an earned badge was shown as new";
+}
+
+TEST_F(RewardRules, AQuestionsBadgeIsShownWithItsDescriptionOnlyTheFirstTime) {
+  EXPECT_TRUE(rules().MedallaDePregunta(3));
+  EXPECT_EQ(earned(3), 1);
+  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  EXPECT_EQ(x.object("PanelMedalla/Texto").getComponent<engine::Text>()->text(),
+            x.queryText("SELECT Descripcion FROM RewardsUser WHERE id = 3"));
+  x.closeMedal();
+  EXPECT_FALSE(rules().MedallaDePregunta(3));
+  EXPECT_FALSE(x.object("PanelMedalla").activeSelf());
+  EXPECT_FALSE(rules().MedallaDePregunta(42)) << "a badge without a row";
+}
+
 struct Tier {
   const char* name;
   int total, starred, perfect;

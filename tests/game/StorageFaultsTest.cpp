@@ -51,8 +51,10 @@ TEST(StorageFaults, ASaveThatFailsDuringPlayStillGivesTheFeedbackAndTheNoticeOnc
   const auto spoken = x.speaker.spokenTexts();
   ASSERT_FALSE(spoken.empty());
   EXPECT_EQ(spoken.front(), "Felicidades. Respuesta correcta");
+  // The badge panels come first, one at a time, then the end panel.
+  x.closeBadges();
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
-  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "Felicidades lo has logrado!!!");
+  EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "¡Felicidades, lo has logrado!");
 
   const engine::StorageStatus& status = x.f.engine->storageStatus();
   EXPECT_FALSE(status.saving());
@@ -152,6 +154,7 @@ TEST(StorageFaults, AFullDiskDuringPlayStillGivesTheFeedbackAndTheNotice) {
 
   ASSERT_FALSE(x.speaker.spokenTexts().empty());
   EXPECT_EQ(x.speaker.spokenTexts().front(), "Felicidades. Respuesta correcta");
+  x.closeBadges();
   EXPECT_TRUE(x.object("PanelFinal").activeSelf());
   EXPECT_THAT(x.f.engine->storageStatus().notice(), StartsWith("No se puede guardar el progreso: "));
   EXPECT_EQ(errorsNaming(log, (x.f.data / "Mesarion.db").string()), 1U);

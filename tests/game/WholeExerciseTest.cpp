@@ -48,13 +48,14 @@ TEST(WholeExercise, LevelOneIsWonOnTheShippedDatabase) {
   auto place = [&](float x, float y) {
     client->handlePacket(*t::objectFrame({{1, answer, x, y}}, frame++));
   };
-  engine::SceneObject* end = eng.scene()->find("PanelFinal");
-  ASSERT_NE(end, nullptr);
-  for (int i = 0; i < 60 * 5 && !end->activeSelf(); ++i) {
+  // The first answer's badge is shown first, over the end panel that follows it.
+  engine::SceneObject* medal = eng.scene()->find("PanelMedalla");
+  ASSERT_NE(medal, nullptr);
+  for (int i = 0; i < 60 * 5 && !medal->activeSelf(); ++i) {
     place(0.5F, 1.0F - 330.0F / 720.0F);
     frames(1);
   }
-  ASSERT_TRUE(end->activeSelf());
+  ASSERT_TRUE(medal->activeSelf());
   client->handlePacket(*t::objectFrame({}, frame++));
   frames(5);
 

@@ -111,6 +111,7 @@ class Player {
       if (won != right) fail("figure " + std::to_string(figure) + " was judged the wrong way");
       reportEvaluation(level, won);
       lift();
+      closeBadgePanel(gc);
 
       if (won) {
         if (level >= lastLevel_) {
@@ -183,6 +184,16 @@ class Player {
       if (!zone->habilitarProgressbar) return;
     }
     fail("figure " + std::to_string(figure) + " was never judged");
+  }
+
+  // A badge panel takes the table until it is closed, as its close control does;
+  // badges earned together come one after the other.
+  void closeBadgePanel(game::GameController& gc) {
+    constexpr int kMostBadgesAtOnce = 16;
+    for (int i = 0; i < kMostBadgesAtOnce && gc.panelBadges != nullptr && gc.panelBadges->activeSelf(); ++i) {
+      gc.panelBadges->setActive(false);
+      tick();
+    }
   }
 
   void lift() {

@@ -372,10 +372,10 @@ TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
   EXPECT_FALSE(panel.activeSelf());
   EXPECT_EQ(percent(), "¡Listo!");
 
-  // Staying keeps the bar full and logging, but the panel is not toggled every frame.
+  // Staying keeps the bar full, but neither the panel is toggled nor the log written every frame.
   frames(10);
   EXPECT_FALSE(panel.activeSelf());
-  EXPECT_EQ(completions(), 11U);
+  EXPECT_EQ(completions(), 1U);
   EXPECT_TRUE(selector().filling());
 
   takeAway("1");

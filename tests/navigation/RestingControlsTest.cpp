@@ -222,7 +222,22 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
   const auto neverArmedTogether = [&](const engine::SceneObject& a, const engine::SceneObject& b) {
     const auto endPanel = [](const engine::SceneObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelFinal"; };
     const auto answers = [](const engine::SceneObject& o) { return o.getComponent<game::DetectorRespuesta>() != nullptr; };
-    return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a));
+    // A medal earned hides its grey place beneath it.
+    const auto medalAndPlace = [](const engine::SceneObject& m, const engine::SceneObject& h) {
+      return m.parent() != nullptr && m.parent()->name() == "Medallas" && h.parent() != nullptr &&
+             h.parent()->name() == "Huecos" && m.name().substr(7) == h.name().substr(5);
+    };
+    // Copies of two different templates all stand at the origin; no screen builds them there together.
+    const auto templateCopy = [](const engine::SceneObject& o) {
+      const engine::SceneObject* top = &o;
+      while (top->parent() != nullptr && top->parent()->name() != "Plantillas") top = top->parent();
+      return top->parent() != nullptr ? top : nullptr;
+    };
+    const engine::SceneObject* copyA = templateCopy(a);
+    const engine::SceneObject* copyB = templateCopy(b);
+    const bool twoTemplates = copyA != nullptr && copyB != nullptr && copyA != copyB;
+    return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a)) || medalAndPlace(a, b) || medalAndPlace(b, a) ||
+           twoTemplates;
   };
   for (const auto* a : targets) {
     for (const auto* b : targets) {

@@ -23,7 +23,7 @@ class SmallScripts : public NavigationTest {
   std::string text(const std::string& path) { return object(path).getComponent<engine::Text>()->text(); }
 };
 
-TEST_F(SmallScripts, ACountdownOfThirtyShowsWholeSecondsAndGoesOnBelowZero) {
+TEST_F(SmallScripts, ACountdownOfThirtyShowsWholeSecondsAndStopsAtZero) {
   makeGame({kTimerScene});
   load(0);
   frames(1);
@@ -33,7 +33,8 @@ TEST_F(SmallScripts, ACountdownOfThirtyShowsWholeSecondsAndGoesOnBelowZero) {
   frames(60 * 20);
   EXPECT_EQ(text("Reloj"), "0");
   frames(60 * 5);
-  EXPECT_EQ(text("Reloj"), "-5") << "nothing stops it at zero";
+  EXPECT_EQ(text("Reloj"), "0") << "a child counting along never sees a number below zero";
+  EXPECT_EQ(script<navigation::Timer>("Reloj").timer, 0.0F);
 }
 
 struct Rounding {

@@ -90,6 +90,10 @@ class TableFixture : public ::testing::Test {
     restFigureAt({p.x, p.y}, figure);
   }
   void restFigureOn(const std::string& path, int figure = 1) { restFigureOn(object(path), figure); }
+  // Turns a figure standing on the table to `radians`, as a tracker reports it.
+  void turnFigure(int figure, float radians) {
+    if (auto it = onTable_.find(figure); it != onTable_.end()) it->second.angle = radians;
+  }
   void liftFigure(int figure) { onTable_.erase(figure); }
   void liftFigures() { onTable_.clear(); }
 
@@ -101,7 +105,7 @@ class TableFixture : public ::testing::Test {
     for (const auto& [figure, at] : onTable_) alive.push_back(at.session);
     client->processMessage(*t::alive(t::kObj, alive));
     for (const auto& [figure, at] : onTable_) {
-      client->processMessage(*t::set(t::ObjectSet{at.session, figure, at.x, at.y}));
+      client->processMessage(*t::set(t::ObjectSet{at.session, figure, at.x, at.y, at.angle}));
     }
     client->processMessage(*t::fseq(t::kObj, fseq_++));
     engine->tick(kFrame);
@@ -161,6 +165,7 @@ class TableFixture : public ::testing::Test {
     std::int32_t session = 0;
     float x = 0;
     float y = 0;
+    float angle = 0;
   };
   std::map<int, OnTable> onTable_;
   std::int32_t nextSession_ = 1;

@@ -82,13 +82,14 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     ASSERT_LE(answer, 9);
 
     restFigureOn("Circulo", answer);
-    ASSERT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kDwellFrames))
+    ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kDwellFrames))
         << "figure " << answer << " in the circle did not end the level; log:\n"
         << logText(log);
     liftFigures();
     frames(1);
     EXPECT_TRUE(gc->siguiente());
-    EXPECT_EQ(text("PanelFinal/Mensaje"), "Felicidades lo has logrado!!!");
+    EXPECT_EQ(text("PanelFinal/Mensaje"), "¡Felicidades, lo has logrado!");
+    EXPECT_FALSE(shown("PanelFinal")) << "the end panel waits under the badge panel";
     EXPECT_EQ(level(1, "Estrellas"), 3) << "three hearts left, three stars";
     EXPECT_EQ(level(1, "Record"), 150);
     EXPECT_EQ(level(2, "Estado"), 1) << "winning level 1 unlocks level 2";
@@ -106,6 +107,8 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     // The badge panel lies over the end panel's controls until it is closed.
     ASSERT_TRUE(click("PanelMedalla/Cerrar"));
     EXPECT_FALSE(shown("PanelMedalla"));
+    frames(1);
+    ASSERT_TRUE(shown("PanelFinal"));
     ASSERT_TRUE(click("PanelFinal/Siguiente"));
     const std::string question2 =
         dbText("SELECT Pregunta FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 2");

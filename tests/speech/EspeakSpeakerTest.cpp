@@ -33,7 +33,7 @@ constexpr auto kArrival = 60s;
 
 const std::string kInstruction = "Escucha la pregunta y arrastra tu respuesta dentro del círculo.";
 const std::string kDescription =
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactua con información "
+    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
     "digital a través de objetos físicos.";
 const std::string kQuestion = "¿Cuántas patas tiene un perro?";
 const std::string kFigure = "Perro";
