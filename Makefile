@@ -17,7 +17,8 @@ run: build
 test: deps
 	@bash scripts/run-tests.sh
 
-bench: build
+# The benchmarks are built only when asked for: run-bench.sh turns them on.
+bench: deps
 	@bash scripts/run-bench.sh
 
 clean:

@@ -11,12 +11,17 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(spdlog REQUIRED)
 
+# Sound is in the input-only build too: its output is called from several threads.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+
 if(NOT MESARION_INPUT_ONLY)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
   pkg_check_modules(SDL2_TTF REQUIRED IMPORTED_TARGET SDL2_ttf)
   pkg_check_modules(SDL2_IMAGE REQUIRED IMPORTED_TARGET SDL2_image)
-  pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  # The classroom configuration file is INI, read by inih.
+  pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+  find_program(MSGFMT msgfmt REQUIRED)
   find_library(ESPEAK_NG_LIBRARY NAMES espeak-ng REQUIRED)
   find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h REQUIRED)
   add_library(espeak_ng INTERFACE)

@@ -1,22 +1,45 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the game need,
-# only when one of them is missing. Quiet when everything is already there.
+# Installs the Debian packages that are missing, only those. Quiet when everything is
+# already there.
+#   scripts/install-deps.sh game    what building and playing the game needs
+#   scripts/install-deps.sh tests   that, and what the tests and the fuzzing need
+#   scripts/install-deps.sh bench   that, and what the benchmarks need
+#   scripts/install-deps.sh         everything (the same as `all`)
 set -euo pipefail
 
-packages=(
+game=(
   build-essential cmake make pkg-config git
   libsqlite3-dev sqlite3
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev librsvg2-common
   nlohmann-json3-dev libcli11-dev libspdlog-dev libfmt-dev
   libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libinih-dev gettext
+  # The camera over a desk as the table: capture, detection, the printed mat.
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+)
+# The tests also check the installed desktop files with the tools a distribution uses.
+tests=(
+  libgtest-dev libgmock-dev googletest
   liblo-dev liboscpack-dev
   xvfb xauth libgl1-mesa-dri
   clang-14 libclang-rt-14-dev
+  appstream desktop-file-utils man-db
 )
+# The live game's benchmark runs under a virtual display when there is none.
+bench=(libbenchmark-dev liblo-dev liboscpack-dev xvfb xauth libgl1-mesa-dri)
+
+case "${1:-all}" in
+  game) packages=("${game[@]}") ;;
+  tests) packages=("${game[@]}" "${tests[@]}") ;;
+  bench) packages=("${game[@]}" "${bench[@]}") ;;
+  all) packages=("${game[@]}" "${tests[@]}" "${bench[@]}") ;;
+  *)
+    echo "usage: $0 [game|tests|bench|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -3,7 +3,8 @@
 # `scripts/run-bench.sh bench_frame` runs one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake --preset release >/dev/null
+# The benchmarks are off unless asked for; this turns them on in the release tree.
+cmake --preset release -DMESARION_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release -j "${JOBS:-4}"
 benches=("$@")
 [ ${#benches[@]} -gt 0 ] || benches=(bench_osc bench_speech bench_frame bench_senders bench_scene_change bench_input_latency

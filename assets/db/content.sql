@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: CC-BY-SA-4.0
 -- The shipped content: the questions of activity 1, one level row per question
 -- (level 1 playable, the others locked, no stars), the badges and the avatars.
 -- A correct answer earns 50 points per heart left, 150 at best.

@@ -16,6 +16,9 @@
 #include <iostream>
 #include <thread>
 
+#include "app/BuildTreePaths.h"
+#include "app/KioskGuard.h"
+#include "app/Messages.h"
 #include "camera/CameraThread.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
@@ -26,8 +29,10 @@
 #include "engine/Platform.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "engine/SceneList.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "navigation/ProfileSwitch.h"
+#include "game/Voz.h"
 #include "sim/CameraNotice.h"
 #include "sim/DiagnosticsOverlay.h"
 #include "sim/StorageNotice.h"
@@ -37,6 +42,7 @@
 #include "engine/Settings.h"
 #include "speech/EspeakSpeaker.h"
 #include "speech/SayLine.h"
+#include "targets/Fill.h"
 #include "tracking/TuioManager.h"
 
 namespace mesarion::app {
@@ -102,14 +108,16 @@ bool Application::checkSurroundings() const {
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-      std::cerr << "mesarion: cannot write the screenshot " << options_.screenshot << ": the folder "
-                << folder.string() << " does not exist\n";
+      std::cerr << "mesarion: " << tr("cannot write the screenshot") << " " << options_.screenshot << ": "
+                << tr("the folder does not exist:") << " " << folder.string() << "\n";
       return false;
     }
   }
   if (const int error = bindError(options_.tuioListen); error != 0) {
-    std::cerr << "mesarion: cannot receive the tracker on " << options_.tuioListen << ": " << std::strerror(error)
-              << (error == EADDRNOTAVAIL ? " (it is not an address of this machine)" : "") << "\n";
+    std::cerr << "mesarion: " << tr("cannot receive the tracker on") << " " << options_.tuioListen << ": "
+              << std::strerror(error)
+              << (error == EADDRNOTAVAIL ? std::string(" (") + tr("it is not an address of this machine") + ")" : "")
+              << "\n";
     return false;
   }
   return true;
@@ -149,8 +157,9 @@ bool Application::checkStores() {
 bool Application::setUp() {
   // Without HOME there is no profile folder: progress would go to a temporary folder nobody finds again.
   if (options_.dataDir.empty() && !isSet("XDG_DATA_HOME") && !isSet("HOME")) {
-    std::cerr << "mesarion: HOME is not set, so there is no folder to keep the progress in; "
-                 "give one with --data-dir DIR\n";
+    std::cerr << "mesarion: "
+              << tr("HOME is not set, so there is no folder to keep the progress in; give one with --data-dir DIR")
+              << "\n";
     return false;
   }
   if (!checkSurroundings()) return false;
@@ -159,8 +168,8 @@ bool Application::setUp() {
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data, ec)) {
-    std::cerr << "mesarion: cannot use the data folder " << data.string() << ": "
-              << (ec ? ec.message() : std::string("it is not a folder")) << "\n";
+    std::cerr << "mesarion: " << tr("cannot use the data folder") << " " << data.string() << ": "
+              << (ec ? ec.message() : std::string(tr("it is not a folder"))) << "\n";
     return false;
   }
   if (!lockDataFolder(data)) return false;
@@ -169,10 +178,9 @@ bool Application::setUp() {
   if (offscreenOnly) quitSignals_ = std::make_unique<QuitSignals>();
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
   if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
-  const fs::path assets = options_.assetsDir.empty()
-                              ? engine::Platform::findAssets(fs::absolute(executable_, ec), MESARION_BUILD_ASSETS,
-                                                             MESARION_INSTALLED_ASSETS)
-                              : fs::path(options_.assetsDir);
+  const fs::path assets = findAssets();
+  log::info("Assets: " + assets.string());
+  for (const std::string& problem : options_.configurationProblems) log::warning(problem);
 
   // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
   profile_.root = data;
@@ -198,8 +206,8 @@ bool Application::setUp() {
     settings = std::make_unique<engine::Settings>(playerFolder / engine::Settings::kFileName);
     if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: cannot " << (settings ? "store the level in the settings " : "open the settings in ")
-              << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
+    std::cerr << "mesarion: " << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in"))
+              << " " << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
     return false;
   }
 
@@ -211,25 +219,31 @@ bool Application::setUp() {
   profileSwitch_ = std::make_unique<navigation::ProfileSwitch>(*engine_, profile_);
   engine_->services().provide<navigation::ProfileSwitch>(profileSwitch_.get());
   if (!checkStores()) return false;
+  applyClassroomSettings();
 
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();
   tuio.TuioPort(options_.tuioPort);
   tuio.ListenAddress(options_.tuioListen);
+  tuio.Orientation(options_.orientation);
+  if (!options_.orientation.identity()) log::info("Table orientation: " + options_.orientation.describe());
 
   try {
     if (!offscreenOnly) {
       engine::Renderer::Options ro;
       ro.target = engine::Renderer::Target::Window;
-      ro.fullscreen = options_.fullscreen;
+      ro.fullscreen = options_.fullscreen || options_.kiosk;
+      // In a kiosk the window's close is only an event, which the kiosk ignores.
+      if (options_.kiosk) SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
       window_ = std::make_unique<engine::Renderer>(assets, ro);
+      window_->setIcon(assets / "icon" / "mesarion.png");
     }
     if (!options_.screenshot.empty()) {
       offscreen_ = std::make_unique<engine::Renderer>(assets, engine::Renderer::Options{});
     }
   } catch (const engine::SdlError& e) {
-    std::cerr << "mesarion: cannot open the window: " << e.what()
-              << "\n(Without a display, use --headless or --screenshot.)\n";
+    std::cerr << "mesarion: " << tr("cannot open the window:") << " " << e.what() << "\n"
+              << tr("(Without a display, use --headless or --screenshot.)") << "\n";
     return false;
   }
 
@@ -239,6 +253,7 @@ bool Application::setUp() {
   try {
     engine_->loadSceneList();
     engine_->checkSceneFiles();
+    if (options_.kiosk && window_) addKioskGuard();
     engine_->loadSceneNow(firstScene());
   } catch (const engine::SceneError& e) {
     std::cerr << "mesarion: " << e.what() << "\n";
@@ -253,6 +268,40 @@ int Application::firstScene() const {
   constexpr std::string_view kProfileScene = "perfiles";
   if (!chooseProfile_ || options_.scene != 0) return options_.scene;
   return engine_->sceneList().indexOf(kProfileScene).value_or(options_.scene);
+}
+
+void Application::applyClassroomSettings() {
+  targets::setPace(options_.dwellSpeed);
+  game::voz::usarCulturaDelJuego(options_.voice);
+}
+
+void Application::addKioskGuard() {
+  const int resetScene = engine_->sceneList().indexOf(kResetScene).value_or(-1);
+  engine::Renderer* window = window_.get();
+  auto guard = std::make_unique<KioskGuard>(
+      resetScene, [this](int index) { engine_->loadScene(index); },
+      [window](bool shown) {
+        if (window != nullptr) window->showPointer(shown);
+      });
+  kiosk_ = guard.get();
+  engine_->setSceneGate([guard = kiosk_](int index) { return guard->allowScene(index); });
+  // First, so that it sees every key before the virtual table and the scene.
+  layers_.insert(layers_.begin(), std::move(guard));
+  log::info("Kiosk: Esc and closing the window do nothing; hold Ctrl+Alt+Q for 3 seconds to leave.");
+}
+
+fs::path Application::findAssets() const {
+  engine::Platform::AssetPlaces places;
+  places.chosen = options_.assetsDir;
+  if (const char* env = std::getenv("MESARION_ASSETS"); env != nullptr) places.environment = env;
+  places.program = engine::Platform::runningProgram();
+  std::error_code ec;
+  if (places.program.empty() && executable_.find('/') != std::string::npos) {
+    places.program = fs::absolute(executable_, ec);
+  }
+  places.besideProgram = MESARION_ASSETS_BESIDE_PROGRAM;
+  places.buildTree = buildTreeAssets();
+  return engine::Platform::findAssets(places);
 }
 
 void Application::addLayers(tuio::TuioClient* client) {
@@ -353,7 +402,8 @@ void Application::takeScreenshot() {
     offscreen_->savePng(options_.screenshot);
     log::info("Screenshot written to " + options_.screenshot);
   } catch (const engine::SdlError& e) {
-    std::cerr << "mesarion: cannot write the screenshot " << options_.screenshot << ": " << e.what() << "\n";
+    std::cerr << "mesarion: " << tr("cannot write the screenshot") << " " << options_.screenshot << ": " << e.what()
+              << "\n";
     screenshotFailed_ = true;
   }
   screenshotTaken_ = true;
@@ -390,7 +440,7 @@ void Application::loop() {
   auto next = Clock::now();
   double gameTime = 0.0;
   while (true) {
-    if (!pollEvents() || engine_->quitRequested()) break;
+    if (!pollEvents() || engine_->quitRequested() || (kiosk_ != nullptr && kiosk_->quitRequested())) break;
     if (quitSignals_ && quitSignals_->received() != 0) {
       log::info("Signal " + std::to_string(quitSignals_->received()) + " received: quitting");
       break;

@@ -39,6 +39,7 @@ class CameraThread;
 
 namespace mesarion::app {
 
+class KioskGuard;
 class ScenePreparer;
 
 class Application {
@@ -51,6 +52,11 @@ class Application {
 
  private:
   bool setUp();
+  std::filesystem::path findAssets() const;
+  // The dwell pace and the game's voice, before the first scene starts.
+  void applyClassroomSettings();
+  // Needs the scene list, to know the reset screen.
+  void addKioskGuard();
   // One game per data folder; false (with the message printed) when another holds it.
   bool lockDataFolder(const std::filesystem::path& data);
   // Both stores are opened and given a write that is rolled back; one that
@@ -91,6 +97,9 @@ class Application {
   bool chooseProfile_ = false;
   std::unique_ptr<camera::CameraThread> camera_;
   bool screenshotTaken_ = false;
+  KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
+  // The screen that wipes the children's progress, which a kiosk guards.
+  static constexpr const char* kResetScene = "reinicio";
   bool screenshotFailed_ = false;
   const engine::Scene* preparedScene_ = nullptr;
   std::unique_ptr<ScenePreparer> preparer_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "tuio/TableOrientation.h"
 
 namespace mesarion::app {
 
@@ -43,6 +44,15 @@ struct Options {
   std::vector<VirtualFigure> virtualFigures;
   // A camera over a desk as the table: the device, kCameraDefaultDevice when none is named.
   std::optional<std::string> camera;
+  // A classroom's set-up, from the configuration files or the command line.
+  bool kiosk = false;
+  std::string voice = "es";  // the culture of the game's own lines: "es" or "es-419"
+  float dwellSpeed = 1.0F;   // scales every bar's fill speed
+  tuio::TableOrientation orientation;
+  // One more configuration file, read after the system's and the user's.
+  std::string configFile;
+  // What the configuration files said was wrong, one line each, for the log.
+  std::vector<std::string> configurationProblems;
   // Not for people: the game starts itself with this to run its speech worker on
   // the socket with this descriptor.
   std::optional<int> speechWorker;
@@ -58,6 +68,12 @@ struct ExitNow {
   std::string message;
 };
 
-std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& args);
+// The command line over `start` (what the configuration files set): an option given
+// here wins, one not given keeps the configured value.
+std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& args, Options start = {});
+
+// The value of `--config FILE` (or `--config=FILE`) if the command line has one, read
+// before the configuration files are.
+std::string configFileOption(const std::vector<std::string>& args);
 
 }  // namespace mesarion::app

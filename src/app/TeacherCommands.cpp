@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "app/BuildTreePaths.h"
 #include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
@@ -38,12 +40,16 @@ fs::path rootOf(const Folders& f) {
 }
 
 engine::Platform platformOf(const Folders& f, const fs::path& executable) {
+  // Found as the game finds them, so the commands read the questions the game plays.
+  engine::Platform::AssetPlaces places;
+  places.chosen = f.assetsDir;
+  if (const char* env = std::getenv("MESARION_ASSETS"); env != nullptr) places.environment = env;
+  places.program = engine::Platform::runningProgram();
   std::error_code ec;
-  const fs::path assets = f.assetsDir.empty() ? engine::Platform::findAssets(fs::absolute(executable, ec),
-                                                                             MESARION_BUILD_ASSETS,
-                                                                             MESARION_INSTALLED_ASSETS)
-                                              : fs::path(f.assetsDir);
-  return engine::Platform(assets, rootOf(f));
+  if (places.program.empty() && executable.has_parent_path()) places.program = fs::absolute(executable, ec);
+  places.besideProgram = MESARION_ASSETS_BESIDE_PROGRAM;
+  places.buildTree = buildTreeAssets();
+  return engine::Platform(engine::Platform::findAssets(places), rootOf(f));
 }
 
 fs::path packagedDatabase(const engine::Platform& platform) {

@@ -41,11 +41,11 @@ void ComandoDB::CerrarDB() { db_.close(); }
 
 GameDatabase& ComandoDB::current() {
   if (instance == nullptr) {
-    throw DatabaseError("No database is open: the scene has no ComandoDB");
+    throw DatabaseError("No database is open", "the scene has no ComandoDB");
   }
   if (!instance->db_.isOpen()) {
-    throw DatabaseError("No database is open: opening " +
-                            (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
+    throw DatabaseError("No database is open",
+                        "opening " + (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
                             " failed when the scene started",
                         instance->openFailure_);
   }

@@ -167,16 +167,17 @@ void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_vie
                                const std::string& fault) {
   connection_.close();
   const fs::path aside = engine::setAsideDamagedFile(file_);
-  std::string line = "The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
-                     " and the packaged database was copied again: the progress kept in that file was reset";
   try {
     copyPackagedDatabase(platform, fileName, file_);
     connect();
   } catch (const std::exception& again) {
     connection_.close();
-    throw DatabaseError(line + ", which failed: " + again.what());
+    throw DatabaseError("Copying the packaged database again over " + file_.string() + ", which " + fault +
+                            " and was moved to " + aside.string(),
+                        again.what());
   }
-  log::error(line);
+  log::error("The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
+             " and the packaged database was copied again: the progress kept in that file was reset");
 }
 
 std::string GameDatabase::checkWritable() {
@@ -210,11 +211,12 @@ void GameDatabase::openFile(const fs::path& file) {
 }
 
 void GameDatabase::connect() {
+  const std::string opening = "Opening the database " + file_.string();
   std::error_code ec;
   const auto size = fs::file_size(file_, ec);
-  if (ec) throw DatabaseError("Database " + file_.string() + " cannot be opened: " + ec.message());
+  if (ec) throw DatabaseError(opening, ec.message());
   // No database of ours is empty: a zero-length file is what is left of a lost copy.
-  if (size == 0) throw DatabaseError("Database " + file_.string() + " is an empty file", SQLITE_NOTADB);
+  if (size == 0) throw DatabaseError(opening, "it is an empty file", SQLITE_NOTADB);
   try {
     connection_ = sqlite::Connection(file_, sqlite::OpenMode::ReadWrite);
     // Progress must survive a power cut once an update returns.
@@ -223,12 +225,12 @@ void GameDatabase::connect() {
     if (check.step()) {
       const std::string verdict = check.getString(0);
       if (verdict != "ok") {
-        throw DatabaseError("Database " + file_.string() + " fails its check: " + verdict, SQLITE_CORRUPT);
+        throw DatabaseError(opening, "it fails its check: " + verdict, SQLITE_CORRUPT);
       }
     }
   } catch (const sqlite::Error& e) {
     connection_.close();
-    throw DatabaseError("Database " + file_.string() + " cannot be opened: " + e.what(), e.code() & 0xff);
+    throw DatabaseError(opening, e.what(), e.code() & 0xff);
   } catch (...) {
     connection_.close();
     throw;
@@ -251,13 +253,13 @@ void GameDatabase::close() noexcept {
 
 void GameDatabase::requireOpen(std::string_view sql) const {
   if (connection_.isOpen()) return;
-  throw DatabaseError("No database is open for the statement \"" + std::string(sql) + "\"" +
-                      (file_.empty() ? std::string() : " (last file: " + file_.string() + ")"));
+  throw DatabaseError("Running the statement \"" + std::string(sql) + "\"",
+                      "no database is open" + (file_.empty() ? std::string() : " (last file: " + file_.string() + ")"));
 }
 
 void GameDatabase::statementFailed(const std::string& sql, const std::exception& e) const {
   const auto* sqliteError = dynamic_cast<const sqlite::Error*>(&e);
-  throw DatabaseError("Database " + file_.string() + ": the statement \"" + sql + "\" failed: " + e.what(),
+  throw DatabaseError("Running the statement \"" + sql + "\" on the database " + file_.string(), e.what(),
                       sqliteError != nullptr ? (sqliteError->code() & 0xff) : 0);
 }
 

@@ -43,9 +43,10 @@ class FileDescriptor {
   int fd_;
 };
 
+std::string copyingTo(const fs::path& target) { return "Copying the packaged database to " + target.string(); }
+
 [[noreturn]] void fail(const fs::path& target, const std::string& step, int error) {
-  throw DatabaseError("Could not copy the database to " + target.string() + ": " + step + " failed: " +
-                      std::strerror(error));
+  throw DatabaseError(copyingTo(target), step + " failed: " + std::strerror(error));
 }
 
 void writeAll(int fd, std::string_view bytes, const fs::path& target) {
@@ -100,12 +101,12 @@ void copyPackagedDatabase(const engine::Platform& platform, std::string_view fil
   const fs::path packaged = fs::path(schema::kPackagedFolder) / fileName;
   const auto bytes = platform.readPackagedFile(packaged);
   if (!bytes) {
-    throw DatabaseError("Could not copy the database to " + target.string() + ": the packaged database " +
-                        (platform.dataPath() / packaged).string() + " cannot be read");
+    throw DatabaseError(copyingTo(target),
+                        "the packaged database " + (platform.dataPath() / packaged).string() + " cannot be read");
   }
   if (!std::string_view(*bytes).starts_with(kSqliteHeader)) {
-    throw DatabaseError("Could not copy the database to " + target.string() + ": the packaged file " +
-                        (platform.dataPath() / packaged).string() + " is not an SQLite database");
+    throw DatabaseError(copyingTo(target), "the packaged file " + (platform.dataPath() / packaged).string() +
+                                               " is not an SQLite database");
   }
   writeFileAtomically(target, *bytes);
 }

@@ -12,9 +12,9 @@ int Row::columnCount() const { return statement_.columnCount(); }
 
 void Row::checkPosition(int position) const {
   if (position < 0 || position >= statement_.columnCount()) {
-    throw DatabaseError("Database " + std::string(file_) + ": a row of \"" + std::string(sql_) + "\" has " +
-                        std::to_string(statement_.columnCount()) + " columns and no column " +
-                        std::to_string(position) + "; the table does not have the expected layout");
+    throw DatabaseError("Reading a row of \"" + std::string(sql_) + "\" from the database " + std::string(file_),
+                        "it has " + std::to_string(statement_.columnCount()) + " columns and no column " +
+                            std::to_string(position) + "; the table does not have the expected layout");
   }
 }
 
@@ -23,7 +23,7 @@ std::int32_t Row::getInt32(int position) const {
   try {
     return statement_.getInt32(position);
   } catch (const engine::sqlite::Error& e) {
-    throw FormatError("A row of \"" + std::string(sql_) + "\" cannot be read: " + e.what());
+    throw FormatError("A row of \"" + std::string(sql_) + "\" cannot be read", e.what());
   }
 }
 
@@ -32,7 +32,7 @@ std::string Row::getString(int position) const {
   try {
     return statement_.getString(position);
   } catch (const engine::sqlite::Error& e) {
-    throw FormatError("A row of \"" + std::string(sql_) + "\" cannot be read: " + e.what());
+    throw FormatError("A row of \"" + std::string(sql_) + "\" cannot be read", e.what());
   }
 }
 

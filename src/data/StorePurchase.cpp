@@ -20,7 +20,9 @@ StorePurchase buyProduct(GameDatabase& db, engine::Settings& settings, std::int3
   db.update(sql::buyProduct(productId));
   // Taken by an addition, so that coins another game adds meanwhile are kept.
   const std::optional<std::int32_t> charged = settings.add(keys::DineroUsuario, -price);
-  if (!charged) throw DatabaseError("the price of product " + std::to_string(productId) + " could not be taken");
+  if (!charged) {
+    throw DatabaseError("Taking the price of product " + std::to_string(productId), "the settings refused the change");
+  }
   if (*charged < 0) {
     // Another game spent the coins meanwhile: they are given back and nothing is bought.
     settings.add(keys::DineroUsuario, price);

@@ -1,8 +1,11 @@
 #include "engine/Engine.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/SceneObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
+#include "engine/SceneList.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
@@ -12,7 +15,10 @@ namespace mesarion::engine {
 using nlohmann::json;
 
 Engine::Engine(Platform platform, std::unique_ptr<Settings> settings, AudioOutput& audio)
-    : platform_(std::move(platform)), settings_(std::move(settings)), audio_(audio) {
+    : platform_(std::move(platform)),
+      settings_(std::move(settings)),
+      audio_(audio),
+      sceneList_(std::make_unique<SceneList>()) {
   settings_->reportTo(&storage_);
 }
 
@@ -26,11 +32,11 @@ void Engine::useDataFolder(const std::filesystem::path& folder, std::unique_ptr<
 }
 
 void Engine::loadSceneList() {
-  sceneList_ = SceneList::read((platform_.dataPath() / "scenes" / "index.json").string());
+  *sceneList_ = SceneList::read((platform_.dataPath() / "scenes" / "index.json").string());
 }
 
 void Engine::loadScene(std::string_view name) {
-  const auto index = sceneList_.indexOf(name);
+  const auto index = sceneList_->indexOf(name);
   // Like a load that fails at the end of the frame: said in the log, the scene goes on.
   if (!index) {
     log::error("Cannot load the scene: there is no scene named '" + std::string(name) + "' in the scene list");
@@ -39,11 +45,13 @@ void Engine::loadScene(std::string_view name) {
   loadScene(*index);
 }
 
+std::size_t Engine::sceneCount() const { return sceneList_->files.size(); }
+
 std::unique_ptr<Scene> Engine::buildScene(int index) {
-  const auto& files = sceneList_.files;
+  const auto& files = sceneList_->files;
   if (index < 0 || static_cast<std::size_t>(index) >= files.size()) {
-    throw SceneError("There is no scene with index " + std::to_string(index) + " (the list has " +
-                     std::to_string(files.size()) + ")");
+    throw SceneError("Loading the scene with index " + std::to_string(index),
+                     "there is none (the list has " + std::to_string(files.size()) + ")");
   }
   const std::string file = (platform_.dataPath() / "scenes" / files[index]).string();
   const json document = SceneLoader::readJsonFile(file);
@@ -57,7 +65,7 @@ std::unique_ptr<Scene> Engine::buildScene(int index) {
 }
 
 void Engine::checkSceneFiles() {
-  for (std::size_t i = 0; i < sceneList_.files.size(); ++i) buildScene(static_cast<int>(i));
+  for (std::size_t i = 0; i < sceneList_->files.size(); ++i) buildScene(static_cast<int>(i));
 }
 
 void Engine::loadScene(int index) {
@@ -107,6 +115,7 @@ void Engine::tick(float dt) {
   if (pendingScene_) {
     const int index = *pendingScene_;
     pendingScene_.reset();
+    if (sceneGate_ && !sceneGate_(index)) return;
     try {
       loadSceneNow(index);
     } catch (const SceneError& e) {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Error.h"
 #include "engine/AudioOutput.h"
 #include "engine/Math.h"
 #include "engine/Platform.h"
-#include "engine/SceneList.h"
 #include "engine/Services.h"
 #include "engine/Settings.h"
 #include "engine/StorageStatus.h"
@@ -25,11 +25,13 @@ class Scene;
 class SceneObject;
 class Renderer;
 class Script;
+struct SceneList;
 
-// A scene file or the scene list that cannot be used; names the file and what is wrong.
-class SceneError : public std::runtime_error {
+// A scene file or the scene list that cannot be used: the call is the file being
+// loaded, the detail says where in it (a JSON path) and what is wrong.
+class SceneError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using ::mesarion::Error::Error;
 };
 
 class Engine {
@@ -45,8 +47,8 @@ class Engine {
 
   // Reads assets/scenes/index.json; throws SceneError.
   void loadSceneList();
-  const SceneList& sceneList() const { return sceneList_; }
-  std::size_t sceneCount() const { return sceneList_.files.size(); }
+  const SceneList& sceneList() const { return *sceneList_; }
+  std::size_t sceneCount() const;
   // Reads and builds every scene of the list without starting one, so that a
   // broken file stops the start-up instead of trapping the player later; throws
   // SceneError naming the file.
@@ -60,6 +62,8 @@ class Engine {
   void loadScene(std::string_view name);
   // A load of `index` failed from the scene that runs now.
   bool sceneLoadFailed(int index) const { return failedScene_ == index; }
+  // Asked before a requested load is made; false keeps the current scene.
+  void setSceneGate(std::function<bool(int)> gate) { sceneGate_ = std::move(gate); }
   Scene* scene() const { return scene_.get(); }
   // The scene of that index as its file makes it, its scripts not started: for
   // looking at what it holds. Throws SceneError.
@@ -105,11 +109,13 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   AudioOutput& audio_;
   Services services_;
-  SceneList sceneList_;
+  // Behind a pointer: its header brings the whole JSON library, which scripts do not need.
+  std::unique_ptr<SceneList> sceneList_;
   std::unique_ptr<Scene> scene_;
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
   std::optional<int> failedScene_;
+  std::function<bool(int)> sceneGate_;
   // The frame's snapshot of the scripts, its room kept from frame to frame.
   std::vector<Script*> frameScripts_;
   SceneObject* selected_ = nullptr;

@@ -24,16 +24,25 @@ std::optional<std::string> Platform::readPackagedFile(const fs::path& relative) 
   return bytes.str();
 }
 
-fs::path Platform::findAssets(const fs::path& executable, const fs::path& sourceTreeAssets,
-                              const fs::path& installedAssets) {
+fs::path Platform::findAssets(const AssetPlaces& places) {
+  if (!places.chosen.empty()) return places.chosen;
+  if (!places.environment.empty()) return places.environment;
   std::error_code ec;
-  // An installed binary lives in <prefix>/bin, its assets in <prefix>/share/mesarion/assets.
-  const fs::path besideBinary =
-      executable.parent_path().parent_path() / "share" / "mesarion" / "assets";
-  for (const fs::path& candidate : {besideBinary, installedAssets, sourceTreeAssets}) {
+  fs::path besideProgram;
+  if (!places.program.empty() && !places.besideProgram.empty()) {
+    besideProgram = (places.program.parent_path() / places.besideProgram).lexically_normal();
+  }
+  for (const fs::path& candidate : {besideProgram, places.buildTree}) {
     if (!candidate.empty() && fs::exists(candidate / "scenes" / "index.json", ec)) return candidate;
   }
-  return sourceTreeAssets;
+  // Nothing found: the installed place, so that the error names where the assets belong.
+  return besideProgram.empty() ? places.buildTree : besideProgram;
+}
+
+fs::path Platform::runningProgram() {
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : program;
 }
 
 fs::path Platform::defaultDataFolder() {

@@ -24,10 +24,21 @@ class Platform {
   // it cannot be read or the path leaves the assets folder.
   std::optional<std::string> readPackagedFile(const std::filesystem::path& relative) const;
 
-  // The assets folder: an explicit one, else beside an installed binary, else the source tree.
-  static std::filesystem::path findAssets(const std::filesystem::path& executable,
-                                          const std::filesystem::path& sourceTreeAssets,
-                                          const std::filesystem::path& installedAssets);
+  // Where the assets may be, most wanted first.
+  struct AssetPlaces {
+    std::filesystem::path chosen;       // --assets
+    std::filesystem::path environment;  // $MESARION_ASSETS
+    std::filesystem::path program;      // the running program's real file
+    // From the program's folder to the installed assets ("../share/mesarion/assets").
+    std::filesystem::path besideProgram;
+    std::filesystem::path buildTree;  // empty in an installed program
+  };
+  // The assets folder: a chosen one or the environment's as it is (a wrong one is then
+  // reported by name), else the first of beside the program and the build tree that
+  // holds a scene list. Nothing depends on the install prefix or the working folder.
+  static std::filesystem::path findAssets(const AssetPlaces& places);
+  // The real file of the running program (/proc/self/exe), empty when unknown.
+  static std::filesystem::path runningProgram();
   // $XDG_DATA_HOME/mesarion, else ~/.local/share/mesarion.
   static std::filesystem::path defaultDataFolder();
 

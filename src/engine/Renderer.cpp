@@ -35,7 +35,7 @@ constexpr int kMinFittedTextSize = 12;
 constexpr Color kBackground{245, 240, 230, 255};
 
 [[noreturn]] void sdlFail(const char* call) {
-  throw SdlError(std::string(call) + " failed: " + SDL_GetError());
+  throw SdlError(call, SDL_GetError());
 }
 
 template <class T, void (*Free)(T*)>
@@ -687,7 +687,7 @@ void Renderer::savePng(const fs::path& file) {
     sdlFail("SDL_RenderReadPixels");
   }
   if (IMG_SavePNG(shot.get(), file.c_str()) != 0) {
-    throw SdlError("IMG_SavePNG of " + file.string() + " failed: " + IMG_GetError());
+    throw SdlError("IMG_SavePNG of " + file.string(), IMG_GetError());
   }
 }
 
@@ -751,6 +751,20 @@ CanvasRect Renderer::canvasArea() const {
 std::uint32_t Renderer::windowId() const {
   return impl_->window ? SDL_GetWindowID(impl_->window.get()) : 0;
 }
+
+bool Renderer::setIcon(const std::filesystem::path& png) {
+  if (!impl_->window) return false;
+  SDL_Surface* icon = IMG_Load(png.c_str());
+  if (icon == nullptr) {
+    log::warning("The window's icon " + png.string() + " cannot be read: " + IMG_GetError());
+    return false;
+  }
+  SDL_SetWindowIcon(impl_->window.get(), icon);
+  SDL_FreeSurface(icon);
+  return true;
+}
+
+void Renderer::showPointer(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
 void Renderer::fillRect(CanvasRect rect, Color c) { impl_->fill(SDL_FRect{rect.x, rect.y, rect.w, rect.h}, c); }
 

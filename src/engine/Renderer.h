@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "common/Error.h"
 #include "engine/Math.h"
 #include "engine/Widgets.h"
 
@@ -17,9 +18,9 @@ namespace mesarion::engine {
 class Scene;
 
 // A failing SDL call, with SDL's message captured at once.
-class SdlError : public std::runtime_error {
+class SdlError : public ::mesarion::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using ::mesarion::Error::Error;
 };
 
 // Where on the canvas to draw, in canvas pixels from the top-left.
@@ -62,6 +63,9 @@ class Renderer {
   bool prepareQueued(std::chrono::microseconds budget);
   void savePng(const std::filesystem::path& file);
   void toggleFullscreen();
+  // The window's icon from a PNG file; false (and the default icon) when it cannot be read.
+  bool setIcon(const std::filesystem::path& png);
+  void showPointer(bool shown);
   // After any change of the window or its display: the drawing takes the size the
   // window really has (the canvas letterboxed in it).
   void followWindowSize();

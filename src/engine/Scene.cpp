@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GridLayout.h"
 #include "engine/Log.h"
+#include "engine/SceneList.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
 
@@ -69,7 +72,7 @@ void Scene::addTemplate(std::string name, nlohmann::json description) {
 SceneObject& Scene::instantiate(std::string_view templateName, SceneObject& parent) {
   const nlohmann::json* description = findTemplate(templateName);
   if (description == nullptr) {
-    throw SceneError(file_ + ": no template named '" + std::string(templateName) + "'");
+    throw SceneError(file_, "no template named '" + std::string(templateName) + "'");
   }
   SceneLoader loader(*this, file_);
   std::vector<Script*> made;

@@ -19,23 +19,23 @@ const char* const kIndexKeys[] = {"scenes", "colors", "templates", "comment"};
 std::vector<std::string> readFiles(const json& index, const std::string& file) {
   const auto scenes = index.find("scenes");
   if (scenes == index.end() || !scenes->is_array() || scenes->empty()) {
-    throw SceneError(file + ": /scenes: expected a non-empty list of scene file names");
+    throw SceneError(file, "/scenes: expected a non-empty list of scene file names");
   }
   std::vector<std::string> files;
   for (std::size_t i = 0; i < scenes->size(); ++i) {
     const json& name = (*scenes)[i];
-    const std::string at = file + ": /scenes/" + std::to_string(i);
+    const std::string at = "/scenes/" + std::to_string(i);
     if (!name.is_string() || name.get<std::string>().empty() ||
         name.get<std::string>().find('/') != std::string::npos) {
-      throw SceneError(at + ": expected a file name in the scenes folder");
+      throw SceneError(file, at + ": expected a file name in the scenes folder");
     }
     const auto& text = name.get_ref<const std::string&>();
     if (!text.ends_with(kSceneExtension) || text.size() == kSceneExtension.size()) {
-      throw SceneError(at + ": a scene file's name ends in .json");
+      throw SceneError(file, at + ": a scene file's name ends in .json");
     }
     // Scenes are named by file, so one file listed twice would have two indices for one name.
     if (std::find(files.begin(), files.end(), text) != files.end()) {
-      throw SceneError(at + ": '" + text + "' is listed twice");
+      throw SceneError(file, at + ": '" + text + "' is listed twice");
     }
     files.push_back(text);
   }
@@ -46,12 +46,12 @@ std::map<std::string, Color, std::less<>> readColours(const json& index, const s
   std::map<std::string, Color, std::less<>> colours;
   const auto found = index.find("colors");
   if (found == index.end()) return colours;
-  if (!found->is_object()) throw SceneError(file + ": /colors: expected an object of named colours");
+  if (!found->is_object()) throw SceneError(file, "/colors: expected an object of named colours");
   for (const auto& [name, value] : found->items()) {
     try {
       colours.emplace(name, colourFromArray(value));
     } catch (const FieldError& e) {
-      throw SceneError(file + ": /colors/" + name + ": " + e.what());
+      throw SceneError(file, "/colors/" + name + ": " + e.what());
     }
   }
   return colours;
@@ -60,9 +60,9 @@ std::map<std::string, Color, std::less<>> readColours(const json& index, const s
 json readTemplates(const json& index, const std::string& file) {
   const auto found = index.find("templates");
   if (found == index.end()) return json::object();
-  if (!found->is_object()) throw SceneError(file + ": /templates: expected an object of templates");
+  if (!found->is_object()) throw SceneError(file, "/templates: expected an object of templates");
   for (const auto& [name, description] : found->items()) {
-    if (!description.is_object()) throw SceneError(file + ": /templates/" + name + ": a template must be an object");
+    if (!description.is_object()) throw SceneError(file, "/templates/" + name + ": a template must be an object");
   }
   return *found;
 }
@@ -84,10 +84,10 @@ Color colourFromArray(const json& j) {
 
 SceneList SceneList::read(const std::string& file) {
   const json index = SceneLoader::readJsonFile(file);
-  if (!index.is_object()) throw SceneError(file + ": /: expected an object with \"scenes\"");
+  if (!index.is_object()) throw SceneError(file, "/: expected an object with \"scenes\"");
   for (const auto& [key, v] : index.items()) {
     if (std::find(std::begin(kIndexKeys), std::end(kIndexKeys), key) == std::end(kIndexKeys)) {
-      throw SceneError(file + ": /" + key + ": unknown key");
+      throw SceneError(file, "/" + key + ": unknown key");
     }
   }
   SceneList list;

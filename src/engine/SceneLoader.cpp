@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/AudioSource.h"
 #include "engine/Collider.h"
 #include "engine/Camera.h"
@@ -161,16 +163,16 @@ std::optional<std::filesystem::path> pictureFile(const std::filesystem::path& as
 SceneLoader::SceneLoader(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
 
 void SceneLoader::fail(const std::string& path, const std::string& what) const {
-  throw SceneError(file_ + ": " + (path.empty() ? "/" : path) + ": " + what);
+  throw SceneError(file_, (path.empty() ? "/" : path) + ": " + what);
 }
 
 json SceneLoader::readJsonFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw SceneError(path + ": cannot be read");
+  if (!in) throw SceneError(path, "cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
   json document = json::parse(text.str(), nullptr, false);
-  if (document.is_discarded()) throw SceneError(path + ": is not valid JSON");
+  if (document.is_discarded()) throw SceneError(path, "is not valid JSON");
   return document;
 }
 
@@ -221,10 +223,10 @@ void SceneLoader::includePart(const json& name, const std::string& at, std::vect
   parts.push_back(readJsonFile(partFile));
   const json& part = parts.back();
   if (!part.is_object() || !part.contains("objects") || !part["objects"].is_array()) {
-    throw SceneError(partFile + ": /objects: expected a list of objects");
+    throw SceneError(partFile, "/objects: expected a list of objects");
   }
   if (nestedTooDeep(part)) {
-    throw SceneError(partFile + ": /: nested more than " + std::to_string(kMaxNesting) + " levels deep");
+    throw SceneError(partFile, "/: nested more than " + std::to_string(kMaxNesting) + " levels deep");
   }
   SceneLoader partLoader(scene_, partFile);
   partLoader.record_ = record_;

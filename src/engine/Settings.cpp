@@ -81,7 +81,7 @@ void Settings::open() {
   db_.exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
   sqlite::Statement quick = db_.prepare("PRAGMA quick_check");
   if (quick.step() && quick.getString(0) != "ok") {
-    throw sqlite::Error("quick_check of " + file_.string() + ": " + quick.getString(0), 11 /*CORRUPT*/);
+    throw sqlite::Error("quick_check of " + file_.string(), quick.getString(0), 11 /*CORRUPT*/);
   }
   prepareStatements();
 }

@@ -9,9 +9,7 @@ namespace mesarion::engine::sqlite {
 namespace {
 
 [[noreturn]] void fail(sqlite3* db, const char* call, int code) {
-  std::string what = std::string(call) + " failed: ";
-  what += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-  throw Error(std::move(what), code);
+  throw Error(call, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code), code);
 }
 
 // A file: URI for the path, every byte outside the unreserved set percent-encoded,
@@ -67,10 +65,9 @@ Connection::Connection(const std::filesystem::path& file, OpenMode mode) : file_
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string what = "sqlite3_open_v2 of " + file.string() + " failed: ";
-    what += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string detail = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    throw Error(std::move(what), rc);
+    throw Error("sqlite3_open_v2 of " + file.string(), std::move(detail), rc);
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
@@ -100,10 +97,9 @@ void Connection::exec(std::string_view sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    std::string what = "sqlite3_exec failed: ";
-    what += message != nullptr ? message : sqlite3_errstr(rc);
+    std::string detail = message != nullptr ? message : sqlite3_errstr(rc);
     sqlite3_free(message);
-    throw Error(std::move(what), rc);
+    throw Error("sqlite3_exec", std::move(detail), rc);
   }
 }
 
@@ -118,7 +114,7 @@ std::optional<std::int64_t> Connection::scalar(std::string_view sql) {
 int Connection::changes() const { return sqlite3_changes(db_); }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (db == nullptr) throw Error("sqlite3_prepare_v2 failed: the database is not open", SQLITE_MISUSE);
+  if (db == nullptr) throw Error("sqlite3_prepare_v2", "the database is not open", SQLITE_MISUSE);
   const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) fail(db, "sqlite3_prepare_v2", rc);
 }
@@ -166,7 +162,7 @@ int Statement::columnCount() const { return stmt_ != nullptr ? sqlite3_column_co
 
 void Statement::checkColumn(int column) const {
   if (stmt_ == nullptr || column < 0 || column >= sqlite3_data_count(stmt_)) {
-    throw Error("column " + std::to_string(column) + " is not in the row", SQLITE_RANGE);
+    throw Error("sqlite3_data_count", "column " + std::to_string(column) + " is not in the row", SQLITE_RANGE);
   }
 }
 
@@ -178,7 +174,7 @@ bool Statement::isNull(int column) const {
 std::int64_t Statement::getInt64(int column) const {
   checkColumn(column);
   if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) {
-    throw Error("column " + std::to_string(column) + " is not an integer", SQLITE_MISMATCH);
+    throw Error("sqlite3_column_int64", "column " + std::to_string(column) + " is not an integer", SQLITE_MISMATCH);
   }
   return sqlite3_column_int64(stmt_, column);
 }
@@ -186,7 +182,8 @@ std::int64_t Statement::getInt64(int column) const {
 std::int32_t Statement::getInt32(int column) const {
   const std::int64_t v = getInt64(column);
   if (v < INT32_MIN || v > INT32_MAX) {
-    throw Error("column " + std::to_string(column) + " does not fit 32 bits", SQLITE_MISMATCH);
+    throw Error("sqlite3_column_int64", "column " + std::to_string(column) + " does not fit 32 bits",
+                SQLITE_MISMATCH);
   }
   return static_cast<std::int32_t>(v);
 }
@@ -194,7 +191,7 @@ std::int32_t Statement::getInt32(int column) const {
 std::string Statement::getString(int column) const {
   checkColumn(column);
   if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) {
-    throw Error("column " + std::to_string(column) + " is not text", SQLITE_MISMATCH);
+    throw Error("sqlite3_column_text", "column " + std::to_string(column) + " is not text", SQLITE_MISMATCH);
   }
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))

@@ -6,19 +6,21 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "common/Error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace mesarion::engine::sqlite {
 
-// A failing SQLite call: which call, SQLite's result code and its own message.
-class Error : public std::runtime_error {
+// A failing SQLite call: which call, SQLite's own message and its result code.
+class Error : public ::mesarion::Error {
  public:
-  Error(std::string what, int code) : std::runtime_error(std::move(what)), code_(code) {}
+  Error(std::string call, std::string detail, int code)
+      : ::mesarion::Error(std::move(call), std::move(detail)), code_(code) {}
   int code() const { return code_; }
   // SQLite says the file is damaged or is not a database at all.
   bool isDamagedFile() const;

@@ -24,11 +24,21 @@ void decir(speech::Speaker& s, const std::optional<speech::Voice>& voice, const 
   s.speak(texto, fuente, voice, true, kRate, kPitch, kVolume, "", true);
 }
 
+std::string& cultura() {
+  static std::string chosen = "es";
+  return chosen;
+}
+
 }  // namespace
+
+void usarCulturaDelJuego(const std::string& c) { cultura() = c; }
+
+const std::string& culturaDelJuego() { return cultura(); }
 
 void decirConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
                      engine::AudioSource* fuente) {
-  if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForCulture(culture, 0, "", true), texto, fuente);
+  const std::string& wanted = culture == "es" ? culturaDelJuego() : culture;
+  if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForCulture(wanted, 0, "", true), texto, fuente);
 }
 
 void decirConNombre(const engine::Script& who, const std::string& nombre, const std::string& texto,

@@ -8,13 +8,13 @@ TemplateShape::TemplateShape(const engine::Script& owner, std::string_view templ
                              engine::SceneObject& instance)
     : owner_(owner), templateName_(templateName), instance_(instance) {}
 
-std::string TemplateShape::prefix(const engine::Script& owner, std::string_view templateName) {
-  return owner.scene().file() + ": the template '" + std::string(templateName) + "'";
+std::string TemplateShape::prefix(std::string_view templateName) {
+  return "the template '" + std::string(templateName) + "'";
 }
 
 void TemplateShape::requireTemplate(const engine::Script& owner, std::string_view templateName) {
   if (!owner.scene().hasTemplate(templateName)) {
-    throw engine::SceneError(prefix(owner, templateName) + " does not exist (script on '" +
+    throw engine::SceneError(owner.scene().file(), prefix(templateName) + " does not exist (script on '" +
                              owner.sceneObject().name() + "')");
   }
 }
@@ -22,7 +22,8 @@ void TemplateShape::requireTemplate(const engine::Script& owner, std::string_vie
 void TemplateShape::requireParent(const engine::Script& owner, std::string_view templateName,
                                   const engine::SceneObject* parent) {
   if (parent == nullptr) {
-    throw engine::SceneError(prefix(owner, templateName) + " has no container to be placed in (script on '" +
+    throw engine::SceneError(owner.scene().file(),
+                             prefix(templateName) + " has no container to be placed in (script on '" +
                              owner.sceneObject().name() + "')");
   }
 }
@@ -44,7 +45,7 @@ std::string TemplateShape::describe(const engine::SceneObject& object) const {
 void TemplateShape::fail(const std::string& what) const {
   // The half-made object must not show as a broken button.
   instance_.setActive(false);
-  throw engine::SceneError(prefix(owner_, templateName_) + ": " + what);
+  throw engine::SceneError(owner_.scene().file(), prefix(templateName_) + ": " + what);
 }
 
 }  // namespace mesarion::navigation

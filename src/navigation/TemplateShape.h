@@ -48,7 +48,7 @@ class TemplateShape {
 
  private:
   std::string describe(const engine::SceneObject& object) const;
-  static std::string prefix(const engine::Script& owner, std::string_view templateName);
+  static std::string prefix(std::string_view templateName);
 
   const engine::Script& owner_;
   std::string templateName_;

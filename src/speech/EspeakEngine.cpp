@@ -187,32 +187,26 @@ VoiceCatalog EspeakEngine::voices() const {
 namespace {
 
 // Nothing to play, with the reason for whoever asked.
-std::optional<engine::AudioClip> failed(std::string* error, std::string why) {
-  if (error != nullptr) *error = std::move(why);
-  return std::nullopt;
-}
+SynthesisResult failed(std::string why) { return Error(kSynthesizing, std::move(why)); }
 
 }  // namespace
 
 // espeak-ng 1.51 reads uninitialised memory while it translates a long clause and, after
 // enough sentences, crashes the process that runs it. So synthesis runs in the speech
 // worker, a process of its own: a crash there costs one line of speech, never the game.
-std::optional<engine::AudioClip> EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
-                                                          const Prosody& prosody, bool ssml,
-                                                          const std::atomic<bool>& abort, std::string* error) {
+SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
+                                         const Prosody& prosody, bool ssml, const std::atomic<bool>& abort) {
   std::lock_guard lock(mutex_);
-  if (!running_) return failed(error, "espeak-ng is not running");
+  if (!running_) return failed("espeak-ng is not running");
   const auto maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
   return worker_->synthesize({text, voiceId, dataPath_, prosody, ssml}, sampleRate_, maxSamples,
-                             synthesisDeadline(text), abort, error);
+                             synthesisDeadline(text), abort);
 }
 
-std::optional<engine::AudioClip> EspeakEngine::synthesizeInThisProcess(const std::string& text,
-                                                                       const std::string& voiceId,
-                                                                       const Prosody& prosody, bool ssml, int watchFd,
-                                                                       std::string* error) {
+SynthesisResult EspeakEngine::synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
+                                                     const Prosody& prosody, bool ssml, int watchFd) {
   std::lock_guard lock(mutex_);
-  auto fail = [error](std::string why) { return failed(error, std::move(why)); };
+  auto fail = [](std::string why) { return failed(std::move(why)); };
   // Loading a voice reads its files and tables: done once while requests keep to it.
   if (!voiceSet_ || voiceId != currentVoice_) {
     voiceSet_ = false;
@@ -246,13 +240,13 @@ std::optional<engine::AudioClip> EspeakEngine::synthesizeInThisProcess(const std
   }
   current = nullptr;
 
-  if (synthesis.abandoned) return std::nullopt;
+  if (synthesis.abandoned) return std::optional<engine::AudioClip>();
   if (status != ENS_OK && !synthesis.truncated) return fail("synthesis failed: " + statusText(status, nullptr));
   engine::AudioClip clip;
   clip.sampleRate = sampleRate_;
   clip.channels = 1;
   clip.samples = std::move(synthesis.samples);
-  return clip;
+  return std::optional<engine::AudioClip>(std::move(clip));
 }
 
 }  // namespace mesarion::speech

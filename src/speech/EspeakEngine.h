@@ -16,11 +16,11 @@
 
 #include "engine/AudioOutput.h"
 #include "speech/Prosody.h"
+#include "speech/SpeechWorker.h"
 #include "speech/VoiceCatalog.h"
 
 namespace mesarion::speech {
 
-class SpeechWorker;
 
 // How long the worker may take for a text: starting itself and espeak-ng, then this
 // much for every piece of at most kSynthesisPieceBytes. A long sentence takes well
@@ -52,19 +52,17 @@ class EspeakEngine {
   VoiceCatalog voices() const;
 
   // Speaks `text` into a clip, waiting on the calling thread, with the voice of this
-  // identifier; the synthesis itself runs in the speech worker. Stops early and
-  // returns nothing when `abort` becomes true; returns nothing with `error` set when
-  // espeak-ng fails, its worker dies or misses the deadline.
-  std::optional<engine::AudioClip> synthesize(const std::string& text, const std::string& voiceId,
-                                              const Prosody& prosody, bool ssml,
-                                              const std::atomic<bool>& abort, std::string* error);
+  // identifier; the synthesis itself runs in the speech worker. Stops early with no
+  // clip when `abort` becomes true; an error when espeak-ng fails, its worker dies
+  // or misses the deadline.
+  SynthesisResult synthesize(const std::string& text, const std::string& voiceId, const Prosody& prosody,
+                             bool ssml, const std::atomic<bool>& abort);
 
   // The synthesis itself, in the process that calls it: only the speech worker does.
-  // Gives up, with nothing and no error, once `watchFd` (when not -1) is closed at
+  // Gives up, with no clip and no error, once `watchFd` (when not -1) is closed at
   // its other end.
-  std::optional<engine::AudioClip> synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
-                                                           const Prosody& prosody, bool ssml, int watchFd,
-                                                           std::string* error);
+  SynthesisResult synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
+                                          const Prosody& prosody, bool ssml, int watchFd);
 
  private:
   EspeakEngine();

@@ -124,9 +124,9 @@ void EspeakSpeaker::State::run() {
     abort = false;
     lock.unlock();
 
-    std::string error;
-    auto clip = engine.synthesize(request.text, request.voiceId, request.prosody, request.ssml, abort, &error);
-    if (!clip && !error.empty()) engine::log::warning("Speech failed: " + error);
+    SynthesisResult result = engine.synthesize(request.text, request.voiceId, request.prosody, request.ssml, abort);
+    if (!result.ok()) engine::log::warning("Speech failed: " + result.error().detail());
+    std::optional<engine::AudioClip> clip = result.ok() ? std::move(*result) : std::nullopt;
     if (abort.load()) clip.reset();
     deliver(request, std::move(clip));
     // The request may hold the last handle on its channel: let it go outside the lock.

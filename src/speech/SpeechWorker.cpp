@@ -82,21 +82,19 @@ bool readString(int fd, std::uint32_t size, std::string& out) {
   return size == 0 || readAll(fd, out.data(), size) == Read::kDone;
 }
 
-void answer(int fd, const std::optional<engine::AudioClip>& clip, const std::string& error) {
-  const std::uint8_t ok = clip ? 1 : 0;
-  const std::uint64_t size = clip ? clip->samples.size() * sizeof(std::int16_t) : error.size();
+// Only the detail crosses to the game, which names the call again.
+void answer(int fd, const engine::AudioClip* clip, const std::string& error) {
+  const std::uint8_t ok = clip != nullptr ? 1 : 0;
+  const std::uint64_t size = clip != nullptr ? clip->samples.size() * sizeof(std::int16_t) : error.size();
   if (!writeAll(fd, &ok, 1) || !writeAll(fd, &size, sizeof size)) return;
-  if (clip) {
+  if (clip != nullptr) {
     writeAll(fd, clip->samples.data(), size);
   } else {
     writeAll(fd, error.data(), size);
   }
 }
 
-std::optional<engine::AudioClip> failed(std::string* error, std::string why) {
-  if (error != nullptr) *error = std::move(why);
-  return std::nullopt;
-}
+Error failed(std::string why) { return Error(kSynthesizing, std::move(why)); }
 
 std::string describe(int status) {
   if (WIFSIGNALED(status)) return "espeak-ng crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
@@ -126,16 +124,17 @@ int runSpeechWorker(int fd) {
     request.prosody = {header.wordsPerMinute, header.pitch, header.volume};
     request.ssml = header.ssml == 1;
 
-    std::string why;
-    std::optional<engine::AudioClip> clip;
-    if (auto failure = engine.start(request.dataPath)) {
-      why = *failure;
-    } else {
-      clip = engine.synthesizeInThisProcess(request.text, request.voiceId, request.prosody, request.ssml, fd, &why);
+    const std::optional<std::string> failure = engine.start(request.dataPath);
+    const SynthesisResult result =
+        failure ? SynthesisResult(failed(*failure))
+                : engine.synthesizeInThisProcess(request.text, request.voiceId, request.prosody, request.ssml, fd);
+    if (!result.ok()) {
+      answer(fd, nullptr, result.error().detail());
+      continue;
     }
     // The game closed its end while we spoke: nobody waits for this answer.
-    if (!clip && why.empty()) return 0;
-    answer(fd, clip, why);
+    if (!*result) return 0;
+    answer(fd, &**result, {});
   }
 }
 
@@ -197,10 +196,9 @@ int SpeechWorker::end() {
   return status;
 }
 
-std::optional<engine::AudioClip> SpeechWorker::synthesize(const SynthesisRequest& request, int sampleRate,
-                                                          std::size_t maxSamples, std::chrono::milliseconds deadline,
-                                                          const std::atomic<bool>& abort, std::string* error) {
-  auto fail = [error](std::string why) { return failed(error, std::move(why)); };
+SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sampleRate, std::size_t maxSamples,
+                                         std::chrono::milliseconds deadline, const std::atomic<bool>& abort) {
+  auto fail = [](std::string why) { return SynthesisResult(failed(std::move(why))); };
   const auto due = std::chrono::steady_clock::now() + deadline;
   if (request.text.size() > kMaxTextBytes || request.voiceId.size() > kMaxNameBytes ||
       request.dataPath.size() > kMaxNameBytes) {
@@ -266,8 +264,8 @@ std::optional<engine::AudioClip> SpeechWorker::synthesize(const SynthesisRequest
     }
     return Got::kAll;
   };
-  auto unless = [&](Got got) -> std::optional<engine::AudioClip> {
-    if (got == Got::kAborted) return std::nullopt;
+  auto unless = [&](Got got) -> SynthesisResult {
+    if (got == Got::kAborted) return std::optional<engine::AudioClip>();
     return fail(why);
   };
 
@@ -295,7 +293,7 @@ std::optional<engine::AudioClip> SpeechWorker::synthesize(const SynthesisRequest
       got != Got::kAll) {
     return unless(got);
   }
-  return clip;
+  return std::optional<engine::AudioClip>(std::move(clip));
 }
 
 }  // namespace mesarion::speech

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "common/Result.h"
 #include "engine/AudioOutput.h"
 #include "speech/Prosody.h"
 
@@ -23,6 +24,12 @@ namespace mesarion::speech {
 // The hidden command-line option that turns a program into a speech worker on the
 // socket with this descriptor number.
 inline constexpr const char* kWorkerOption = "--speech-worker";
+
+// A synthesis's outcome: the clip; no clip when it was stopped on request; or the
+// Error saying why it failed.
+using SynthesisResult = Result<std::optional<engine::AudioClip>>;
+// The call of every synthesis failure, whose detail says what went wrong.
+inline constexpr const char* kSynthesizing = "Synthesizing speech";
 
 struct SynthesisRequest {
   std::string text;
@@ -47,13 +54,12 @@ class SpeechWorker {
   SpeechWorker(const SpeechWorker&) = delete;
   SpeechWorker& operator=(const SpeechWorker&) = delete;
 
-  // The clip for `request`, at `sampleRate`. Nothing when `abort` becomes true (no
-  // error then), and nothing with `error` set when the worker cannot start, answers
-  // with a failure, dies, answers nonsense or passes `deadline`. A clip longer than
-  // `maxSamples` is nonsense.
-  std::optional<engine::AudioClip> synthesize(const SynthesisRequest& request, int sampleRate,
-                                              std::size_t maxSamples, std::chrono::milliseconds deadline,
-                                              const std::atomic<bool>& abort, std::string* error);
+  // The clip for `request`, at `sampleRate`. No clip when `abort` becomes true (no
+  // error then), and an error when the worker cannot start, answers with a failure,
+  // dies, answers nonsense or passes `deadline`. A clip longer than `maxSamples` is
+  // nonsense.
+  SynthesisResult synthesize(const SynthesisRequest& request, int sampleRate, std::size_t maxSamples,
+                             std::chrono::milliseconds deadline, const std::atomic<bool>& abort);
 
   // The program for the next worker started.
   void setProgram(std::string program) { program_ = std::move(program); }

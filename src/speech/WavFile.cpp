@@ -49,13 +49,14 @@ bool tagAt(const std::vector<char>& in, std::size_t at, const char (&tag)[5]) {
 }  // namespace
 
 void writeWav(const std::filesystem::path& path, const engine::AudioClip& clip) {
+  const std::string writing = "Writing " + path.string();
   if (clip.sampleRate <= 0 || clip.channels <= 0 || clip.channels > kMaxChannels) {
-    throw WavError("cannot write a clip with " + std::to_string(clip.channels) + " channels at " +
-                   std::to_string(clip.sampleRate) + " Hz");
+    throw WavError(writing, "a clip of " + std::to_string(clip.channels) + " channels at " +
+                                std::to_string(clip.sampleRate) + " Hz cannot be stored");
   }
   const auto dataBytes = static_cast<std::uint64_t>(clip.samples.size()) * 2U;
   if (dataBytes + kHeaderBytes - 8 > std::numeric_limits<std::uint32_t>::max()) {
-    throw WavError("clip too long for a WAV file");
+    throw WavError(writing, "clip too long for a WAV file");
   }
   const auto channels = static_cast<std::uint16_t>(clip.channels);
   const auto rate = static_cast<std::uint32_t>(clip.sampleRate);
@@ -82,13 +83,13 @@ void writeWav(const std::filesystem::path& path, const engine::AudioClip& clip) 
   partial += ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw WavError("cannot create " + partial.string());
+    if (!out) throw WavError(writing, "cannot create " + partial.string());
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       std::error_code ignored;
       std::filesystem::remove(partial, ignored);
-      throw WavError("cannot write " + partial.string());
+      throw WavError(writing, "cannot write " + partial.string());
     }
   }
   std::error_code ec;
@@ -96,16 +97,17 @@ void writeWav(const std::filesystem::path& path, const engine::AudioClip& clip) 
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    throw WavError("cannot write " + path.string() + ": " + ec.message());
+    throw WavError(writing, ec.message());
   }
 }
 
 engine::AudioClip readWav(const std::filesystem::path& path) {
+  const std::string reading = "Reading " + path.string();
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw WavError("cannot open " + path.string());
+  if (!in) throw WavError(reading, "cannot open it");
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() < 12 || !tagAt(bytes, 0, "RIFF") || !tagAt(bytes, 8, "WAVE")) {
-    throw WavError(path.string() + " is not a WAV file");
+    throw WavError(reading, "not a WAV file");
   }
   engine::AudioClip clip;
   bool haveFormat = false;
@@ -113,22 +115,22 @@ engine::AudioClip readWav(const std::filesystem::path& path) {
   while (bytes.size() - at >= 8) {
     const std::uint32_t size = getU32(bytes, at + 4);
     const std::size_t body = at + 8;
-    if (size > bytes.size() - body) throw WavError(path.string() + ": chunk runs past the end of the file");
+    if (size > bytes.size() - body) throw WavError(reading, "chunk runs past the end of the file");
     if (tagAt(bytes, at, "fmt ")) {
-      if (size < kFormatChunkSize) throw WavError(path.string() + ": short format chunk");
+      if (size < kFormatChunkSize) throw WavError(reading, "short format chunk");
       const std::uint16_t format = getU16(bytes, body);
       const std::uint16_t channels = getU16(bytes, body + 2);
       const std::uint32_t rate = getU32(bytes, body + 4);
       const std::uint16_t bits = getU16(bytes, body + 14);
       if (format != kFormatPcm || bits != kBitsPerSample || channels == 0 || channels > kMaxChannels || rate == 0 ||
           rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-        throw WavError(path.string() + ": not 16-bit PCM");
+        throw WavError(reading, "not 16-bit PCM");
       }
       clip.channels = channels;
       clip.sampleRate = static_cast<int>(rate);
       haveFormat = true;
     } else if (tagAt(bytes, at, "data")) {
-      if (!haveFormat) throw WavError(path.string() + ": data before format");
+      if (!haveFormat) throw WavError(reading, "data before format");
       clip.samples.resize(size / 2);
       for (std::size_t i = 0; i < clip.samples.size(); ++i) {
         clip.samples[i] = static_cast<std::int16_t>(getU16(bytes, body + 2 * i));
@@ -140,7 +142,7 @@ engine::AudioClip readWav(const std::filesystem::path& path) {
     if (padded > bytes.size() - body) break;
     at = body + padded;
   }
-  throw WavError(path.string() + ": no audio data");
+  throw WavError(reading, "no audio data");
 }
 
 }  // namespace mesarion::speech

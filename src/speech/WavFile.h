@@ -3,15 +3,16 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 
+#include "common/Error.h"
 #include "engine/AudioOutput.h"
 
 namespace mesarion::speech {
 
-class WavError : public std::runtime_error {
+// The call names the file being read or written; the detail, what is wrong with it.
+class WavError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // Writes the clip as a canonical 44-byte-header WAV. The file appears whole or not at

@@ -12,11 +12,20 @@ namespace mesarion::targets {
 // The frame the scenes' speeds were tuned at.
 inline constexpr float kReferenceFrame = 1.0F / 60.0F;
 
+// How fast every bar fills beside what the scenes say: 0.5 takes twice as long, for
+// younger children or children who need longer to place a figure; 2 half as long.
+// Set once at start-up, before the first scene; 1 leaves the scenes' speeds as they are.
+inline constexpr float kMinPace = 0.25F;
+inline constexpr float kMaxPace = 4.0F;
+void setPace(float factor);
+float pace();
+
 // The gain for a frame of `dt` seconds: `speed` per reference frame, plus one
-// percent a second. A frame of no time (or a clock that went back) gains nothing.
+// percent a second, both scaled by the pace. A frame of no time (or a clock that
+// went back) gains nothing.
 inline float fillStep(float speed, float dt) {
   if (!(dt > 0)) return 0;
-  return speed * (dt / kReferenceFrame) + dt;
+  return (speed * (dt / kReferenceFrame) + dt) * pace();
 }
 
 struct Fill {

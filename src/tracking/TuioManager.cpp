@@ -166,6 +166,10 @@ void TuioManager::ListenAddress(const std::string& address) {
   if (m_Client && !m_Client->isConnected()) m_Client->setListenAddress(address);
 }
 
+void TuioManager::Orientation(const mesarion::tuio::TableOrientation& orientation) {
+  if (m_Client && !m_Client->isConnected()) m_Client->setOrientation(orientation);
+}
+
 void TuioManager::addTuioObject(const TuioObject& in_TUIOObject) {
   std::lock_guard lock(m_Sync);
   m_TUIOObjects.push_back(in_TUIOObject);

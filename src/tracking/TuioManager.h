@@ -75,6 +75,9 @@ class TuioManager final : public mesarion::tuio::TuioListener {
   void TuioPort(std::int32_t port);
   // The address the port is bound on; 127.0.0.1 unless set before Connect.
   void ListenAddress(const std::string& address);
+  // How the whole table's camera sees the table, undone where the table's markers
+  // come in; only while not connected.
+  void Orientation(const mesarion::tuio::TableOrientation& orientation);
 
   mesarion::tuio::TuioClient* Client() const { return m_Client.get(); }
 

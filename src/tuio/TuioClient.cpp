@@ -304,15 +304,21 @@ void TuioClient::listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr
     if (!datagram) {
       continue;
     }
-    if (open[from] == table.get()) {
+    const bool fromTable = open[from] == table.get();
+    if (fromTable) {
       tablePackets_.fetch_add(1, std::memory_order_relaxed);
     }
-    handleDatagram(osc::ByteSpan(buffer.data(), datagram->size), datagram->from, now);
+    handleDatagram(osc::ByteSpan(buffer.data(), datagram->size), datagram->from, now, fromTable);
   }
   receiveThreadId_.store(std::thread::id{});
 }
 
 void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt) {
+  handleDatagram(bytes, from, receivedAt, false);
+}
+
+void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt,
+                                bool fromTable) {
   PacketPtr packet;
   if (!bytes.empty()) {
     try {
@@ -326,7 +332,7 @@ void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, 
     osc::writeConsoleLine("null packet");
     return;
   }
-  handlePacket(*packet, from, receivedAt);
+  handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, fromTable});
 }
 
 void TuioClient::addTuioListener(TuioListener* listener) {
@@ -413,9 +419,12 @@ TuioClient::Statistics TuioClient::getStatistics() const {
 }
 
 void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from, Clock::time_point receivedAt) {
+  handlePacket(packet, PacketContext{from, receivedAt});
+}
+
+void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
   const std::lock_guard lock(messageSync);
   packetsReceived_.fetch_add(1, std::memory_order_relaxed);
-  PacketContext context{from, receivedAt};
   try {
     handleElement(packet, context, 0);
   } catch (const std::exception& error) {
@@ -479,7 +488,8 @@ void TuioClient::handleMessage(const OSCMessage& message, PacketContext& context
     return;
   }
   if (*command == "set") {
-    objects ? setObject(*sender, message, args) : setCursor(*sender, message, args);
+    const TableOrientation& orientation = context.table ? orientation_ : kAsSent;
+    objects ? setObject(*sender, message, args, orientation) : setCursor(*sender, message, args, orientation);
   } else if (*command == "alive") {
     objects ? readAlive(*sender, sender->objects, message, args) : readAlive(*sender, sender->cursors, message, args);
   } else {
@@ -589,15 +599,19 @@ void TuioClient::dropSilentSenders(Clock::time_point now) {
   senderCount_.store(senders_.size(), std::memory_order_relaxed);
 }
 
-void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<const Value> args) {
+void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<const Value> args,
+                           const TableOrientation& orientation) {
   const std::int64_t si = clientID(sender.idBase, intArgument(message, args, 1));
   const std::int32_t sym = intArgument(message, args, 2);
-  const float xp = floatArgument(message, args, 3);
-  const float yp = floatArgument(message, args, 4);
-  const float a = floatArgument(message, args, 5);
-  const float xs = floatArgument(message, args, 6);
-  const float ys = floatArgument(message, args, 7);
-  const float rs = floatArgument(message, args, 8);
+  const TablePoint position =
+      orientation.point({floatArgument(message, args, 3), floatArgument(message, args, 4)});
+  const float xp = position.x;
+  const float yp = position.y;
+  const float a = orientation.angle(floatArgument(message, args, 5));
+  const TablePoint speed = orientation.direction({floatArgument(message, args, 6), floatArgument(message, args, 7)});
+  const float xs = speed.x;
+  const float ys = speed.y;
+  const float rs = orientation.rotationSpeed(floatArgument(message, args, 8));
   const float ma = floatArgument(message, args, 9);
   const float ra = floatArgument(message, args, 10);
   bool registered = false;
@@ -622,12 +636,16 @@ void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<
   sender.objects.entries.push_back(std::move(entry));
 }
 
-void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<const Value> args) {
+void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<const Value> args,
+                           const TableOrientation& orientation) {
   const std::int64_t si = clientID(sender.idBase, intArgument(message, args, 1));
-  const float xp = floatArgument(message, args, 2);
-  const float yp = floatArgument(message, args, 3);
-  const float xs = floatArgument(message, args, 4);
-  const float ys = floatArgument(message, args, 5);
+  const TablePoint position =
+      orientation.point({floatArgument(message, args, 2), floatArgument(message, args, 3)});
+  const float xp = position.x;
+  const float yp = position.y;
+  const TablePoint speed = orientation.direction({floatArgument(message, args, 4), floatArgument(message, args, 5)});
+  const float xs = speed.x;
+  const float ys = speed.y;
   const float ma = floatArgument(message, args, 6);
   std::optional<std::int32_t> registeredID;
   {

@@ -31,6 +31,7 @@
 #include "osc/OSCMessage.h"
 #include "osc/OSCPacket.h"
 #include "osc/OSCReceiver.h"
+#include "tuio/TableOrientation.h"
 #include "tuio/TuioCursor.h"
 #include "tuio/TuioListener.h"
 #include "tuio/TuioObject.h"
@@ -111,6 +112,10 @@ class TuioClient {
   void setPort(std::int32_t newPort) { port.store(newPort); }
   std::string getListenAddress() const;
   void setListenAddress(std::string address);
+  // How the table's camera sees the table, undone for every entity that comes on the
+  // table's port (never for the in-process senders, which draw on the window itself).
+  void setOrientation(const TableOrientation& orientation) { orientation_ = orientation; }
+  const TableOrientation& getOrientation() const { return orientation_; }
 
   void addTuioListener(TuioListener* listener);
   void removeTuioListener(TuioListener* listener);
@@ -190,6 +195,7 @@ class TuioClient {
     Clock::time_point receivedAt;
     Sender* sender = nullptr;
     bool refused = false;
+    bool table = false;  // came on the table's port
   };
 
   void listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr<osc::OSCReceiver> local);
@@ -203,8 +209,12 @@ class TuioClient {
   Sender* addSender(const osc::Endpoint& peer, std::string_view source);
   void nameSender(const osc::OSCMessage& message, std::span<const osc::Value> args, PacketContext& context);
 
-  void setObject(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
-  void setCursor(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
+  void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt, bool fromTable);
+  void handlePacket(const osc::OSCPacket& packet, PacketContext context);
+  void setObject(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args,
+                 const TableOrientation& orientation);
+  void setCursor(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args,
+                 const TableOrientation& orientation);
   template <class Entity>
   void readAlive(Sender& sender, Profile<Entity>& profile, const osc::OSCMessage& message,
                  std::span<const osc::Value> args);
@@ -248,6 +258,9 @@ class TuioClient {
   std::atomic<std::int32_t> port;
   std::atomic<std::int32_t> localPort_{0};
   std::string listenAddress_;
+  // Set before connect; read by the receive thread, which connect starts after it.
+  TableOrientation orientation_;
+  static constexpr TableOrientation kAsSent{};
   std::string portError_;
   int portErrorNumber_ = 0;
   std::shared_ptr<osc::OSCReceiver> receiver;

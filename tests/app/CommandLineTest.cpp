@@ -96,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
                                            std::vector<std::string>{"--profile", "../otro"},
                                            std::vector<std::string>{"--profile", ".."},
                                            std::vector<std::string>{"--profile", ""},
-                                           std::vector<std::string>{"--volar"}));
+                                           std::vector<std::string>{"--volar"},
+                                           std::vector<std::string>{"--rotate", "45"},
+                                           std::vector<std::string>{"--voice", "en"},
+                                           std::vector<std::string>{"--dwell-speed", "10"},
+                                           std::vector<std::string>{"--dwell-speed", "0"},
+                                           std::vector<std::string>{"--dwell-speed", "nan"},
+                                           std::vector<std::string>{"--config", "no-such-file.conf"}));
 
 TEST(CommandLine, AProfileNameIsKeptAndABadOneIsSaidWhy) {
   EXPECT_EQ(parseOk({"--profile", "José María"}).profile, "José María");
@@ -112,6 +118,41 @@ TEST(CommandLine, HelpAndVersionExitZero) {
     EXPECT_EQ(std::get<ExitNow>(r).status, 0) << flag;
   }
   EXPECT_NE(std::get<ExitNow>(parseCommandLine({"--help"})).message.find("--screenshot-at"), std::string::npos);
+}
+
+TEST(CommandLine, VersionNamesBothLicences) {
+  const std::string version = std::get<ExitNow>(parseCommandLine({"--version"})).message;
+  EXPECT_EQ(version.rfind("mesarion ", 0), 0U) << version;
+  EXPECT_NE(version.find("GPL-3.0-or-later"), std::string::npos) << version;
+  EXPECT_NE(version.find("CC-BY-SA-4.0"), std::string::npos) << version;
+}
+
+TEST(CommandLine, ReadsTheClassroomOptions) {
+  const Options o = parseOk({"--kiosk", "--rotate", "270", "--mirror-x", "--mirror-y", "--voice", "es-419",
+                             "--dwell-speed", "0.5"});
+  EXPECT_TRUE(o.kiosk);
+  EXPECT_EQ(o.orientation.rotate, 270);
+  EXPECT_TRUE(o.orientation.mirrorX);
+  EXPECT_TRUE(o.orientation.mirrorY);
+  EXPECT_EQ(o.voice, "es-419");
+  EXPECT_FLOAT_EQ(o.dwellSpeed, 0.5F);
+}
+
+// What the configuration files set stays unless the command line says otherwise.
+TEST(CommandLine, KeepsWhatTheFilesSetUnlessTurnedOff) {
+  Options configured;
+  configured.kiosk = true;
+  configured.fullscreen = true;
+  configured.virtualTable = false;
+  configured.orientation.mirrorX = true;
+  auto r = parseCommandLine({"--no-fullscreen", "--no-mirror-x"}, configured);
+  ASSERT_TRUE(std::holds_alternative<Options>(r));
+  const Options& o = std::get<Options>(r);
+  EXPECT_TRUE(o.kiosk);
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_FALSE(o.virtualTable);
+  EXPECT_FALSE(o.orientation.mirrorX);
+  EXPECT_TRUE(std::get<Options>(parseCommandLine({"--virtual-table"}, configured)).virtualTable);
 }
 
 }  // namespace

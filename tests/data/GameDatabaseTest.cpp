@@ -217,6 +217,21 @@ TEST_F(DatabaseTest, AStatementErrorPropagatesNamingTheFileAndTheStatement) {
   EXPECT_FALSE(db.hasStatement());
 }
 
+// What the player's log shows of a statement that fails: the file and the statement
+// that were being run, then SQLite's call and its own words.
+TEST_F(DatabaseTest, AStatementErrorNamesTheFileAndStatementThenSqlitesCallAndMessage) {
+  makeDatabase(file(), Content::SchemaOnly, "DROP TABLE ProductosTienda;");
+  db.openFile(file());
+  try {
+    db.update(sql::buyProduct(2));
+    FAIL() << "the update ran on a missing table";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.call(), "Running the statement \"" + sql::buyProduct(2) + "\" on the database " + file().string());
+    EXPECT_EQ(e.detail(), "sqlite3_prepare_v2: no such table: ProductosTienda");
+    EXPECT_EQ(std::string(e.what()), e.call() + ": " + e.detail());
+  }
+}
+
 // A Niveles table without the columns the map reads by position.
 TEST_F(DatabaseTest, ARowWithoutTheExpectedColumnsIsALayoutError) {
   makeDatabase(file(), Content::SchemaOnly,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "ProbeScripts.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -356,6 +358,27 @@ TEST(SceneLoading, ASceneThatFailsToLoadLaterIsLoggedAndTheOldSceneGoesOn) {
   f.engine->loadScene(1);
   f.frames(1);
   EXPECT_EQ(f.scene().name(), "buena");
+}
+
+// A damaged scene met during play: the logged line names the file that was being
+// loaded, then the key and the list item that are wrong and why.
+TEST(SceneLoading, ADamagedSceneIsLoggedNamingTheFileTheKeyAndTheItem) {
+  EngineFixture f({R"({ "name": "buena", "objects": [] })",
+                   R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "lista": [1, "dos"] } } ] } ] })"});
+  f.engine->loadSceneNow(0);
+  try {
+    f.engine->loadSceneNow(1);
+    FAIL() << "the scene was accepted";
+  } catch (const engine::SceneError& e) {
+    EXPECT_EQ(e.call(), (f.assets / "scenes/scene1.json").string());
+    EXPECT_EQ(e.detail().find("/objects/0/scripts/0/fields/lista: item 1: expected a number"), 0U) << e.detail();
+  }
+  engine::log::Capture log;
+  f.engine->loadScene(1);
+  f.frames(1);
+  EXPECT_TRUE(log.contains(engine::LogLevel::Error, (f.assets / "scenes/scene1.json").string() +
+                                                        ": /objects/0/scripts/0/fields/lista: item 1: expected a number"))
+      << (log.lines().empty() ? std::string("no line") : log.lines().back().text);
 }
 
 TEST(SceneFiles, EveryFileOfTheListIsCheckedAtStartUpNamingTheBrokenOne) {

@@ -7,6 +7,7 @@
 
 #include "ExerciseFixture.h"
 #include "engine/Log.h"
+#include "game/Voz.h"
 
 namespace mesarion::testing {
 namespace {
@@ -54,6 +55,25 @@ TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
   EXPECT_FLOAT_EQ(said.rate, 1.0F);
   EXPECT_TRUE(said.forceSSML);
   EXPECT_EQ(said.outputFile, "");
+}
+
+// A classroom that chose the Latin-American voice hears every line of the game in it:
+// the game's "es" stands for the chosen culture.
+TEST(Exercise, TheGamesLinesAskForTheClassroomsVoice) {
+  struct ClassroomVoice {
+    ClassroomVoice() { game::voz::usarCulturaDelJuego("es-419"); }
+    ~ClassroomVoice() { game::voz::usarCulturaDelJuego("es"); }
+  } voice;
+  ExerciseFixture x;
+  x.startExercise();
+  x.speaker.clear();
+  x.answer("3");
+  const auto queries = x.speaker.voiceQueries();
+  ASSERT_FALSE(queries.empty());
+  for (const auto& q : queries) EXPECT_EQ(q.culture, "es-419");
+  ASSERT_FALSE(x.speaker.requests().empty());
+  ASSERT_TRUE(x.speaker.requests().front().voice.has_value());
+  EXPECT_EQ(x.speaker.requests().front().voice->language, "es-419");
 }
 
 TEST(Exercise, AWinOnTheLastHeartScores50WithOneStarAndTheFirstCup) {

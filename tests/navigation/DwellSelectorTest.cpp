@@ -233,6 +233,39 @@ TEST(FillStep, AtTheReferenceFrameIsTheSpeedPlusTheFrameAsBefore) {
   EXPECT_EQ(targets::fillStep(1.1F, std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
+// The classroom's pace scales every bar alike: at pace P a bar fills in 1/P of the
+// scenes' time; out-of-range and broken factors are held to what a class can use.
+struct PaceCase {
+  const char* name;
+  float factor;
+  float seconds;  // to fill a bar of the scenes' usual speed, 1.5 s at pace 1
+};
+
+class FillPace : public ::testing::TestWithParam<PaceCase> {
+ protected:
+  void TearDown() override { targets::setPace(1.0F); }
+};
+
+TEST_P(FillPace, EveryBarTakesTheScenesTimeDividedByThePace) {
+  targets::setPace(GetParam().factor);
+  targets::Fill fill{0, 1.1F};
+  int frames = 0;
+  while (!fill.full() && frames < 100000) {
+    fill.step(targets::kReferenceFrame);
+    ++frames;
+  }
+  EXPECT_NEAR(static_cast<float>(frames) * targets::kReferenceFrame, GetParam().seconds, targets::kReferenceFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, FillPace,
+                         ::testing::Values(PaceCase{"AsTheScenesSay", 1.0F, 1.5F},
+                                           PaceCase{"HalfTakesTwiceAsLong", 0.5F, 3.0F},
+                                           PaceCase{"DoubleTakesHalf", 2.0F, 0.75F},
+                                           PaceCase{"TooSlowIsHeldToAQuarter", 0.01F, 6.0F},
+                                           PaceCase{"NotANumberIsTheScenes", std::numeric_limits<float>::quiet_NaN(),
+                                                    1.5F}),
+                         CaseName());
+
 // The bar says it is full in the frame after it reaches 100, which is when a target
 // completes; an amount that is not a number never fills for ever.
 TEST(Fill, StepsUntilFullThenSaysSoEveryFrame) {

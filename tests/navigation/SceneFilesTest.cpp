@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
 #include "engine/SceneLoader.h"

@@ -21,7 +21,9 @@ namespace mesarion::speech {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::bytesRead;
 using testing::reaped;
+using testing::waitUntilRead;
 using testing::waitUntilRunning;
 
 const std::string kFigure = "Perro";
@@ -37,12 +39,16 @@ std::string longText() {
   return text;
 }
 
-bool audible(const std::optional<engine::AudioClip>& clip) {
-  if (!clip || clip->samples.empty()) return false;
+bool audible(const SynthesisResult& line) {
+  if (!line.ok() || !*line || (*line)->samples.empty()) return false;
+  const engine::AudioClip& clip = **line;
   double sum = 0.0;
-  for (const auto s : clip->samples) sum += static_cast<double>(s) * s;
-  return std::sqrt(sum / static_cast<double>(clip->samples.size())) > 300.0;
+  for (const auto s : clip.samples) sum += static_cast<double>(s) * s;
+  return std::sqrt(sum / static_cast<double>(clip.samples.size())) > 300.0;
 }
+
+// What a line says went wrong, for the messages of failed checks.
+std::string failureOf(const SynthesisResult& line) { return line.ok() ? std::string() : line.error().what(); }
 
 class SpeechWorkerTest : public ::testing::Test {
  protected:
@@ -55,13 +61,11 @@ class SpeechWorkerTest : public ::testing::Test {
     sampleRate = engine.sampleRate();
   }
 
-  std::optional<engine::AudioClip> speak(SpeechWorker& worker, const std::string& text,
-                                         std::chrono::milliseconds deadline = 0ms, std::string* error = nullptr,
-                                         const std::atomic<bool>* abort = nullptr) {
+  SynthesisResult speak(SpeechWorker& worker, const std::string& text, std::chrono::milliseconds deadline = 0ms,
+                        const std::atomic<bool>* abort = nullptr) {
     const SynthesisRequest request{text, voiceId, "", {}, false};
     return worker.synthesize(request, sampleRate, static_cast<std::size_t>(sampleRate) * 600,
-                             deadline.count() > 0 ? deadline : synthesisDeadline(text), abort ? *abort : never,
-                             error);
+                             deadline.count() > 0 ? deadline : synthesisDeadline(text), abort ? *abort : never);
   }
 
   std::string voiceId;
@@ -76,11 +80,12 @@ TEST_P(WorkerProgram, SpeaksLineAfterLineInOneProcessThatEndsWithIt) {
   pid_t pid = 0;
   {
     SpeechWorker worker(GetParam());
-    std::string error;
-    EXPECT_TRUE(audible(speak(worker, kQuestion, 0ms, &error))) << error;
+    const auto first = speak(worker, kQuestion);
+    EXPECT_TRUE(audible(first)) << failureOf(first);
     pid = worker.process();
     ASSERT_NE(pid, 0);
-    EXPECT_TRUE(audible(speak(worker, kFigure, 0ms, &error))) << error;
+    const auto second = speak(worker, kFigure);
+    EXPECT_TRUE(audible(second)) << failureOf(second);
     EXPECT_EQ(worker.process(), pid) << "one worker for every line";
   }
   EXPECT_TRUE(reaped(pid));
@@ -92,9 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, WorkerProgram, ::testing::Values(SPEECH_TEST_
 TEST_F(SpeechWorkerTest, WorkerThatCannotStartFailsTheLine) {
   for (const std::string program : {"", "/nonexistent/mesarion"}) {
     SpeechWorker worker(program);
-    std::string error;
-    EXPECT_FALSE(speak(worker, kFigure, 0ms, &error)) << program;
-    EXPECT_FALSE(error.empty()) << program;
+    const auto line = speak(worker, kFigure);
+    ASSERT_FALSE(line.ok()) << program;
+    EXPECT_FALSE(line.error().detail().empty()) << program;
     EXPECT_EQ(worker.process(), 0) << program;
   }
 }
@@ -103,10 +108,10 @@ TEST_F(SpeechWorkerTest, ErrorFromEspeakKeepsTheWorker) {
   SpeechWorker worker(SPEECH_TEST_WORKER);
   ASSERT_TRUE(audible(speak(worker, kFigure)));
   const pid_t pid = worker.process();
-  std::string error;
   const SynthesisRequest unknownVoice{kFigure, "no/such-voice", "", {}, false};
-  EXPECT_FALSE(worker.synthesize(unknownVoice, sampleRate, 1U << 24, 10s, never, &error));
-  EXPECT_NE(error.find("no/such-voice"), std::string::npos) << error;
+  const auto line = worker.synthesize(unknownVoice, sampleRate, 1U << 24, 10s, never);
+  ASSERT_FALSE(line.ok());
+  EXPECT_NE(line.error().detail().find("no/such-voice"), std::string::npos) << line.error().what();
   EXPECT_EQ(worker.process(), pid);
   EXPECT_TRUE(audible(speak(worker, kFigure)));
 }
@@ -135,22 +140,25 @@ TEST_P(Interrupted, LineFailsWorkerIsReapedAndTheNextLineIsSpoken) {
     const pid_t first = worker.process();
 
     std::atomic<bool> abort{false};
-    std::string error = "untouched";
-    auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &error, &abort); });
+    const long long before = bytesRead(first);
+    auto line = std::async(std::launch::async, [&] { return speak(worker, longText(), c.deadline, &abort); });
+    EXPECT_TRUE(waitUntilRead(first, before, longText().size()));
     EXPECT_TRUE(waitUntilRunning(first));
     if (c.signal != 0) kill(first, c.signal);
     if (c.abort) abort = true;
     ASSERT_EQ(line.wait_for(120s), std::future_status::ready);
-    if (line.get()) continue;
+    const SynthesisResult got = line.get();
+    if (got.ok() && *got) continue;
     if (c.error.empty()) {
-      EXPECT_EQ(error, "untouched") << "an aborted line is no failure";
+      EXPECT_TRUE(got.ok()) << "an aborted line is no failure: " << failureOf(got);
     } else {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      ASSERT_FALSE(got.ok());
+      EXPECT_NE(got.error().detail().find(c.error), std::string::npos) << got.error().what();
     }
     EXPECT_TRUE(reaped(first));
 
-    std::string next;
-    EXPECT_TRUE(audible(speak(worker, kQuestion, 0ms, &next))) << next;
+    const auto next = speak(worker, kQuestion);
+    EXPECT_TRUE(audible(next)) << failureOf(next);
     EXPECT_NE(worker.process(), first);
     return;
   }
@@ -177,8 +185,8 @@ TEST_F(SpeechWorkerTest, WorkerKilledWhileIdleIsReplacedForTheNextLine) {
   // is sent, so that line is not lost.
   siginfo_t info{};
   ASSERT_EQ(waitid(P_PID, static_cast<id_t>(first), &info, WEXITED | WNOWAIT), 0);
-  std::string error;
-  EXPECT_TRUE(audible(speak(worker, kQuestion, 0ms, &error))) << error;
+  const auto line = speak(worker, kQuestion);
+  EXPECT_TRUE(audible(line)) << failureOf(line);
   EXPECT_TRUE(reaped(first));
 }
 

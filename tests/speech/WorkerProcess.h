@@ -38,6 +38,32 @@ inline ::testing::AssertionResult waitUntilRunning(pid_t pid) {
   return ::testing::AssertionFailure() << "worker " << pid << " never ran";
 }
 
+// The bytes a process has read so far (rchar in /proc/PID/io); -1 when that cannot be seen.
+inline long long bytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// Waits until the worker has read `bytes` more than `before`, that is, a request at
+// least that long: a busy worker can also show as running just after its answer, when
+// a signal would find it idle and the next request would go to a new worker.
+inline ::testing::AssertionResult waitUntilRead(pid_t pid, long long before, std::size_t bytes) {
+  if (before < 0) return ::testing::AssertionSuccess();
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    const long long now = bytesRead(pid);
+    if (now < 0) return ::testing::AssertionFailure() << "worker " << pid << " is gone";
+    if (now - before >= static_cast<long long>(bytes)) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ::testing::AssertionFailure() << "worker " << pid << " never read the request";
+}
+
 // A child of this process that was reaped: no zombie, nothing left in /proc.
 inline ::testing::AssertionResult reaped(pid_t pid) {
   int status = 0;

@@ -286,5 +286,30 @@ TEST_F(TuioConnectionTest, ConnectAndDisconnectWhilePacketsFlow) {
   (void)seen;
 }
 
+// The table's orientation is undone once, as the table's markers come in, and never
+// for the virtual table, which draws its figures where the window has them.
+TEST(TuioOrientationConnection, TablesMarkersAreTurnedAndTheVirtualTablesAreNot) {
+  TuioClient client(0);
+  RecordingListener listener;
+  client.addTuioListener(&listener);
+  client.setOrientation(TableOrientation{90, false, false});
+  client.connect();
+  ASSERT_TRUE(client.isConnected());
+  LibloTracker(client.getPort()).sendObjects({{1, 4, 0.2F, 0.1F, 0.0F, 0.5F}}, 1);
+  ASSERT_TRUE(listener.waitForRefreshes(1, kHangTimeout));
+  LibloTracker(client.getLocalPort()).sendObjects({{1, 5, 0.2F, 0.1F}}, 1);
+  ASSERT_TRUE(listener.waitForRefreshes(2, kHangTimeout));
+  client.disconnect();
+  const auto objects = listener.objects();
+  ASSERT_EQ(objects.size(), 2U);
+  const TuioObject& fromTable = objects[0].getSymbolID() == 4 ? objects[0] : objects[1];
+  const TuioObject& fromWindow = objects[0].getSymbolID() == 4 ? objects[1] : objects[0];
+  EXPECT_NEAR(fromTable.getX(), 0.9F, 1e-5F);
+  EXPECT_NEAR(fromTable.getY(), 0.2F, 1e-5F);
+  EXPECT_NEAR(fromTable.getAngle(), 3.1415927F / 2, 1e-5F);
+  EXPECT_EQ(fromWindow.getX(), 0.2F);
+  EXPECT_EQ(fromWindow.getY(), 0.1F);
+}
+
 }  // namespace
 }  // namespace mesarion::tuio

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "TrackerScript.h"
+#include "mesarion/Version.h"
 #include "osc/OSCSender.h"
 #include "tuio/TuioClient.h"
 #include "tuio/TuioListener.h"
@@ -83,6 +84,10 @@ int play(const std::string& file, const std::string& host, int port, int fps, bo
 // Prints each accepted frame's changes as the client reports them.
 class FramePrinter final : public tuio::TuioListener {
  public:
+  // With an orientation, each marker shows where the tracker saw it and where the
+  // game, set up with the same orientation, puts it.
+  explicit FramePrinter(tuio::TableOrientation orientation) : orientation_(orientation) {}
+
   void addTuioObject(const tuio::TuioObject& o) override { object("add", o); }
   void updateTuioObject(const tuio::TuioObject& o) override { object("update", o); }
   void removeTuioObject(const tuio::TuioObject& o) override { object("remove", o); }
@@ -98,24 +103,37 @@ class FramePrinter final : public tuio::TuioListener {
  private:
   void object(const char* what, const tuio::TuioObject& o) {
     ++changes_;
-    std::printf("%-6s marker %d (session %lld) at %.3f %.3f, %.0f degrees\n", what, o.getSymbolID(),
+    std::printf("%-6s marker %d (session %lld) at %.3f %.3f, %.0f degrees", what, o.getSymbolID(),
                 static_cast<long long>(o.getSessionID()), o.getX(), o.getY(), o.getAngleDegrees());
+    if (!orientation_.identity()) {
+      const tuio::TablePoint p = orientation_.point({o.getX(), o.getY()});
+      std::printf(" -> game %.3f %.3f, %.0f degrees", p.x, p.y, degrees(orientation_.angle(o.getAngle())));
+    }
+    std::printf("\n");
   }
   void cursor(const char* what, const tuio::TuioCursor& c) {
     ++changes_;
-    std::printf("%-6s cursor %d (session %lld) at %.3f %.3f\n", what, c.getCursorID(),
+    std::printf("%-6s cursor %d (session %lld) at %.3f %.3f", what, c.getCursorID(),
                 static_cast<long long>(c.getSessionID()), c.getX(), c.getY());
+    if (!orientation_.identity()) {
+      const tuio::TablePoint p = orientation_.point({c.getX(), c.getY()});
+      std::printf(" -> game %.3f %.3f", p.x, p.y);
+    }
+    std::printf("\n");
   }
+  static double degrees(float radians) { return radians / 3.14159265358979 * 180.0; }
+  tuio::TableOrientation orientation_;
   int changes_ = 0;
 };
 
-int watch(int port, const std::string& address, double seconds) {
+int watch(int port, const std::string& address, double seconds, const tuio::TableOrientation& orientation) {
   tuio::TuioClient client(port, address);
-  FramePrinter printer;
+  FramePrinter printer(orientation);
   client.addTuioListener(&printer);
   client.connect();
   if (!client.isConnected()) return 1;
   std::printf("Listening for TUIO on %s:%d (Ctrl+C stops)\n", address.c_str(), client.getPort());
+  if (!orientation.identity()) std::printf("Table orientation: %s\n", orientation.describe().c_str());
   std::fflush(stdout);
   const auto start = Clock::now();
   while (!stopRequested && (seconds <= 0 || std::chrono::duration<double>(Clock::now() - start).count() < seconds)) {
@@ -129,6 +147,7 @@ int watch(int port, const std::string& address, double seconds) {
 
 int main(int argc, char** argv) {
   CLI::App app{"A scripted TUIO tracker and a TUIO watcher for Mesarion.", "mesarion-tuio"};
+  app.set_version_flag("--version", std::string("mesarion-tuio ") + mesarion::kVersion);
   app.require_subcommand(1);
   app.footer(mesarion::tools::kScriptLanguageHelp);
 
@@ -154,6 +173,13 @@ int main(int argc, char** argv) {
       ->check(CLI::ValidIPV4)
       ->capture_default_str();
   watchCommand->add_option("--seconds", seconds, "Stop after this many seconds");
+  mesarion::tuio::TableOrientation orientation;
+  watchCommand
+      ->add_option("--rotate", orientation.rotate,
+                   "Also show each marker as the game puts it with this table rotation (as `rotate` in mesarion.conf)")
+      ->check(CLI::IsMember({0, 90, 180, 270}));
+  watchCommand->add_flag("--mirror-x", orientation.mirrorX, "... and with left and right swapped");
+  watchCommand->add_flag("--mirror-y", orientation.mirrorY, "... and with top and bottom swapped");
 
   try {
     app.parse(argc, argv);
@@ -163,5 +189,5 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   if (*playCommand) return play(file, host, port, fps, quiet);
-  return watch(watchPort, listen, seconds);
+  return watch(watchPort, listen, seconds, orientation);
 }
