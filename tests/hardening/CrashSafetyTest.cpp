@@ -256,7 +256,10 @@ TEST(TwoGamesAtOnce, NoCoinIsLostOverFiftyRounds) {
   TempDir data;
   TempDir logs;
   // A folder a first run has made: the first copy of the database is one game's alone.
+  // That run also made the settings file: two programs switching a new file's journal
+  // at the same instant find it locked, which the game's folder lock rules out.
   fs::copy_file(fs::path(MESARION_BUILD_ASSETS) / "db" / "Mesarion.db", data / "Mesarion.db");
+  { engine::Settings made(data / engine::Settings::kFileName); }
   std::vector<std::unique_ptr<ChildProcess>> players;
   for (int p = 0; p < 2; ++p) {
     players.push_back(std::make_unique<ChildProcess>(
