@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "engine/AudioOutput.h"
@@ -93,6 +95,19 @@ inline Percentiles percentiles(std::vector<double> values) {
   p.mean = sum / static_cast<double>(values.size());
   p.count = values.size();
   return p;
+}
+
+// A loopback UDP port nobody uses now, so a game's TUIO connection opens as it would.
+inline int freePort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+  close(fd);
+  return ntohs(at.sin_port);
 }
 
 // A fresh folder under the system's temporary directory, removed with the object.

@@ -104,8 +104,10 @@ void BM_DecodeOurs(benchmark::State& state) {
 }
 
 // oscpack's zero-copy parse of the same bytes, reading every value through its
-// checked accessors.
-void BM_DecodeOscpack(benchmark::State& state) {
+// checked accessors, or (kUnchecked) with the types taken from the tags and the
+// values read with no further test.
+template <bool kUnchecked>
+void decodeWithOscpack(benchmark::State& state) {
   const Bytes data = frameBytes(state.range(0));
   const auto* contents = reinterpret_cast<const char*>(data.data());
   for (auto _ : state) {
@@ -118,13 +120,13 @@ void BM_DecodeOscpack(benchmark::State& state) {
       for (auto arg = message.ArgumentsBegin(); arg != message.ArgumentsEnd(); ++arg) {
         switch (arg->TypeTag()) {
           case osc::INT32_TYPE_TAG:
-            sum.ints += arg->AsInt32();
+            sum.ints += kUnchecked ? arg->AsInt32Unchecked() : arg->AsInt32();
             break;
           case osc::FLOAT_TYPE_TAG:
-            sum.floats += arg->AsFloat();
+            sum.floats += kUnchecked ? arg->AsFloatUnchecked() : arg->AsFloat();
             break;
           case osc::STRING_TYPE_TAG:
-            sum.text += std::strlen(arg->AsString());
+            sum.text += std::strlen(kUnchecked ? arg->AsStringUnchecked() : arg->AsString());
             break;
           default:
             break;
@@ -136,38 +138,8 @@ void BM_DecodeOscpack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-// oscpack's parse of the same bytes with its unchecked accessors: the types are
-// taken from the tags and the values read with no further test.
-void BM_DecodeOscpackUnchecked(benchmark::State& state) {
-  const Bytes data = frameBytes(state.range(0));
-  const auto* contents = reinterpret_cast<const char*>(data.data());
-  for (auto _ : state) {
-    Checksum sum;
-    const osc::ReceivedPacket packet(contents, data.size());
-    const osc::ReceivedBundle bundle(packet);
-    for (auto element = bundle.ElementsBegin(); element != bundle.ElementsEnd(); ++element) {
-      const osc::ReceivedMessage message(*element);
-      sum.text += std::strlen(message.AddressPattern());
-      for (auto arg = message.ArgumentsBegin(); arg != message.ArgumentsEnd(); ++arg) {
-        switch (arg->TypeTag()) {
-          case osc::INT32_TYPE_TAG:
-            sum.ints += arg->AsInt32Unchecked();
-            break;
-          case osc::FLOAT_TYPE_TAG:
-            sum.floats += arg->AsFloatUnchecked();
-            break;
-          case osc::STRING_TYPE_TAG:
-            sum.text += std::strlen(arg->AsStringUnchecked());
-            break;
-          default:
-            break;
-        }
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
-}
+void BM_DecodeOscpack(benchmark::State& state) { decodeWithOscpack<false>(state); }
+void BM_DecodeOscpackUnchecked(benchmark::State& state) { decodeWithOscpack<true>(state); }
 
 // liblo has no public bundle reader: the bundle is walked by its element sizes and
 // each element read with lo_message_deserialise, then every value read.

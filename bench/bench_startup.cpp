@@ -24,19 +24,6 @@ namespace {
 
 constexpr int kRuns = 10;
 
-// A port nobody uses now, so the figures' TUIO connection opens as it would.
-int freePort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof at;
-  bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-  close(fd);
-  return ntohs(at.sin_port);
-}
-
 struct Run {
   double toMarkMs = -1;  // to the first line containing the mark; -1 without one
   double toExitMs = 0;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "camera/CardTracker.h"
 #include "camera/GreyImage.h"
 #include "camera/SyntheticDesk.h"
+#include "support/TempDir.h"
 
 namespace mesarion::camera::testing {
 
@@ -83,24 +83,7 @@ inline bool writeVideo(const std::vector<GreyImage>& frames, const std::filesyst
 }
 
 // A folder removed with everything in it when the test ends.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("mesarion-camera-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = mesarion::testing::TempDir;
 
 // One frame of a sequence: the cards on the mat and what the picture looks like.
 struct DeskFrame {

@@ -45,16 +45,6 @@ class CarriedFigures : public TableFixture {
   }
   // Answers given so far (counted up to three).
   std::int64_t evaluations() const { return stored(keys::numeroActividades); }
-  // A figure rests on a target until it is used, then is lifted.
-  ::testing::AssertionResult use(const std::string& path, int figure, const std::function<bool()>& done) {
-    restFigureOn(path, figure);
-    const bool ok = runUntil(done, kDwellFrames);
-    liftFigure(figure);
-    frame();
-    if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "figure " << figure << " on " << path << " did nothing; log:\n"
-                                         << logText(log);
-  }
 
   int answer = 0;
   int wrong = 0;

@@ -35,16 +35,6 @@ class ChildView : public TableFixture {
     other = wrong % 9 + 1;
   }
   std::int64_t evaluations() const { return stored(keys::numeroActividades); }
-  // A figure rests on a target until `done`, then is lifted.
-  ::testing::AssertionResult use(const std::string& path, int figure, const std::function<bool()>& done) {
-    restFigureOn(path, figure);
-    const bool ok = runUntil(done, kDwellFrames);
-    liftFigure(figure);
-    frame();
-    if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "figure " << figure << " on " << path << " did nothing; log:\n"
-                                         << logText(log);
-  }
   // The current scene drawn off-screen, and saved when pictures are asked for.
   engine::Renderer& draw(const char* picture = nullptr) {
     if (!renderer_) renderer_ = std::make_unique<engine::Renderer>(MESARION_BUILD_ASSETS, engine::Renderer::Options{});

@@ -119,6 +119,16 @@ class TableFixture : public ::testing::Test {
     for (int i = 0; i < maxFrames && !done(); ++i) frame();
     return done();
   }
+  // A figure rests on a target until `done` (the target was used), then is lifted.
+  ::testing::AssertionResult use(const std::string& path, int figure, const std::function<bool()>& done) {
+    restFigureOn(path, figure);
+    const bool ok = runUntil(done, kDwellFrames);
+    liftFigure(figure);
+    frame();
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "figure " << figure << " on " << path << " did nothing; log:\n"
+                                         << logText(log);
+  }
   ::testing::AssertionResult waitForScene(int index, int maxFrames) {
     if (runUntil([&] { return engine->sceneIndex() == index; }, maxFrames)) {
       return ::testing::AssertionSuccess();
