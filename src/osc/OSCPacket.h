@@ -18,6 +18,10 @@
 #include <variant>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "osc/ValueList.h"
 
 namespace mesarion::osc {
@@ -156,6 +160,23 @@ class OSCPacket {
     // one at a time. Nothing past the end is read.
     std::size_t length = 0;
     std::uint32_t seen = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at once while sixteen remain, which covers every text a tracker
+    // sends: one compare finds the zero and the bytes' top bits tell a byte above 127.
+    if (available >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+      const auto zeros = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_setzero_si128())));
+      const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(chunk));
+      if (zeros != 0) {
+        length = static_cast<std::size_t>(std::countr_zero(zeros));
+        const bool highBytes = (high & ((1U << length) - 1U)) != 0;
+        return {reinterpret_cast<const char*>(first), length, kShortCopy, highBytes,
+                4 * ((start + length + 4) / 4)};
+      }
+      seen = high != 0 ? 0x80U : 0U;
+      length = 16;
+    }
+#endif
     for (;;) {
       if (available - length < 4) {
         while (length < available && first[length] != 0) {

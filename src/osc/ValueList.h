@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -67,26 +68,27 @@ class ValueList {
     ++size_;
   }
 
-  // Appends through a cursor of its own and writes the list's size once, when it goes
-  // (on an exception too). The decoder's loop can then keep the cursor in a register:
-  // every value's kind is stored as a byte, which the compiler must otherwise assume
-  // may have changed the list's own size.
+  // Appends up to `room` values through a cursor of its own, into room reserved up
+  // front, and writes the list's size once, when it goes (on an exception too). The
+  // decoder's loop can then keep the cursor in a register: every value's kind is
+  // stored as a byte, which the compiler must otherwise assume may have changed the
+  // list's own size.
   class Filler {
    public:
     Filler(ValueList& list, std::size_t room) : list_(list) {
       list.reserve(list.size_ + room);
       cursor_ = list.data_ + list.size_;
-      limit_ = list.data_ + list.capacity_;
+      limit_ = cursor_ + room;
     }
     ~Filler() { list_.size_ = static_cast<std::size_t>(cursor_ - list_.data_); }
     Filler(const Filler&) = delete;
     Filler& operator=(const Filler&) = delete;
 
+    // One more value, past the room the filler was made with is a logic error.
     template <class Kind, class... Args>
     Value& emplace(std::in_place_type_t<Kind> kind, Args&&... args) {
-      if (cursor_ == limit_) {
-        cursor_ = list_.grown(cursor_);
-        limit_ = list_.data_ + list_.capacity_;
+      if (cursor_ == limit_) [[unlikely]] {
+        throw std::logic_error("ValueList::Filler: more values than the room reserved");
       }
       Value* added = std::construct_at(cursor_, kind, std::forward<Args>(args)...);
       ++cursor_;
@@ -104,8 +106,11 @@ class ValueList {
 
   // Only texts and packets own anything; numbers and empty values end without a call
   // through the variant's destructor, which would dispatch on the kind of each.
+  // The end is read once: a destructor the loop calls could, for all the compiler
+  // knows, change the list's own fields.
   void destroyAll() noexcept {
-    for (Value* value = data_; value != data_ + size_; ++value) {
+    Value* const end = data_ + size_;
+    for (Value* value = data_; value != end; ++value) {
       if (std::holds_alternative<std::string>(*value) || std::holds_alternative<std::shared_ptr<OSCPacket>>(*value)) {
         std::destroy_at(value);
       }
@@ -122,13 +127,6 @@ class ValueList {
     }
     data_ = moved;
     capacity_ = capacity;
-  }
-  // For a Filler that has reached the end of the room: counts what it wrote, grows,
-  // and gives it its new cursor.
-  Value* grown(Value* cursor) {
-    size_ = static_cast<std::size_t>(cursor - data_);
-    moveTo(2 * capacity_);
-    return data_ + size_;
   }
 
   alignas(Value) std::array<std::byte, kInlineCapacity * sizeof(Value)> inline_;

@@ -151,6 +151,19 @@ void TuioClient::requireNotReceiveThread(const char* operation) const {
   }
 }
 
+template <class Value>
+Value TuioClient::readUnderPacketLock(const Value& value) const {
+  if (std::this_thread::get_id() == receiveThreadId_.load()) {
+    return value;
+  }
+  const std::lock_guard lock(messageSync);
+  return value;
+}
+
+std::int32_t TuioClient::getCurrentFrame() const { return readUnderPacketLock(currentFrame); }
+
+TuioTime TuioClient::getCurrentTime() const { return readUnderPacketLock(currentTime); }
+
 void TuioClient::connect() {
   requireNotReceiveThread("connect");
   {

@@ -144,10 +144,10 @@ class TuioClient {
 
   Statistics getStatistics() const;
 
-  // Frame state of the sender whose frame came last, for the receive thread or while
-  // none runs.
-  std::int32_t getCurrentFrame() const noexcept { return currentFrame; }
-  TuioTime getCurrentTime() const { return currentTime; }
+  // Frame state of the sender whose frame came last. Safe from any thread: from a
+  // listener call the packet lock is already held, elsewhere it is taken.
+  std::int32_t getCurrentFrame() const;
+  TuioTime getCurrentTime() const;
   // Cursor-id bookkeeping, under cursorSync.
   std::int32_t getMaxCursorID() const;
   std::vector<std::int32_t> getFreeCursorIDs() const;
@@ -200,6 +200,9 @@ class TuioClient {
 
   void listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr<osc::OSCReceiver> local);
   void requireNotReceiveThread(const char* operation) const;
+  // A copy of `value`, a field the receive thread writes under messageSync.
+  template <class Value>
+  Value readUnderPacketLock(const Value& value) const;
   void openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared_ptr<osc::OSCReceiver>& local);
 
   void handleElement(const osc::OSCPacket& packet, PacketContext& context, int depth);

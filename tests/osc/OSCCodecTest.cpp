@@ -538,8 +538,11 @@ TEST(OSCRoundTrip, ShortTextEndingTheDatagramIsReadWithoutReadingPastIt) {
 }
 
 TEST(OSCRoundTrip, TextOfEveryShortLengthWithAndWithoutHighBytes) {
-  // The string reader goes four bytes at a time: every length and every place of the
-  // zero byte within a word, with a byte above 127 anywhere or nowhere.
+  // The string reader goes sixteen bytes at a time when that many remain and four at
+  // a time near the end: every length and every place of the zero byte within a
+  // word, with a byte above 127 anywhere or nowhere, at the end of the datagram or
+  // with bytes after it.
+  enum class Room { Padded, Unpadded, Followed };
   for (std::size_t length = 0; length <= 24; ++length) {
     for (std::size_t high = 0; high <= length; ++high) {  // `length` means none
       Bytes text(length, 'k');
@@ -548,14 +551,17 @@ TEST(OSCRoundTrip, TextOfEveryShortLengthWithAndWithoutHighBytes) {
         text[high] = 0xE9;
         expected[high] = '?';
       }
-      for (const bool padded : {true, false}) {
+      for (const Room room : {Room::Padded, Room::Unpadded, Room::Followed}) {
         Bytes data = concat(bytesOf("/s\0\0,s\0\0"sv), text, Bytes{0});
-        if (padded) {
+        if (room != Room::Unpadded) {
           data.resize(8 + 4 * (length / 4 + 1), 0);
+        }
+        if (room == Room::Followed) {
+          data.insert(data.end(), 16, 0x80);  // past the message: never read as its text
         }
         const auto decoded = asMessage(OSCPacket::Unpack(data));
         ASSERT_THAT(decoded->Values(), ElementsAre(Value(expected)))
-            << "length " << length << ", high byte at " << high << (padded ? ", padded" : ", unpadded");
+            << "length " << length << ", high byte at " << high << ", room " << static_cast<int>(room);
       }
     }
   }
