@@ -19,7 +19,13 @@ std::shared_ptr<OSCBundle> OSCBundle::Unpack(ByteSpan bytes, std::size_t& start,
 
 std::shared_ptr<OSCBundle> OSCBundle::unpackNested(ByteSpan bytes, std::size_t& start, int depth) {
   const std::size_t bundleStart = start;
-  if (unpackStringView(bytes, start) != std::string_view(BUNDLE)) {
+  // The marker with its zero is exactly eight bytes: compared as one block when they
+  // are all there, read as a string field otherwise.
+  constexpr std::string_view kMarkerField("#bundle\0", 8);
+  if (bytes.size() - start >= kMarkerField.size() &&
+      std::memcmp(bytes.data() + start, kMarkerField.data(), kMarkerField.size()) == 0) {
+    start += kMarkerField.size();
+  } else if (unpackStringView(bytes, start) != std::string_view(BUNDLE)) {
     return nullptr;
   }
   if (depth >= kMaxNesting) {
