@@ -38,8 +38,10 @@ value() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
-run osc bench_osc --benchmark_filter='Decode(Ours|OscpackUnchecked)/' --benchmark_min_time=0.5 \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+# Repetitions interleaved at random, so that a slower spell of a shared machine falls
+# on both decoders alike.
+run osc bench_osc --benchmark_filter='Decode(Ours|OscpackUnchecked)/' --benchmark_min_time=0.2 \
+  --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 run frame bench_frame --benchmark_filter='Draw(Ours|PlainSdl)'
 run receive bench_frame --benchmark_filter='ReceivePathAllocations'
 run scenes bench_scene_change

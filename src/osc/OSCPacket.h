@@ -261,11 +261,12 @@ class OSCPacket {
   static std::uint64_t big64At(ByteSpan bytes, std::size_t at) {
     requireBytes(bytes, at, 8);
     const std::uint8_t* p = bytes.data() + at;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      value = (value << 8U) | p[i];
-    }
-    return value;
+    // Spelt out as two words, which the compiler reads as one load and a byte swap.
+    const std::uint32_t high =
+        (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
+    const std::uint32_t low =
+        (std::uint32_t{p[4]} << 24U) | (std::uint32_t{p[5]} << 16U) | (std::uint32_t{p[6]} << 8U) | p[7];
+    return (std::uint64_t{high} << 32U) | low;
   }
 
   std::optional<Bytes> binaryData;

@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -104,14 +105,18 @@ class ValueList {
  private:
   Value* inlineData() noexcept { return std::launder(reinterpret_cast<Value*>(inline_.data())); }
 
-  // Only texts and packets own anything; numbers and empty values end without a call
-  // through the variant's destructor, which would dispatch on the kind of each.
-  // The end is read once: a destructor the loop calls could, for all the compiler
-  // knows, change the list's own fields.
+  // Only texts and packets own anything, and they are the last two kinds: numbers and
+  // empty values end without a call through the variant's destructor, which would
+  // dispatch on the kind of each. The end is read once: a destructor the loop calls
+  // could, for all the compiler knows, change the list's own fields.
+  static constexpr std::size_t kFirstOwningKind = 5;
+  static_assert(std::is_same_v<std::variant_alternative_t<kFirstOwningKind, Value>, std::string> &&
+                std::is_same_v<std::variant_alternative_t<kFirstOwningKind + 1, Value>, std::shared_ptr<OSCPacket>> &&
+                std::variant_size_v<Value> == kFirstOwningKind + 2);
   void destroyAll() noexcept {
     Value* const end = data_ + size_;
     for (Value* value = data_; value != end; ++value) {
-      if (std::holds_alternative<std::string>(*value) || std::holds_alternative<std::shared_ptr<OSCPacket>>(*value)) {
+      if (value->index() >= kFirstOwningKind) {  // a valueless one too, which is harmless
         std::destroy_at(value);
       }
     }
