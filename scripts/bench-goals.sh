@@ -72,9 +72,11 @@ ahead=$(value scenes BM_FirstVisit/2/iterations:1 worst_prepare_ms)
 atLoad=$(value scenes BM_FirstVisit/1/iterations:1 worst_prepare_ms)
 printf '| Longest preparation in a scene-loading frame, ms (all made while it loads) | %.2f | %.2f | %s | measured |\n' "$ahead" "$atLoad" "$(ratio "$ahead" "$atLoad")"
 for n in 1 10 32; do
+  markers=markers
+  [ "$n" = 1 ] && markers=marker
   ours=$(value osc "BM_DecodeOurs/$n""_median" real_time)
   theirs=$(value osc "BM_DecodeOscpackUnchecked/$n""_median" real_time)
-  printf '| Decode, %s markers, ns (oscpack, unchecked) | %.0f | %.0f | %s | <= 1.00 |\n' "$n" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+  printf '| Decode, %s %s, ns (oscpack, unchecked) | %.0f | %.0f | %s | <= 1.00 |\n' "$n" "$markers" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
 done
 allocs=$(value receive BM_ReceivePathAllocations/iterations:3000 allocs_per_bundle)
 printf '| Heap allocations a bundle on the receive path, steady state | %s | - | - | 0 |\n' "$allocs"
@@ -83,8 +85,8 @@ for sentence in question instruction description; do
   bare=$(value speech "BM_BareEspeakSynth/$sentence/manual_time" real_time)
   printf '| Speech, %s, ms (bare espeak_Synth) | %.2f | %.2f | %s | <= 1.20 |\n' "$sentence" "$ours" "$bare" "$(ratio "$ours" "$bare")"
 done
-for sender in VirtualTableFrame ScriptedTrackerFrame; do
-  time=$(value senders "BM_$sender" real_time)
-  allocs=$(value senders "BM_$sender" allocs_per_frame)
-  printf '| %s, 9 markers, us a frame (allocations a frame) | %.2f (%s) | - | - | measured |\n' "$sender" "$time" "$allocs"
+for sender in "VirtualTableFrame:Virtual table's" "ScriptedTrackerFrame:Scripted tracker's"; do
+  time=$(value senders "BM_${sender%%:*}" real_time)
+  allocs=$(value senders "BM_${sender%%:*}" allocs_per_frame)
+  printf '| %s frame, 9 markers, µs a frame (allocations a frame) | %.2f (%.0f) | - | - | measured |\n' "${sender#*:}" "$time" "$allocs"
 done
