@@ -192,9 +192,13 @@ void VirtualTable::draw(engine::Renderer& r) {
     const engine::Vec2 c = toCanvas(m.x, m.y);
     r.fillRect({c.x - 4, kH - c.y - 4, 8, 8}, {40, 60, 90, 160});
   }
+  // Along the bottom edge, where no scene keeps a control: the top holds the round
+  // pause and home buttons.
   if (realTracker_) {
-    r.fillRect({0, 0, left, 34}, {30, 120, 60, 220});
-    r.drawText("Mesa real conectada: F2 guarda las figuras virtuales", 12, 6, 20, {255, 255, 255, 255});
+    constexpr float kBandHeight = 26.0F;
+    r.fillRect({0, kH - kBandHeight, left, kBandHeight}, {30, 120, 60, 220});
+    r.drawText("Mesa real conectada: F2 guarda las figuras virtuales", 12, kH - kBandHeight + 3, 18,
+               {255, 255, 255, 255});
   }
 }
 
