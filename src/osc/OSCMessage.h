@@ -76,8 +76,7 @@ class OSCMessage : public OSCPacket {
     if (at + 4 > bytes.size()) [[unlikely]] {
       return big32At(bytes, at);  // throws
     }
-    const std::uint8_t* p = bytes.data() + at;
-    return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
+    return big32(bytes.data() + at);
   }
   // The position past the blob at `at`: its size, its bytes and their padding.
   static std::size_t pastBlob(ByteSpan bytes, std::size_t at);

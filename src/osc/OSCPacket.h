@@ -255,18 +255,17 @@ class OSCPacket {
   // Checked reads at a position that they leave alone.
   static std::uint32_t big32At(ByteSpan bytes, std::size_t at) {
     requireBytes(bytes, at, 4);
-    const std::uint8_t* p = bytes.data() + at;
-    return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
+    return big32(bytes.data() + at);
   }
   static std::uint64_t big64At(ByteSpan bytes, std::size_t at) {
     requireBytes(bytes, at, 8);
     const std::uint8_t* p = bytes.data() + at;
-    // Spelt out as two words, which the compiler reads as one load and a byte swap.
-    const std::uint32_t high =
-        (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
-    const std::uint32_t low =
-        (std::uint32_t{p[4]} << 24U) | (std::uint32_t{p[5]} << 16U) | (std::uint32_t{p[6]} << 8U) | p[7];
-    return (std::uint64_t{high} << 32U) | low;
+    return (std::uint64_t{big32(p)} << 32U) | big32(p + 4);
+  }
+  // The four bytes at `p`, which the caller has checked; the compiler reads the
+  // shifts as one load and a byte swap.
+  static std::uint32_t big32(const std::uint8_t* p) noexcept {
+    return (std::uint32_t{p[0]} << 24U) | (std::uint32_t{p[1]} << 16U) | (std::uint32_t{p[2]} << 8U) | p[3];
   }
 
   std::optional<Bytes> binaryData;
