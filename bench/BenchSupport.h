@@ -19,9 +19,6 @@
 #include <vector>
 
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
@@ -30,6 +27,7 @@
 #include "engine/Scene.h"
 #include "engine/Settings.h"
 #include "osc/OSCPacket.h"
+#include "osc/UdpSocket.h"
 #include "speech/RecordingSpeaker.h"
 #include "tracking/TuioManager.h"
 #include "tuio/TuioClient.h"
@@ -98,17 +96,7 @@ inline Percentiles percentiles(std::vector<double> values) {
 }
 
 // A loopback UDP port nobody uses now, so a game's TUIO connection opens as it would.
-inline int freePort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof at;
-  bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-  close(fd);
-  return ntohs(at.sin_port);
-}
+inline int freePort() { return osc::UdpSocket::bind("127.0.0.1", 0).localPort(); }
 
 // A fresh folder under the system's temporary directory, removed with the object.
 class TempFolder {

@@ -7,12 +7,9 @@
 // without a good driver.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +19,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "osc/OSCSender.h"
 
 extern char** environ;
 
@@ -83,22 +81,17 @@ class MovingTracker {
 
  private:
   void run() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<std::uint16_t>(port_));
+    osc::OSCSender sender("127.0.0.1", port_);
     tuio::TuioTracker tracker("bench");
     auto next = Clock::now();
     for (int frame = 0; !stop_; ++frame) {
       const float t = static_cast<float>(frame) / 60.0F;
       tracker.move(2, 0.35F + 0.15F * std::cos(t), 0.75F + 0.1F * std::sin(t));
       const auto bytes = tracker.nextFrame();
-      sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      sender.Send(bytes);
       next += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(next);
     }
-    close(fd);
   }
 
   int port_;

@@ -4,15 +4,11 @@
 // allocations a frame, counted by the replaced operator new.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "AllocationCounter.h"
 #include "BenchSupport.h"
 #include "TrackerScript.h"
 #include "osc/OSCSender.h"
+#include "osc/UdpSocket.h"
 #include "sim/VirtualTable.h"
 
 namespace mesarion::bench {
@@ -22,23 +18,10 @@ namespace {
 // drops what does not fit.
 class Sink {
  public:
-  Sink() : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    bind(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length);
-    port_ = ntohs(at.sin_port);
-  }
-  ~Sink() { close(fd_); }
-  Sink(const Sink&) = delete;
-  Sink& operator=(const Sink&) = delete;
-  std::int32_t port() const { return port_; }
+  std::int32_t port() const { return socket_.localPort(); }
 
  private:
-  int fd_;
-  std::int32_t port_ = 0;
+  osc::UdpSocket socket_ = osc::UdpSocket::bind("127.0.0.1", 0);
 };
 
 // The virtual table's frame with its nine figures down: the bundle made and sent
