@@ -182,24 +182,7 @@ void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_vie
 
 std::string GameDatabase::checkWritable() {
   if (!connection_.isOpen()) return "no database is open";
-  try {
-    connection_.exec("BEGIN IMMEDIATE");
-  } catch (const sqlite::Error& e) {
-    // Another program writing just now says nothing of whether this one can.
-    return e.isBusy() ? std::string() : std::string(e.what());
-  }
-  std::string problem;
-  try {
-    connection_.exec("CREATE TABLE mesarion_write_probe (x INTEGER)");
-  } catch (const sqlite::Error& e) {
-    problem = e.what();
-  }
-  try {
-    connection_.exec("ROLLBACK");
-  } catch (const sqlite::Error& e) {
-    if (problem.empty()) problem = e.what();
-  }
-  return problem;
+  return connection_.writeProblem();
 }
 
 void GameDatabase::openFile(const fs::path& file) {

@@ -174,24 +174,7 @@ std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t del
 }
 
 std::string Settings::checkWritable() {
-  try {
-    db_.exec("BEGIN IMMEDIATE");
-  } catch (const sqlite::Error& e) {
-    // Another program writing just now says nothing of whether this one can.
-    return e.isBusy() ? std::string() : std::string(e.what());
-  }
-  std::string problem;
-  try {
-    db_.exec("CREATE TABLE mesarion_write_probe (x INTEGER)");
-  } catch (const sqlite::Error& e) {
-    problem = e.what();
-  }
-  try {
-    db_.exec("ROLLBACK");
-  } catch (const sqlite::Error& e) {
-    if (problem.empty()) problem = e.what();
-  }
-  return problem;
+  return db_.writeProblem();
 }
 
 bool Settings::deleteAll() {

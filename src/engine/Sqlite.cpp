@@ -113,6 +113,26 @@ std::optional<std::int64_t> Connection::scalar(std::string_view sql) {
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+std::string Connection::writeProblem() {
+  try {
+    exec("BEGIN IMMEDIATE");
+  } catch (const Error& e) {
+    return e.isBusy() ? std::string() : std::string(e.what());
+  }
+  std::string problem;
+  try {
+    exec("CREATE TABLE mesarion_write_probe (x INTEGER)");
+  } catch (const Error& e) {
+    problem = e.what();
+  }
+  try {
+    exec("ROLLBACK");
+  } catch (const Error& e) {
+    if (problem.empty()) problem = e.what();
+  }
+  return problem;
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   if (db == nullptr) throw Error("sqlite3_prepare_v2", "the database is not open", SQLITE_MISUSE);
   const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);

@@ -61,6 +61,10 @@ class Connection {
   // The first column of the first row as an integer, or nothing when there is no row.
   std::optional<std::int64_t> scalar(std::string_view sql);
   int changes() const;
+  // Whether this connection may write its file: a table made in a transaction that is
+  // rolled back. Empty when it may (or when another program is writing just now,
+  // which says nothing of this one), else SQLite's reason.
+  std::string writeProblem();
   const std::filesystem::path& file() const { return file_; }
 
  private:
