@@ -7,7 +7,7 @@
 namespace mesarion::camera {
 
 CardSender::CardSender(std::string host, std::function<std::int32_t()> port)
-    : host_(std::move(host)), port_(std::move(port)) {}
+    : sender_(std::move(host), std::move(port)) {}
 
 CardSender::~CardSender() = default;
 
@@ -33,21 +33,10 @@ bool CardSender::send(const std::vector<CardPose>& cards) {
   }
   const std::vector<std::uint8_t> frame = tracker_.nextFrame();
 
-  const std::int32_t port = port_ ? port_() : 0;
-  if (port != openPort_) {
-    sender_.reset();
-    openPort_ = port;
-    // An address that is not IPv4 was refused when the options were read; here a
-    // failure only means nothing is sent until the port changes again.
-    if (port > 0) {
-      try {
-        sender_ = std::make_unique<osc::OSCSender>(host_, port);
-      } catch (const std::exception&) {
-        sender_.reset();
-      }
-    }
-  }
-  return sender_ != nullptr && sender_->Send(frame);
+  // An address that is not IPv4 was refused when the options were read; here a
+  // failure only means nothing is sent until the port changes again.
+  osc::OSCSender* sender = sender_.current();
+  return sender != nullptr && sender->Send(frame);
 }
 
 }  // namespace mesarion::camera

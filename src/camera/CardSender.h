@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "camera/CardTracker.h"
+#include "osc/OSCSender.h"
 #include "tuio/TuioTracker.h"
-
-namespace mesarion::osc {
-class OSCSender;
-}
 
 namespace mesarion::camera {
 
@@ -35,10 +32,7 @@ class CardSender {
   const tuio::TuioTracker& tracker() const { return tracker_; }
 
  private:
-  std::string host_;
-  std::function<std::int32_t()> port_;
-  std::int32_t openPort_ = 0;
-  std::unique_ptr<osc::OSCSender> sender_;
+  osc::FollowingSender sender_;
   tuio::TuioTracker tracker_{kSourceName};
 };
 

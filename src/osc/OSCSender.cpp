@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace mesarion::osc {
 
@@ -33,6 +34,27 @@ OSCSender::~OSCSender() {
 
 bool OSCSender::Send(std::span<const std::uint8_t> datagram) {
   return send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT) == static_cast<ssize_t>(datagram.size());
+}
+
+FollowingSender::FollowingSender(std::string host, std::function<std::int32_t()> port, Failure onFailure)
+    : host_(std::move(host)), port_(std::move(port)), onFailure_(std::move(onFailure)) {}
+
+FollowingSender::~FollowingSender() = default;
+
+OSCSender* FollowingSender::current() {
+  const std::int32_t port = port_ ? port_() : 0;
+  if (port != openPort_) {
+    sender_.reset();
+    openPort_ = port;
+    if (port > 0) {
+      try {
+        sender_ = std::make_unique<OSCSender>(host_, port);
+      } catch (const std::exception& e) {
+        if (onFailure_) onFailure_(e);
+      }
+    }
+  }
+  return sender_.get();
 }
 
 }  // namespace mesarion::osc

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -21,6 +24,28 @@ class OSCSender {
 
  private:
   int fd_ = -1;
+};
+
+// An OSCSender to a host at a port asked again before every use, so a receiver that
+// reopens on another port is followed; port 0 means nowhere to send yet. A sender
+// that cannot be made goes to `onFailure` and is tried again once the port changes.
+class FollowingSender {
+ public:
+  using Failure = std::function<void(const std::exception&)>;
+  FollowingSender(std::string host, std::function<std::int32_t()> port, Failure onFailure = {});
+  ~FollowingSender();
+  FollowingSender(const FollowingSender&) = delete;
+  FollowingSender& operator=(const FollowingSender&) = delete;
+
+  // The sender to the port asked now, or none.
+  OSCSender* current();
+
+ private:
+  std::string host_;
+  std::function<std::int32_t()> port_;
+  Failure onFailure_;
+  std::int32_t openPort_ = 0;
+  std::unique_ptr<OSCSender> sender_;
 };
 
 }  // namespace mesarion::osc

@@ -23,25 +23,14 @@ constexpr float kTwoPi = 6.2831853F;
 
 VirtualTable::VirtualTable(std::function<std::int32_t()> localPort, std::function<std::uint64_t()> tablePackets,
                            bool enabled)
-    : localPort_(std::move(localPort)), tablePackets_(std::move(tablePackets)), enabled_(enabled) {}
-
-// The game's client opens its local port when the first scene connects, after this
-// table is made, and a new one after a reconnection.
-osc::OSCSender* VirtualTable::senderToGame() {
-  const std::int32_t port = localPort_ ? localPort_() : 0;
-  if (port != senderPort_) {
-    sender_.reset();
-    senderPort_ = port;
-    if (port > 0) {
-      try {
-        sender_ = std::make_unique<osc::OSCSender>("127.0.0.1", port);
-      } catch (const std::exception& e) {
-        engine::log::warning(std::string("The virtual table cannot send to the game: ") + e.what());
-      }
-    }
-  }
-  return sender_.get();
-}
+    // The game's client opens its local port when the first scene connects, after this
+    // table is made, and a new one after a reconnection.
+    : sender_("127.0.0.1", std::move(localPort),
+              [](const std::exception& e) {
+                engine::log::warning(std::string("The virtual table cannot send to the game: ") + e.what());
+              }),
+      tablePackets_(std::move(tablePackets)),
+      enabled_(enabled) {}
 
 VirtualTable::~VirtualTable() = default;
 
@@ -134,7 +123,7 @@ void VirtualTable::toggle() {
 void VirtualTable::send() {
   const bool figuresDown = tracker_.anyDown();
   if (!figuresDown && !sentFigures_) return;
-  osc::OSCSender* sender = senderToGame();
+  osc::OSCSender* sender = sender_.current();
   if (sender == nullptr) return;
   sender->Send(tracker_.nextFrame());
   sentFigures_ = figuresDown;

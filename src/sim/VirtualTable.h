@@ -14,11 +14,8 @@
 
 #include "engine/Layer.h"
 #include "engine/Math.h"
+#include "osc/OSCSender.h"
 #include "tuio/TuioTracker.h"
-
-namespace mesarion::osc {
-class OSCSender;
-}
 
 namespace mesarion::sim {
 
@@ -75,13 +72,10 @@ class VirtualTable final : public engine::Layer {
   // A frame while a figure is down, and one more after the last is lifted, so the
   // game sees it go; nothing at all while the table is empty.
   void send();
-  osc::OSCSender* senderToGame();
   void watchForTracker(float dt);
 
   tuio::TuioTracker tracker_{kSourceName};
-  std::unique_ptr<osc::OSCSender> sender_;
-  std::int32_t senderPort_ = 0;
-  std::function<std::int32_t()> localPort_;
+  osc::FollowingSender sender_;
   std::function<std::uint64_t()> tablePackets_;
   std::function<std::optional<int>(engine::Vec2)> pictures_;
   bool enabled_;
