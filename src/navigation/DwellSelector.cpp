@@ -32,10 +32,12 @@ void DwellSelector::update(float dt) {
   } else {
     beforeDone();
     showText(kDoneText);
-    onComplete();
     // Once per resting, however long the figure stays on the full bar.
-    if (!completed_) engine::log::info(kDoneLog);
-    completed_ = true;
+    if (!completed_) {
+      completed_ = true;
+      engine::log::info(kDoneLog);
+      onComplete();
+    }
   }
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
 }

@@ -47,7 +47,8 @@ class DwellSelector : public engine::Script {
   virtual void onFillingFrame() {}
   // In a frame with a full bar, before "Done!" is shown.
   virtual void beforeDone() {}
-  // In a frame with a full bar, after "Done!" is shown.
+  // In the first frame with a full bar, after "Done!" is shown: once per resting,
+  // however long the figure stays on the full bar.
   virtual void onComplete() = 0;
   virtual void onEmptied() {}
 

@@ -5,11 +5,7 @@
 
 namespace mesarion::navigation {
 
-void ProgressPlay::onComplete() {
-  if (ran_) return;
-  ran_ = true;
-  sceneChange();
-}
+void ProgressPlay::onComplete() { sceneChange(); }
 
 void ProgressPlay::sceneChange() {
   if (accion) {

@@ -21,15 +21,10 @@ class ProgressPlay : public DwellSelector {
   void sceneChange();
 
  protected:
-  // The full bar stays full while the figure stays; the operation runs on the first
-  // full frame only, so a panel is toggled once, not every frame.
   void onComplete() override;
-  void onEmptied() override { ran_ = false; }
 
  private:
   MESARION_SCRIPT_ACCESS(ProgressPlay);
-
-  bool ran_ = false;
 };
 
 }  // namespace mesarion::navigation

@@ -16,12 +16,9 @@ class PulsarAlReposar : public DwellSelector {
 
  protected:
   void onComplete() override;
-  void onEmptied() override { used_ = false; }
 
  private:
   MESARION_SCRIPT_ACCESS(PulsarAlReposar);
-
-  bool used_ = false;
 };
 
 }  // namespace mesarion::navigation
