@@ -151,24 +151,22 @@ void TuioClient::requireNotReceiveThread(const char* operation) const {
   }
 }
 
-template <class Value>
-Value TuioClient::readUnderPacketLock(const Value& value) const {
-  if (std::this_thread::get_id() == receiveThreadId_.load()) {
-    return value;
-  }
-  const std::lock_guard lock(messageSync);
-  return value;
+std::int32_t TuioClient::getCurrentFrame() const {
+  const std::lock_guard lock(frameStateSync);
+  return currentFrame;
 }
 
-std::int32_t TuioClient::getCurrentFrame() const { return readUnderPacketLock(currentFrame); }
-
-TuioTime TuioClient::getCurrentTime() const { return readUnderPacketLock(currentTime); }
+TuioTime TuioClient::getCurrentTime() const {
+  const std::lock_guard lock(frameStateSync);
+  return currentTime;
+}
 
 void TuioClient::connect() {
   requireNotReceiveThread("connect");
   {
     const std::lock_guard lock(messageSync);
     TuioTime::initSession();
+    const std::lock_guard frameLock(frameStateSync);
     currentTime.reset();
     for (const auto& sender : senders_) {
       sender->currentTime.reset();
@@ -512,6 +510,7 @@ void TuioClient::handleMessage(const OSCMessage& message, PacketContext& context
       refreshListeners(sender->currentTime);
     }
     objects ? sender->objects.clearFrame() : sender->cursors.clearFrame();
+    const std::lock_guard frameLock(frameStateSync);
     currentFrame = sender->currentFrame;
     currentTime = sender->currentTime;
   }

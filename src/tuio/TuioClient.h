@@ -11,7 +11,8 @@
 // setPort, setListenAddress and the listener-list operations; the receive thread runs
 // the receive loop, handles every packet and makes every listener call. The registry
 // getters and getStatistics may be called from any thread. Locks, always in this
-// order: messageSync, then objectSync or cursorSync (never both).
+// order: messageSync, then objectSync or cursorSync (never both); frameStateSync only
+// ever last, to copy the frame state.
 #pragma once
 
 #include <atomic>
@@ -144,8 +145,8 @@ class TuioClient {
 
   Statistics getStatistics() const;
 
-  // Frame state of the sender whose frame came last. Safe from any thread: from a
-  // listener call the packet lock is already held, elsewhere it is taken.
+  // Frame state of the sender whose frame came last. Safe from any thread, a listener
+  // call included: it has a lock of its own, held only to copy it.
   std::int32_t getCurrentFrame() const;
   TuioTime getCurrentTime() const;
   // Cursor-id bookkeeping, under cursorSync.
@@ -200,9 +201,6 @@ class TuioClient {
 
   void listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr<osc::OSCReceiver> local);
   void requireNotReceiveThread(const char* operation) const;
-  // A copy of `value`, a field the receive thread writes under messageSync.
-  template <class Value>
-  Value readUnderPacketLock(const Value& value) const;
   void openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared_ptr<osc::OSCReceiver>& local);
 
   void handleElement(const osc::OSCPacket& packet, PacketContext& context, int depth);
@@ -285,8 +283,10 @@ class TuioClient {
   PacketContext directContext_;
   // Working lists kept between frames, so a steady frame allocates nothing.
   std::vector<std::int64_t> idScratch_;
+  // Under frameStateSync, a lock taken after any other and only to copy them.
   std::int32_t currentFrame = 0;
   TuioTime currentTime;
+  mutable std::mutex frameStateSync;
   std::vector<TuioListener*> listenerList;
 
   std::atomic<std::uint64_t> packetsReceived_{0};
