@@ -29,6 +29,8 @@ Engine::~Engine() {
 void Engine::useDataFolder(const std::filesystem::path& folder, std::unique_ptr<Settings> settings) {
   platform_ = Platform(platform_.dataPath(), folder);
   settings_ = std::move(settings);
+  // As the first settings: a failed write is a notice on screen, never an exception.
+  settings_->reportTo(&storage_);
 }
 
 void Engine::loadSceneList() {

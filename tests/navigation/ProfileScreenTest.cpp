@@ -62,5 +62,15 @@ TEST_F(ProfileScreen, AFigureRestingOnAProfilePlaysAsThatChild) {
   EXPECT_EQ(engine::Settings(data / engine::Settings::kFileName).get(data::keys::DineroUsuario), 500);
 }
 
+// The chosen child's settings report a failed save as the first ones do: the notice
+// on screen, and the game goes on.
+TEST_F(ProfileScreen, AFailedSaveAfterTheSwitchIsANoticeNotAnError) {
+  chooser.use("ana");
+  engine->settings().connection().exec("PRAGMA query_only = ON");
+  EXPECT_FALSE(engine->settings().set(data::keys::DineroUsuario, 20));
+  EXPECT_FALSE(engine->storageStatus().saving());
+  EXPECT_EQ(engine->storageStatus().failures(), 1);
+}
+
 }  // namespace
 }  // namespace mesarion::testing
