@@ -60,12 +60,12 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
     // The tracker's floats and integers first, tested directly: cheaper than a jump
     // through a table for every argument.
     if (*tag == FLOAT) {
-      values.emplace(std::in_place_type<float>, std::bit_cast<float>(argument32(bytes, at)));
+      values.emplace(std::in_place_type<float>, std::bit_cast<float>(big32At(bytes, at)));
       at += 4;
       continue;
     }
     if (*tag == INTEGER) {
-      values.emplace(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(argument32(bytes, at)));
+      values.emplace(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(big32At(bytes, at)));
       at += 4;
       continue;
     }

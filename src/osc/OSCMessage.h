@@ -69,15 +69,6 @@ class OSCMessage : public OSCPacket {
   // Decodes the arguments that the tags name, from just after the tag string;
   // returns the position after the last one, and tells whether a symbol was read.
   static std::size_t unpackArguments(ByteSpan bytes, const TextField& tags, ValueList& list, bool& symbols);
-  // A four-byte argument at `at`. The position of an argument never lies more than a
-  // text's padding (three bytes) past the end, so one comparison tells whether all
-  // four bytes are there.
-  static std::uint32_t argument32(ByteSpan bytes, std::size_t at) {
-    if (at + 4 > bytes.size()) [[unlikely]] {
-      return big32At(bytes, at);  // throws
-    }
-    return big32(bytes.data() + at);
-  }
   // The position past the blob at `at`: its size, its bytes and their padding.
   static std::size_t pastBlob(ByteSpan bytes, std::size_t at);
   [[noreturn]] static void throwNegativeBlobSize(std::size_t at, std::int32_t size);

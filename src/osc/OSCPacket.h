@@ -273,9 +273,11 @@ class OSCPacket {
   ValueList values;
 
  private:
-  // Every read of outside bytes is checked first: a datagram is untrusted.
+  // Every read of outside bytes is checked first: a datagram is untrusted. A position
+  // never lies more than a text's padding (three bytes) past the end and a count is
+  // at most a blob's 31-bit size, so the sum cannot wrap and one comparison is exact.
   static void requireBytes(ByteSpan bytes, std::size_t start, std::size_t count) {
-    if (start > bytes.size() || bytes.size() - start < count) {
+    if (start + count > bytes.size()) {
       throwPastEnd(bytes.size(), start, count);
     }
   }
