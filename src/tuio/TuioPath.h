@@ -19,7 +19,6 @@ class TuioPath {
 
  public:
   std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
   // The i-th point, oldest first; i < size().
   TuioPoint operator[](std::size_t i) const {
     const Stamp& s = stamp(i);
@@ -47,13 +46,6 @@ class TuioPath {
     oldest_ = (oldest_ + 1) % Capacity;
   }
 
-  // Empties the path; the ring keeps its room.
-  void clear() noexcept {
-    ring_.clear();
-    size_ = 0;
-    oldest_ = 0;
-  }
-
  private:
   struct Stamp {
     TuioTime time;
@@ -63,7 +55,9 @@ class TuioPath {
 
   const Stamp& stamp(std::size_t i) const {
     if (ring_.empty()) return near_[i];
-    return ring_[(oldest_ + i) % ring_.size()];
+    // Until the ring is full its oldest point is its first, and a constant divisor
+    // costs no division.
+    return ring_[(oldest_ + i) % Capacity];
   }
 
   std::array<Stamp, 2> near_{};
