@@ -11,6 +11,7 @@
 #include "app/Messages.h"
 #include "mesarion/Version.h"
 #include "speech/SpeechWorker.h"
+#include "targets/Fill.h"
 
 namespace mesarion::app {
 
@@ -144,8 +145,9 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
       ->check([](const std::string& text) {
         // A range alone lets "nan" through: it compares false with both ends.
         const auto factor = std::strtof(text.c_str(), nullptr);
-        return std::isfinite(factor) && factor >= 0.25F && factor <= 4.0F ? std::string()
-                                                                          : std::string(tr("expected 0.25 to 4"));
+        return std::isfinite(factor) && factor >= targets::kMinPace && factor <= targets::kMaxPace
+                   ? std::string()
+                   : std::string(tr("expected 0.25 to 4"));
       });
   cli.add_option("--rotate", o.orientation.rotate,
                  tr("Turn the whole table's markers clockwise by 0, 90, 180 or 270 degrees"))

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Error.h"
+#include "engine/Sqlite.h"
 
 namespace mesarion::data {
 
@@ -18,7 +19,7 @@ class DatabaseError : public Error {
   // SQLite's result code, 0 when the failure is not SQLite's.
   int code() const { return code_; }
   // Another connection held the file past the wait (SQLITE_BUSY or SQLITE_LOCKED).
-  bool isBusy() const { return code_ == 5 || code_ == 6; }
+  bool isBusy() const { return engine::sqlite::isBusyCode(code_); }
 
  private:
   int code_;

@@ -43,10 +43,12 @@ bool Error::isNoRoom() const {
   return primary == SQLITE_FULL || primary == SQLITE_IOERR;
 }
 
-bool Error::isBusy() const {
-  const int primary = code_ & 0xff;
+bool isBusyCode(int code) {
+  const int primary = code & 0xff;
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+bool Error::isBusy() const { return isBusyCode(code_); }
 
 bool Error::isDamagedFile() const {
   const int primary = code_ & 0xff;

@@ -16,6 +16,10 @@ struct sqlite3_stmt;
 
 namespace mesarion::engine::sqlite {
 
+// Another connection held the file past the wait: SQLite's busy or locked, from a
+// primary or an extended result code.
+bool isBusyCode(int code);
+
 // A failing SQLite call: which call, SQLite's own message and its result code.
 class Error : public ::mesarion::Error {
  public:
