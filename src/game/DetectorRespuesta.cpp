@@ -35,13 +35,9 @@ bool parseFigureNumber(const std::string& name, int& number) {
 }
 
 void DetectorRespuesta::onEnter(engine::Collider& other) {
-  // Kept while paused or over too, so arming again knows what is inside.
+  // Kept while paused or over too, so arming again knows what is inside; what is put
+  // in while a panel lies over the circle is no answer, then or after.
   if (!arrivals_.enter(*this, other)) return;
-  // What is put in while a panel lies over the circle is no answer, then or after.
-  if (targets::PanelModal::cubre(*this)) {
-    arrivals_.ignore(other);
-    return;
-  }
   if (!armado()) return;
   GameController* gc = controller();
   const std::string& name = other.sceneObject().name();

@@ -10,7 +10,6 @@
 #include "engine/ScriptRegistry.h"
 #include "targets/ArrivalFilter.h"
 #include "targets/Fill.h"
-#include "targets/PanelModal.h"
 
 namespace mesarion::game {
 

@@ -44,11 +44,6 @@ void DwellSelector::update(float dt) {
 
 void DwellSelector::onEnter(engine::Collider& other) {
   if (!arrivals_.enter(*this, other)) return;
-  // A figure put down while a panel lies over the target was not brought to it.
-  if (targets::PanelModal::cubre(*this)) {
-    arrivals_.ignore(other);
-    return;
-  }
   cambio = true;
 }
 

@@ -14,7 +14,6 @@
 #include "engine/Widgets.h"
 #include "targets/ArrivalFilter.h"
 #include "targets/Fill.h"
-#include "targets/PanelModal.h"
 
 namespace mesarion::navigation {
 

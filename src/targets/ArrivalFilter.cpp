@@ -4,6 +4,7 @@
 
 #include "engine/SceneObject.h"
 #include "engine/TriggerPass.h"
+#include "targets/PanelModal.h"
 
 namespace mesarion::targets {
 
@@ -14,7 +15,8 @@ std::vector<ArrivalFilter::Inside>::const_iterator ArrivalFilter::find(const eng
 bool ArrivalFilter::enter(const engine::Script& target, const engine::Collider& other) {
   // Reports reach the scripts of the collider's object; a target has one box.
   const auto* self = target.sceneObject().getComponent<engine::Collider>();
-  const bool counts = self == nullptr || engine::arrivalOf(*self, other) != engine::Arrival::Inherited;
+  const bool counts = (self == nullptr || engine::arrivalOf(*self, other) != engine::Arrival::Inherited) &&
+                      !PanelModal::cubre(target);
   // An entry left behind while the script was switched off is replaced, not doubled.
   if (const auto it = find(other); it != inside_.end()) inside_.erase(it);
   inside_.push_back({other.id(), counts});
@@ -33,12 +35,6 @@ bool ArrivalFilter::leave(const engine::Collider& other) {
   const bool counted = it->counts;
   inside_.erase(it);
   return counted;
-}
-
-void ArrivalFilter::ignore(const engine::Collider& other) {
-  for (Inside& i : inside_) {
-    if (i.collider == other.id()) i.counts = false;
-  }
 }
 
 void ArrivalFilter::ignorePresent() {

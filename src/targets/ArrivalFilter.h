@@ -1,6 +1,7 @@
 // Which colliders inside a target count for it. A figure only fills a target it
-// was brought to: one that was already resting where the target appeared, or
-// that stood on the table since the screen before, is ignored until it leaves;
+// was brought to: one that was already resting where the target appeared, that
+// stood on the table since the screen before, or that was put down while a panel
+// lay over the target, is ignored until it leaves;
 // its stays do not fill and its leave empties nothing. Every target keeps one and
 // feeds it its trigger reports. Holds collider ids only. Main thread only.
 #pragma once
@@ -24,9 +25,6 @@ class ArrivalFilter {
   // The target has been armed again under whatever is inside: all of it is
   // ignored until it leaves.
   void ignorePresent();
-  // One contact inside (a figure put down while a panel lay over the target) is
-  // ignored until it leaves.
-  void ignore(const engine::Collider& other);
 
  private:
   struct Inside {
