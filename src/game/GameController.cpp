@@ -1,5 +1,6 @@
 #include "game/GameController.h"
 
+#include "data/ActivityShown.h"
 #include "data/ComandoDB.h"
 #include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
@@ -118,11 +119,7 @@ void GameController::ConsultarActividad() {
   }
 }
 
-int GameController::actividadElegida() {
-  // Activity 1 unless the map was turned to a teacher's own activity.
-  const int actividad = engine().settings().get(keys::ActividadMapa);
-  return actividad > 0 ? actividad : data::schema::kActivity;
-}
+int GameController::actividadElegida() { return data::activityShown(engine().settings()); }
 
 void GameController::ComandoWhere_AND(int nivel) {
   data::ComandoDB::current().select(data::sql::questionOfLevel(nivel, actividadElegida()), data::RowErrors::AnyKind,

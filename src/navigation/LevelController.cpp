@@ -1,5 +1,6 @@
 #include "navigation/LevelController.h"
 
+#include "data/ActivityShown.h"
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
@@ -28,10 +29,7 @@ void LevelController::start() {
   ComandoWhere("*", niveles::kTable, niveles::kActividad, "=", actividadDelMapa());
 }
 
-int LevelController::actividadDelMapa() {
-  const int elegida = engine().settings().get(data::keys::ActividadMapa);
-  return elegida > 0 ? elegida : data::schema::kActivity;
-}
+int LevelController::actividadDelMapa() { return data::activityShown(engine().settings()); }
 
 void LevelController::ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
                                    std::string_view comparador, std::int32_t dato) {

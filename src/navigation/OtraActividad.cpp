@@ -1,5 +1,6 @@
 #include "navigation/OtraActividad.h"
 
+#include "data/ActivityShown.h"
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
@@ -10,17 +11,15 @@
 
 namespace mesarion::navigation {
 
-int OtraActividad::actual() {
-  const int elegida = engine().settings().get(data::keys::ActividadMapa);
-  return elegida > 0 ? elegida : data::schema::kActivity;
-}
+int OtraActividad::actual() { return data::activityShown(engine().settings()); }
 
 void OtraActividad::start() {
-  if (data::ComandoDB::current().scalar(data::sql::countOtherActivities(actual())) == 0) {
+  const int actividad = actual();
+  if (data::ComandoDB::current().scalar(data::sql::countOtherActivities(actividad)) == 0) {
     sceneObject().setActive(false);
     return;
   }
-  if (actividadMostrada != nullptr) actividadMostrada->setText("Actividad " + std::to_string(actual()));
+  if (actividadMostrada != nullptr) actividadMostrada->setText("Actividad " + std::to_string(actividad));
 }
 
 void OtraActividad::sceneChange() {
