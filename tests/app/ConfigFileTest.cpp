@@ -6,12 +6,12 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/ConfigFile.h"
+#include "support/DataFiles.h"
 #include "support/TempDir.h"
 
 namespace mesarion::app {
@@ -215,8 +215,7 @@ TEST(ConfigurationFile, ShippedExampleNamesEveryKeyAndChangesNothing) {
   EXPECT_EQ(o.virtualTable, defaults.virtualTable);
   EXPECT_EQ(o.voice, defaults.voice);
   EXPECT_TRUE(o.orientation.identity());
-  std::ifstream in(example);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = mesarion::testing::readBytes(example);
   for (const std::string& key : configurationKeys()) {
     // Set, or shown commented out where it has no one default.
     const bool named = text.find("\n" + key + " = ") != std::string::npos ||

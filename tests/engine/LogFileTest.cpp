@@ -3,25 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "engine/Log.h"
+#include "support/DataFiles.h"
 #include "support/TempDir.h"
 
 namespace mesarion::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string contentOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(LogFile, AnInformationLineIsWrittenOutWithoutAWarning) {
   TempDir folder;
@@ -31,7 +23,7 @@ TEST(LogFile, AnInformationLineIsWrittenOutWithoutAWarning) {
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   bool found = false;
   while (!found && std::chrono::steady_clock::now() < deadline) {
-    found = contentOf(folder / "mesarion.log").find("Escena 0: menu") != std::string::npos;
+    found = readBytes(folder / "mesarion.log").find("Escena 0: menu") != std::string::npos;
     if (!found) std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(found) << "the line stayed in the buffer";

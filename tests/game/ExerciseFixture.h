@@ -109,11 +109,7 @@ class ExerciseFixture {
   }
 
   std::int64_t query(const std::string& sql) { return queryInt(f.data / "Mesarion.db", sql); }
-  std::string queryText(const std::string& sql) {
-    engine::sqlite::Connection c(f.data / "Mesarion.db", engine::sqlite::OpenMode::ReadOnly);
-    engine::sqlite::Statement s = c.prepare(sql);
-    return s.step() ? s.getString(0) : std::string("<no row>");
-  }
+  std::string queryText(const std::string& sql) { return testing::queryText(f.data / "Mesarion.db", sql); }
   int setting(const char* key) { return f.engine->settings().get(key); }
 
   EngineFixture f;

@@ -151,11 +151,7 @@ class TableFixture : public ::testing::Test {
   // What the files on disk hold, read through connections of their own.
   std::filesystem::path databaseCopy() const { return data / "Mesarion.db"; }
   std::int64_t db(const std::string& sql) const { return queryInt(databaseCopy(), sql); }
-  std::string dbText(const std::string& sql) const {
-    engine::sqlite::Connection c(databaseCopy(), engine::sqlite::OpenMode::ReadOnly);
-    engine::sqlite::Statement s = c.prepare(sql);
-    return s.step() ? s.getString(0) : std::string("<no row>");
-  }
+  std::string dbText(const std::string& sql) const { return queryText(databaseCopy(), sql); }
   std::int64_t level(int nivel, const char* column) const {
     return db(std::string("SELECT ") + column + " FROM Niveles WHERE Actividad = 1 AND Nivel = " +
               std::to_string(nivel));

@@ -53,6 +53,13 @@ inline std::int64_t queryInt(const std::filesystem::path& file, std::string_view
   return db.scalar(sql).value_or(-1);
 }
 
+// The first value of a query on a file as text, "<no row>" when there is none.
+inline std::string queryText(const std::filesystem::path& file, std::string_view sql) {
+  engine::sqlite::Connection db(file, engine::sqlite::OpenMode::ReadOnly);
+  engine::sqlite::Statement row = db.prepare(sql);
+  return row.step() ? row.getString(0) : std::string("<no row>");
+}
+
 namespace {
 // Parameterised cases print as their names, not as bytes.
 template <class T>
