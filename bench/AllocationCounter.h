@@ -13,6 +13,12 @@ namespace mesarion::bench {
 struct AllocationCount {
   std::uint64_t allocations = 0;
   std::uint64_t bytes = 0;
+
+  AllocationCount& operator+=(const AllocationCount& other) {
+    allocations += other.allocations;
+    bytes += other.bytes;
+    return *this;
+  }
 };
 
 // Counting on this thread from construction to read(); scopes do not nest.

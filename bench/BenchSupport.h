@@ -1,7 +1,8 @@
 // What the game benchmarks share: the process's resident size and open
-// descriptors read from /proc, percentiles, a temporary data folder, the real
-// exercise scene on the built assets with its figures connected to the TUIO
-// manager on a port the system chooses, and nine markers moving on fixed paths.
+// descriptors read from /proc, percentiles, a temporary data folder, starting a
+// program with its output thrown away, the real exercise scene on the built
+// assets with its figures connected to the TUIO manager on a port the system
+// chooses, and nine markers moving on fixed paths.
 // Main thread only, except where a function says otherwise.
 #pragma once
 
@@ -18,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/types.h>
 
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
@@ -32,6 +36,8 @@
 #include "tracking/TuioManager.h"
 #include "tuio/TuioClient.h"
 #include "tuio/TuioTracker.h"
+
+extern char** environ;
 
 namespace mesarion::bench {
 
@@ -97,6 +103,23 @@ inline Percentiles percentiles(std::vector<double> values) {
 
 // A loopback UDP port nobody uses now, so a game's TUIO connection opens as it would.
 inline int freePort() { return osc::UdpSocket::bind("127.0.0.1", 0).localPort(); }
+
+// Starts the program `argv[0]` with the rest of `argv` as its arguments and its
+// standard output thrown away; its standard error goes to `errorsTo` when that is
+// not -1. The child's process id, for the caller to reap; -1 when it did not start.
+inline pid_t spawn(const std::vector<std::string>& argv, int errorsTo = -1) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (errorsTo != -1) posix_spawn_file_actions_adddup2(&actions, errorsTo, 2);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
 
 // A fresh folder under the system's temporary directory, removed with the object.
 class TempFolder {

@@ -101,8 +101,7 @@ void BM_Frame(benchmark::State& state) {
     const auto end = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     times.push_back(millisecondsBetween(start, end));
-    total.allocations += counted.allocations;
-    total.bytes += counted.bytes;
+    total += counted;
     framesWithAllocations += counted.allocations > 0 ? 1 : 0;
     ++frames;
   }
@@ -133,8 +132,7 @@ void BM_TickOnly(benchmark::State& state) {
     {
       CountAllocations count;
       rig.tick();
-      const auto c = count.read();
-      total.allocations += c.allocations;
+      total += count.read();
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     ++frames;
@@ -299,16 +297,12 @@ void BM_ReceivePathAllocations(benchmark::State& state) {
     {
       CountAllocations count;
       benchmark::DoNotOptimize(osc::OSCPacket::Unpack(osc::ByteSpan(bytes.data(), bytes.size())));
-      const auto c = count.read();
-      decode.allocations += c.allocations;
-      decode.bytes += c.bytes;
+      decode += count.read();
     }
     {
       CountAllocations count;
       game.feed(bytes);
-      const auto c = count.read();
-      whole.allocations += c.allocations;
-      whole.bytes += c.bytes;
+      whole += count.read();
     }
     ++n;
   }
@@ -344,9 +338,7 @@ void BM_FrameAllocationSources(benchmark::State& state) {
   engine::Scene& scene = *rig.game().engine().scene();
   std::map<std::string, AllocationCount> sources;
   auto add = [&](const std::string& source, const AllocationCount& c) {
-    auto& s = sources[source];
-    s.allocations += c.allocations;
-    s.bytes += c.bytes;
+    sources[source] += c;
   };
   // Names, made outside any count.
   std::map<const engine::Script*, std::string> names;

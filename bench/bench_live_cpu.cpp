@@ -7,9 +7,7 @@
 // without a good driver.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +18,6 @@
 
 #include "BenchSupport.h"
 #include "osc/OSCSender.h"
-
-extern char** environ;
 
 namespace mesarion::bench {
 namespace {
@@ -46,17 +42,9 @@ double cpuSeconds(pid_t pid) {
 }
 
 // Runs a program for the warm-up and the measured time; its share of one core over the latter.
-double coreShare(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
+double coreShare(const std::vector<std::string>& args) {
+  const pid_t pid = spawn(args);
+  if (pid < 0) return -1;
   std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
   const double before = cpuSeconds(pid);
   const auto from = Clock::now();

@@ -36,8 +36,7 @@ void BM_VirtualTableFrame(benchmark::State& state) {
   for (auto _ : state) {
     CountAllocations count;
     table.update(kFrameSeconds);
-    const auto c = count.read();
-    total.allocations += c.allocations;
+    total += count.read();
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(total.allocations) / static_cast<double>(frames);
@@ -74,7 +73,7 @@ void BM_ScriptedTrackerFrame(benchmark::State& state) {
       tracker.move(e.marker, e.x, e.y);
     }
     sender.Send(tracker.nextFrame());
-    total.allocations += count.read().allocations;
+    total += count.read();
     ++frames;
   }
   state.counters["allocs_per_frame"] = static_cast<double>(total.allocations) / static_cast<double>(frames);

@@ -10,14 +10,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchSupport.h"
-
-extern char** environ;
 
 namespace mesarion::bench {
 namespace {
@@ -34,21 +31,13 @@ struct Run {
 Run timeProgram(const std::vector<std::string>& args, const std::string& mark) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(MESARION_BINARY));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<std::string> argv = {MESARION_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
   Run run;
-  pid_t pid = 0;
   const auto start = Clock::now();
-  const int spawned = posix_spawn(&pid, MESARION_BINARY, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawn(argv, pipeFds[1]);
   close(pipeFds[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     close(pipeFds[0]);
     throw std::runtime_error("cannot start " + std::string(MESARION_BINARY));
   }

@@ -184,20 +184,13 @@ VoiceCatalog EspeakEngine::voices() const {
   return voices_;
 }
 
-namespace {
-
-// Nothing to play, with the reason for whoever asked.
-SynthesisResult failed(std::string why) { return Error(kSynthesizing, std::move(why)); }
-
-}  // namespace
-
 // espeak-ng 1.51 reads uninitialised memory while it translates a long clause and, after
 // enough sentences, crashes the process that runs it. So synthesis runs in the speech
 // worker, a process of its own: a crash there costs one line of speech, never the game.
 SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
                                          const Prosody& prosody, bool ssml, const std::atomic<bool>& abort) {
   std::lock_guard lock(mutex_);
-  if (!running_) return failed("espeak-ng is not running");
+  if (!running_) return synthesisFailed("espeak-ng is not running");
   const auto maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
   return worker_->synthesize({text, voiceId, dataPath_, prosody, ssml}, sampleRate_, maxSamples,
                              synthesisDeadline(text), abort);
@@ -206,20 +199,18 @@ SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::str
 SynthesisResult EspeakEngine::synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
                                                      const Prosody& prosody, bool ssml, int watchFd) {
   std::lock_guard lock(mutex_);
-  auto fail = [](std::string why) { return failed(std::move(why)); };
   // Loading a voice reads its files and tables: done once while requests keep to it.
-  if (!voiceSet_ || voiceId != currentVoice_) {
-    voiceSet_ = false;
+  if (voiceLoaded_ != voiceId) {
+    voiceLoaded_.reset();
     const espeak_ng_STATUS status = espeak_ng_SetVoiceByName(voiceId.c_str());
-    if (status != ENS_OK) return fail("voice '" + voiceId + "': " + statusText(status, nullptr));
-    currentVoice_ = voiceId;
-    voiceSet_ = true;
+    if (status != ENS_OK) return synthesisFailed("voice '" + voiceId + "': " + statusText(status, nullptr));
+    voiceLoaded_ = voiceId;
   }
   espeak_ng_SetParameter(espeakRATE, prosody.wordsPerMinute, 0);
   espeak_ng_SetParameter(espeakPITCH, prosody.pitch, 0);
   espeak_ng_SetParameter(espeakVOLUME, prosody.volume, 0);
   // Markup may change the voice part-way; the next request sets it again.
-  if (ssml) voiceSet_ = false;
+  if (ssml) voiceLoaded_.reset();
 
   const std::string safe = ssml ? safeSsml(sanitizeUtf8(text)) : sanitizeUtf8(text);
   Synthesis synthesis;
@@ -241,7 +232,7 @@ SynthesisResult EspeakEngine::synthesizeInThisProcess(const std::string& text, c
   current = nullptr;
 
   if (synthesis.abandoned) return std::optional<engine::AudioClip>();
-  if (status != ENS_OK && !synthesis.truncated) return fail("synthesis failed: " + statusText(status, nullptr));
+  if (status != ENS_OK && !synthesis.truncated) return synthesisFailed("synthesis failed: " + statusText(status, nullptr));
   engine::AudioClip clip;
   clip.sampleRate = sampleRate_;
   clip.channels = 1;

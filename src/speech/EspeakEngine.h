@@ -73,9 +73,9 @@ class EspeakEngine {
   std::string dataPath_;
   int sampleRate_ = 0;
   VoiceCatalog voices_;
-  // The voice espeak-ng has loaded in this process (the worker's).
-  std::string currentVoice_;
-  bool voiceSet_ = false;
+  // The voice espeak-ng has loaded in this process (the worker's); none until one is
+  // set, and none again once markup may have changed it.
+  std::optional<std::string> voiceLoaded_;
   const std::unique_ptr<SpeechWorker> worker_;
 };
 

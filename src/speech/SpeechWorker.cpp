@@ -94,8 +94,6 @@ void answer(int fd, const engine::AudioClip* clip, const std::string& error) {
   }
 }
 
-Error failed(std::string why) { return Error(kSynthesizing, std::move(why)); }
-
 std::string describe(int status) {
   if (WIFSIGNALED(status)) return "espeak-ng crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
   if (WIFEXITED(status)) return "espeak-ng's worker ended (status " + std::to_string(WEXITSTATUS(status)) + ")";
@@ -126,7 +124,7 @@ int runSpeechWorker(int fd) {
 
     const std::optional<std::string> failure = engine.start(request.dataPath);
     const SynthesisResult result =
-        failure ? SynthesisResult(failed(*failure))
+        failure ? synthesisFailed(*failure)
                 : engine.synthesizeInThisProcess(request.text, request.voiceId, request.prosody, request.ssml, fd);
     if (!result.ok()) {
       answer(fd, nullptr, result.error().detail());
@@ -198,11 +196,10 @@ int SpeechWorker::end() {
 
 SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sampleRate, std::size_t maxSamples,
                                          std::chrono::milliseconds deadline, const std::atomic<bool>& abort) {
-  auto fail = [](std::string why) { return SynthesisResult(failed(std::move(why))); };
   const auto due = std::chrono::steady_clock::now() + deadline;
   if (request.text.size() > kMaxTextBytes || request.voiceId.size() > kMaxNameBytes ||
       request.dataPath.size() > kMaxNameBytes) {
-    return fail("the text is too long to speak");
+    return synthesisFailed("the text is too long to speak");
   }
   // An idle worker says nothing: anything to read, or a closed end, means it died
   // since the last request (killed, or gone with the thread or game that watched it).
@@ -211,7 +208,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
     if (poll(&p, 1, 0) > 0) end();
   }
   if (fd_ < 0) {
-    if (auto failure = start()) return fail(*failure);
+    if (auto failure = start()) return synthesisFailed(*failure);
   }
 
   RequestHeader header;
@@ -226,7 +223,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   message += request.text;
   message += request.voiceId;
   message += request.dataPath;
-  if (!writeAll(fd_, message.data(), message.size())) return fail(describe(end()));
+  if (!writeAll(fd_, message.data(), message.size())) return synthesisFailed(describe(end()));
 
   // The answer, read as it comes: its header, then its bytes straight into the clip
   // (or the error text), never more than it announced.
@@ -266,7 +263,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   };
   auto unless = [&](Got got) -> SynthesisResult {
     if (got == Got::kAborted) return std::optional<engine::AudioClip>();
-    return fail(why);
+    return synthesisFailed(why);
   };
 
   std::array<char, kAnswerHeader> head{};
@@ -278,12 +275,12 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
                         (ok && expected % sizeof(std::int16_t) == 0 && expected / sizeof(std::int16_t) <= maxSamples);
   if (!sensible) {
     end();
-    return fail("espeak-ng's worker gave a malformed answer");
+    return synthesisFailed("espeak-ng's worker gave a malformed answer");
   }
   if (!ok) {
     std::string text(static_cast<std::size_t>(expected), '\0');
     if (const Got got = readExactly(text.data(), text.size()); got != Got::kAll) return unless(got);
-    return fail(std::move(text));
+    return synthesisFailed(std::move(text));
   }
   engine::AudioClip clip;
   clip.sampleRate = sampleRate;

@@ -31,6 +31,9 @@ using SynthesisResult = Result<std::optional<engine::AudioClip>>;
 // The call of every synthesis failure, whose detail says what went wrong.
 inline constexpr const char* kSynthesizing = "Synthesizing speech";
 
+// A synthesis that failed: nothing to play, with the reason for whoever asked.
+inline SynthesisResult synthesisFailed(std::string why) { return Error(kSynthesizing, std::move(why)); }
+
 struct SynthesisRequest {
   std::string text;
   std::string voiceId;
