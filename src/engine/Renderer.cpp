@@ -337,6 +337,21 @@ struct Renderer::Impl {
     frame.commands.push_back(c);
   }
 
+  // The sizes an object's textures are made at: the drawing, the preparing and the
+  // queueing ahead must agree, or the prepared textures are never found.
+  struct PictureSize {
+    int width;
+    int height;
+  };
+  static PictureSize pictureSize(const Rect& world) {
+    return {static_cast<int>(std::lround(world.width())), static_cast<int>(std::lround(world.height()))};
+  }
+  // A text wraps at the box's width truncated (at least one pixel) and is fitted to
+  // its rounded height.
+  static PictureSize textBox(const Rect& world) {
+    return {std::max(1, static_cast<int>(world.width())), static_cast<int>(std::lround(world.height()))};
+  }
+
   void drawObject(const SceneObject& o) {
     // World y grows upwards, canvas rows downwards.
     const Rect world = o.worldRect();
@@ -350,7 +365,8 @@ struct Renderer::Impl {
       fill(r, image->color);
     }
     if (const auto* image = o.getComponent<Image>(); image != nullptr && image->enabled() && !image->picture.empty()) {
-      const PictureTexture* p = picture(image->picture.name, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+      const PictureSize size = pictureSize(world);
+      const PictureTexture* p = picture(image->picture.name, size.width, size.height);
       if (SDL_Texture* t = p->texture.get(); t != nullptr) {
         const float fill = std::clamp(image->fillAmount(), 0.0F, 1.0F);
         if (image->fillMethod == FillMethod::Radial) {
@@ -374,8 +390,9 @@ struct Renderer::Impl {
       fill(SDL_FRect{r.x, r.y, r.w * k, r.h}, Color{76, 175, 80, 255});
     }
     if (const auto* text = o.getComponent<Text>(); text != nullptr && text->enabled() && !text->text().empty()) {
-      auto [t, extent] = this->text(text->text(), text->fontSize, text->bold, text->color,
-                                    std::max(1, static_cast<int>(w)), text->align, static_cast<int>(std::lround(h)));
+      const PictureSize box = textBox(world);
+      auto [t, extent] =
+          this->text(text->text(), text->fontSize, text->bold, text->color, box.width, text->align, box.height);
       if (t != nullptr) {
         float x = r.x;
         if (text->align == TextAlign::Center) x = r.x + (r.w - extent.x) * 0.5F;
@@ -395,14 +412,13 @@ struct Renderer::Impl {
   // Makes the textures of an object and all below it, shown or not, at the sizes they draw.
   void prepareTree(const SceneObject& o) {
     const Rect world = o.worldRect();
-    const int w = static_cast<int>(std::lround(world.width()));
-    const int h = static_cast<int>(std::lround(world.height()));
     if (const auto* image = o.getComponent<Image>(); image != nullptr && !image->picture.empty()) {
-      picture(image->picture.name, w, h);
+      const PictureSize size = pictureSize(world);
+      picture(image->picture.name, size.width, size.height);
     }
     if (const auto* t = o.getComponent<Text>(); t != nullptr && !t->text().empty()) {
-      text(t->text(), t->fontSize, t->bold, t->color, std::max(1, static_cast<int>(world.width())), t->align,
-           static_cast<int>(std::lround(world.height())));
+      const PictureSize box = textBox(world);
+      text(t->text(), t->fontSize, t->bold, t->color, box.width, t->align, box.height);
     }
     for (const auto& child : o.children()) prepareTree(*child);
   }
@@ -413,8 +429,8 @@ struct Renderer::Impl {
   void queueTree(const SceneObject& o) {
     const Rect world = o.worldRect();
     if (const auto* image = o.getComponent<Image>(); image != nullptr && !image->picture.empty()) {
-      queued.emplace_back(image->picture.name, static_cast<int>(std::lround(world.width())),
-                          static_cast<int>(std::lround(world.height())));
+      const PictureSize size = pictureSize(world);
+      queued.emplace_back(image->picture.name, size.width, size.height);
     }
     for (const auto& child : o.children()) queueTree(*child);
   }
