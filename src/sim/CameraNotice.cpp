@@ -18,7 +18,12 @@ std::string CameraNotice::explain(const std::string& device, const camera::Camer
          std::to_string(camera::CameraThread::kRetryInterval.count()) + " s";
 }
 
-void CameraNotice::update(float) { text_ = status_ ? explain(device_, status_()) : std::string(); }
+void CameraNotice::update(float dt) {
+  sinceRead_ += dt;
+  if (sinceRead_ < kReadEvery) return;
+  sinceRead_ = 0;
+  text_ = status_ ? explain(device_, status_()) : std::string();
+}
 
 void CameraNotice::draw(engine::Renderer& r) {
   if (text_.empty()) return;

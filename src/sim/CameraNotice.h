@@ -15,6 +15,9 @@ class CameraNotice final : public engine::Layer {
  public:
   CameraNotice(std::string device, std::function<camera::CameraStatus()> status);
 
+  // The camera's state changes at its own pace, seconds apart: read a few times a
+  // second, not copied every frame.
+  static constexpr float kReadEvery = 0.25F;
   void update(float dt) override;
   void draw(engine::Renderer& renderer) override;
 
@@ -26,6 +29,8 @@ class CameraNotice final : public engine::Layer {
   std::string device_;
   std::function<camera::CameraStatus()> status_;
   std::string text_;
+  // The first frame reads at once.
+  float sinceRead_ = kReadEvery;
 };
 
 }  // namespace mesarion::sim
