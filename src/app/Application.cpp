@@ -1,6 +1,5 @@
 #include "app/Application.h"
 
-#include "app/ScenePreparer.h"
 
 #include <SDL.h>
 #include <arpa/inet.h>
@@ -252,7 +251,11 @@ bool Application::setUp() {
 
   try {
     engine_->loadSceneList();
-    engine_->checkSceneFiles();
+    // The pictures of every scene, at the sizes they are drawn, are then made ahead in
+    // the time frames leave over, so that a scene's first visit finds them made.
+    engine_->checkSceneFiles([this](const engine::Scene& scene) {
+      if (window_) window_->queuePictures(scene);
+    });
     if (options_.kiosk && window_) addKioskGuard();
     engine_->loadSceneNow(firstScene());
   } catch (const engine::SceneError& e) {
@@ -418,19 +421,14 @@ void Application::prepareNewScene() {
 }
 
 void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) {
-  if (!window_) return;
-  if (!preparer_) {
-    if (preparedAhead_) return;
-    preparer_ = std::make_unique<ScenePreparer>(*engine_, *window_);
-    preparedAhead_ = true;
-  }
+  if (!window_ || preparedAhead_) return;
   // Only time the frame leaves over, with a margin for a late wake-up.
   constexpr auto kMargin = std::chrono::milliseconds(4);
   constexpr auto kMostPerFrame = std::chrono::milliseconds(8);
   const auto left = nextFrame - std::chrono::steady_clock::now() - kMargin;
   if (left <= std::chrono::milliseconds(2)) return;
   const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
-  if (!preparer_->step(budget)) preparer_.reset();
+  if (!window_->prepareQueued(budget)) preparedAhead_ = true;
 }
 
 void Application::loop() {

@@ -40,7 +40,6 @@ class CameraThread;
 namespace mesarion::app {
 
 class KioskGuard;
-class ScenePreparer;
 
 class Application {
  public:
@@ -102,8 +101,7 @@ class Application {
   static constexpr const char* kResetScene = "reinicio";
   bool screenshotFailed_ = false;
   const engine::Scene* preparedScene_ = nullptr;
-  std::unique_ptr<ScenePreparer> preparer_;
-  bool preparedAhead_ = false;
+  bool preparedAhead_ = false;  // every queued picture made
 };
 
 }  // namespace mesarion::app

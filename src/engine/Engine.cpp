@@ -66,8 +66,11 @@ std::unique_ptr<Scene> Engine::buildScene(int index) {
   return scene;
 }
 
-void Engine::checkSceneFiles() {
-  for (std::size_t i = 0; i < sceneList_->files.size(); ++i) buildScene(static_cast<int>(i));
+void Engine::checkSceneFiles(const std::function<void(const Scene&)>& each) {
+  for (std::size_t i = 0; i < sceneList_->files.size(); ++i) {
+    const auto scene = buildScene(static_cast<int>(i));
+    if (each) each(*scene);
+  }
 }
 
 void Engine::loadScene(int index) {

@@ -51,8 +51,8 @@ class Engine {
   std::size_t sceneCount() const;
   // Reads and builds every scene of the list without starting one, so that a
   // broken file stops the start-up instead of trapping the player later; throws
-  // SceneError naming the file.
-  void checkSceneFiles();
+  // SceneError naming the file. `each` sees every scene built, before it goes.
+  void checkSceneFiles(const std::function<void(const Scene&)>& each = {});
   // Loads a scene now and starts its scripts; throws SceneError and keeps the old scene.
   void loadSceneNow(int index);
   // A load asked for during a frame happens at the end of that frame. A load that
