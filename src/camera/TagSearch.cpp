@@ -78,8 +78,6 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
       if (!contains(band, window) || bandDecimate > decimate) searches_.push_back({window, decimate, false});
     }
   }
-  regions_.clear();
-  for (const Search& s : searches_) regions_.push_back(s.region);
 
   // The same tag seen in two overlapping windows is kept once, the surer sighting;
   // the band's coarser sightings count only for tags no window saw.

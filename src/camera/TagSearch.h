@@ -40,8 +40,6 @@ class TagSearch {
   // The tags of one frame; with `wholeFrame` the picture is searched everywhere.
   std::vector<TagSighting> find(const GreyView& frame, bool wholeFrame = false);
 
-  // The windows and band searched in the latest frame (for the preview).
-  const std::vector<Region>& regions() const { return regions_; }
   const TagDetector& detector() const { return detector_; }
 
  private:
@@ -64,7 +62,6 @@ class TagSearch {
 
   TagDetector detector_;
   std::map<int, Track> tracks_;
-  std::vector<Region> regions_;
   std::vector<Search> searches_;
   float decimate_;
   int band_ = 0;
