@@ -58,7 +58,6 @@ class CardTracker {
     bool started = false;
     double rawAngle = 0;  // unwrapped, so the filter never sees a jump of 2π
     double lastSeen = 0;
-    double lastTime = 0;
     double lastSpeed = 0;
     double lastRotationSpeed = 0;
     CardPose pose;
