@@ -31,6 +31,9 @@ struct Region {
   int height = 0;
 };
 
+// `region` cut to the part of it inside `picture`.
+Region clip(Region region, const GreyView& picture);
+
 class TagDetector {
  public:
   // Corrected bits stay at zero: a wrong id puts a wrong answer on the table, a

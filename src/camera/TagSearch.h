@@ -58,6 +58,8 @@ class TagSearch {
 
   Region nextBand(const GreyView& frame, double largest);
   float decimateFor(double side, double quadPixels = kQuadPixels) const;
+  // Whether the tracked tag `id` has its window searched in this frame.
+  bool lookedFor(int id, const Track& t) const;
   void remember(const std::vector<TagSighting>& found);
 
   TagDetector detector_;
