@@ -48,7 +48,6 @@ class CardTracker {
   const std::vector<CardPose>& cards() const { return cards_; }
   const MatTracker& mat() const { return mat_; }
   const std::vector<TagSighting>& sightings() const { return sightings_; }
-  const TagSearch& search() const { return search_; }
 
  private:
   struct Track {

@@ -29,7 +29,6 @@ class Homography {
   std::optional<Homography> inverse() const;
   // First applies `inner`, then this.
   Homography after(const Homography& inner) const;
-  const std::array<double, 9>& values() const { return m_; }
 
  private:
   std::array<double, 9> m_{1, 0, 0, 0, 1, 0, 0, 0, 1};

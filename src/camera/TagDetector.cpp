@@ -73,7 +73,6 @@ std::vector<TagSighting> TagDetector::detect(const GreyView& picture, Region reg
     s.centre = {d->c[0] + x0, d->c[1] + y0};
     for (int k = 0; k < 4; ++k) s.corners[static_cast<unsigned>(k)] = {d->p[k][0] + x0, d->p[k][1] + y0};
     s.margin = d->decision_margin;
-    s.hamming = d->hamming;
     found.push_back(s);
   }
   apriltag_detections_destroy(detections);

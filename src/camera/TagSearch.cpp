@@ -32,7 +32,7 @@ bool TagSearch::lookedFor(int id, const Track& t) const {
 }
 
 float TagSearch::decimateFor(double side, double quadPixels) const {
-  if (side <= 0) return decimate_;
+  if (side <= 0) return detector_.decimate();
   return std::clamp(static_cast<float>(std::floor(side / quadPixels)), 1.0F, kMaxDecimate);
 }
 
@@ -55,11 +55,11 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
     smallest = smallest == 0 ? t.side : std::min(smallest, t.side);
   }
   if (wholeFrame) {
-    searches_.push_back({{0, 0, frame.width, frame.height}, decimate_, false});
+    searches_.push_back({{0, 0, frame.width, frame.height}, detector_.decimate(), false});
   } else {
     // A new card is about as large as the ones already there.
     const Region band = nextBand(frame, largest);
-    const float bandDecimate = std::max(decimateFor(smallest, kBandQuadPixels), decimate_);
+    const float bandDecimate = std::max(decimateFor(smallest, kBandQuadPixels), detector_.decimate());
     searches_.push_back({band, bandDecimate, true});
     for (const auto& [id, t] : tracks_) {
       if (!lookedFor(id, t)) continue;

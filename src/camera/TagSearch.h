@@ -35,12 +35,10 @@ class TagSearch {
   // Before any tag is known, bands overlap by this share of the picture's height.
   static constexpr double kDefaultOverlap = 0.12;
 
-  explicit TagSearch(float decimate = 2.0F) : detector_(decimate), decimate_(decimate) {}
+  explicit TagSearch(float decimate = 2.0F) : detector_(decimate) {}
 
   // The tags of one frame; with `wholeFrame` the picture is searched everywhere.
   std::vector<TagSighting> find(const GreyView& frame, bool wholeFrame = false);
-
-  const TagDetector& detector() const { return detector_; }
 
  private:
   struct Track {
@@ -65,7 +63,6 @@ class TagSearch {
   TagDetector detector_;
   std::map<int, Track> tracks_;
   std::vector<Search> searches_;
-  float decimate_;
   int band_ = 0;
   int frame_ = 0;
 };
