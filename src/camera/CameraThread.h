@@ -29,7 +29,6 @@ class CameraThread {
   CameraThread& operator=(const CameraThread&) = delete;
 
   CameraStatus status() const;
-  const CaptureSource& source() const { return source_; }
 
  private:
   void run(std::stop_token stop);

@@ -1,6 +1,6 @@
 #include "camera/CardSender.h"
 
-#include <set>
+#include <algorithm>
 
 #include "osc/OSCSender.h"
 
@@ -12,9 +12,7 @@ CardSender::CardSender(std::string host, std::function<std::int32_t()> port)
 CardSender::~CardSender() = default;
 
 bool CardSender::send(const std::vector<CardPose>& cards) {
-  std::set<int> present;
   for (const CardPose& c : cards) {
-    present.insert(c.figure);
     const auto x = static_cast<float>(c.x);
     const auto y = static_cast<float>(c.y);
     const auto angle = static_cast<float>(c.angle);
@@ -28,8 +26,9 @@ bool CardSender::send(const std::vector<CardPose>& cards) {
                        static_cast<float>(c.rotationSpeed), static_cast<float>(c.motionAcceleration),
                        static_cast<float>(c.rotationAcceleration));
   }
+  // A handful of cards at most: a scan of them beats building a set each frame.
   for (const auto& m : tracker_.markers()) {
-    if (!present.contains(m.symbol)) tracker_.lift(m.symbol);
+    if (std::ranges::none_of(cards, [&](const CardPose& c) { return c.figure == m.symbol; })) tracker_.lift(m.symbol);
   }
   const std::vector<std::uint8_t> frame = tracker_.nextFrame();
 

@@ -20,13 +20,13 @@ double wrap(double a) {
 }  // namespace
 
 bool CardTracker::locate(const TagSighting& s, Point& table, double& angle) const {
-  const Homography& h = mat_.pictureToSheet();
-  table = layout::sheetToTable(h.apply(s.centre));
+  table = mat_.toTable(s.centre);
   if (table.x < -kTableMargin || table.y < -kTableMargin || table.x > 1 + kTableMargin || table.y > 1 + kTableMargin) {
     return false;
   }
   // The tag's own left-to-right axis, on the sheet: from the middle of its left
   // edge (corners 0 and 3) to the middle of its right edge (corners 1 and 2).
+  const Homography& h = mat_.pictureToSheet();
   std::array<Point, 4> q{};
   for (unsigned i = 0; i < 4; ++i) q[i] = h.apply(s.corners[i]);
   const double dx = (q[1].x + q[2].x - q[0].x - q[3].x) / 2;
@@ -51,7 +51,7 @@ void CardTracker::follow(Track& t, Point table, double angle, double time) {
   p.xSpeed = t.x.speed();
   p.ySpeed = t.y.speed();
   p.rotationSpeed = t.angle.speed() / kTwoPi;
-  const double dt = time - t.lastTime;
+  const double dt = time - t.lastSeen;
   const double speed = std::hypot(p.xSpeed, p.ySpeed);
   if (!fresh && dt > 0) {
     p.motionAcceleration = (speed - t.lastSpeed) / dt;
@@ -59,7 +59,6 @@ void CardTracker::follow(Track& t, Point table, double angle, double time) {
   }
   t.lastSpeed = speed;
   t.lastRotationSpeed = p.rotationSpeed;
-  t.lastTime = time;
   t.lastSeen = time;
   p.seen = true;
 }

@@ -48,7 +48,6 @@ class CardTracker {
   const std::vector<CardPose>& cards() const { return cards_; }
   const MatTracker& mat() const { return mat_; }
   const std::vector<TagSighting>& sightings() const { return sightings_; }
-  const TagSearch& search() const { return search_; }
 
  private:
   struct Track {
@@ -58,7 +57,6 @@ class CardTracker {
     bool started = false;
     double rawAngle = 0;  // unwrapped, so the filter never sees a jump of 2π
     double lastSeen = 0;
-    double lastTime = 0;
     double lastSpeed = 0;
     double lastRotationSpeed = 0;
     CardPose pose;

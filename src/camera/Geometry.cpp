@@ -29,6 +29,16 @@ bool solve8(std::array<std::array<double, 9>, 8>& a) {
 
 }  // namespace
 
+std::array<double, 9> multiply(const std::array<double, 9>& a, const std::array<double, 9>& b) {
+  std::array<double, 9> r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    }
+  }
+  return r;
+}
+
 std::optional<Homography> Homography::fromCorners(const std::array<Point, 4>& from, const std::array<Point, 4>& to) {
   std::array<std::array<double, 9>, 8> a{};
   for (int i = 0; i < 4; ++i) {
@@ -63,16 +73,6 @@ std::optional<Homography> Homography::inverse() const {
                      (m[0] * m[4] - m[1] * m[3]) * k});
 }
 
-Homography Homography::after(const Homography& inner) const {
-  std::array<double, 9> r{};
-  const auto& a = m_;
-  const auto& b = inner.m_;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
-    }
-  }
-  return Homography(r);
-}
+Homography Homography::after(const Homography& inner) const { return Homography(multiply(m_, inner.m_)); }
 
 }  // namespace mesarion::camera

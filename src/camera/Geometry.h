@@ -12,6 +12,9 @@ struct Point {
   double y = 0;
 };
 
+// The product a·b of two row-major 3x3 matrices.
+std::array<double, 9> multiply(const std::array<double, 9>& a, const std::array<double, 9>& b);
+
 // A 3x3 homography, row-major, mapping (x, y, 1) to (x', y', w').
 class Homography {
  public:
@@ -26,7 +29,6 @@ class Homography {
   std::optional<Homography> inverse() const;
   // First applies `inner`, then this.
   Homography after(const Homography& inner) const;
-  const std::array<double, 9>& values() const { return m_; }
 
  private:
   std::array<double, 9> m_{1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -7,15 +7,6 @@
 
 namespace mesarion::camera {
 
-namespace {
-double side(const TagSighting& s) {
-  const auto& c = s.corners;
-  return (std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) + std::hypot(c[2].x - c[1].x, c[2].y - c[1].y) +
-          std::hypot(c[3].x - c[2].x, c[3].y - c[2].y) + std::hypot(c[0].x - c[3].x, c[0].y - c[3].y)) /
-         4.0;
-}
-}  // namespace
-
 void MatTracker::update(const std::vector<TagSighting>& sightings) {
   std::array<std::optional<TagSighting>, 4> seen;
   int inFrame = 0;
@@ -42,7 +33,6 @@ void MatTracker::update(const std::vector<TagSighting>& sightings) {
       }
     }
     next[i] = p;
-    sides_[i] = side(*seen[i]);
   }
   std::array<Point, 4> sheet{};
   for (int i = 0; i < 4; ++i) sheet[static_cast<unsigned>(i)] = layout::matCornerCentre(i);

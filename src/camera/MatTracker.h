@@ -35,13 +35,10 @@ class MatTracker {
   // view: seen within the last kRecentFrames frames.
   const std::array<Point, 4>& corners() const { return corners_; }
   int cornersSeen() const { return cornersSeen_; }
-  // A corner tag's side in pixels, as last seen (to size the search around it).
-  double cornerTagSide(int corner) const { return sides_[static_cast<unsigned>(corner)]; }
 
  private:
   std::optional<Homography> pictureToSheet_;
   std::array<Point, 4> corners_{};
-  std::array<double, 4> sides_{};
   std::array<int, 4> framesSince_{kRecentFrames, kRecentFrames, kRecentFrames, kRecentFrames};
   int cornersSeen_ = 0;
 };

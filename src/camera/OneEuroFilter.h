@@ -16,7 +16,6 @@ class OneEuroFilter {
   double filter(double value, double time);
   // The filtered rate of change, per second.
   double speed() const { return speed_; }
-  void reset() { started_ = false; }
 
  private:
   double minCutoff_;

@@ -13,6 +13,14 @@ namespace {
 constexpr int kMinRegionSide = 16;
 }  // namespace
 
+Region clip(Region region, const GreyView& picture) {
+  const int x0 = std::clamp(region.x, 0, picture.width);
+  const int y0 = std::clamp(region.y, 0, picture.height);
+  const int x1 = std::clamp(region.x + region.width, 0, picture.width);
+  const int y1 = std::clamp(region.y + region.height, 0, picture.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 TagDetector::TagDetector(float decimate) : detector_(apriltag_detector_create()), decimate_(decimate) {
   if (detector_ == nullptr) throw std::runtime_error("apriltag_detector_create failed");
   apriltag_detector_add_family_bits(detector_, family_.get(), kCorrectedBits);
@@ -44,14 +52,13 @@ TagDetector& TagDetector::operator=(TagDetector&& other) noexcept {
 
 std::vector<TagSighting> TagDetector::detect(const GreyView& picture, Region region, float decimate) const {
   std::vector<TagSighting> found;
-  const int x0 = std::clamp(region.x, 0, picture.width);
-  const int y0 = std::clamp(region.y, 0, picture.height);
-  const int x1 = std::clamp(region.x + region.width, 0, picture.width);
-  const int y1 = std::clamp(region.y + region.height, 0, picture.height);
-  if (x1 - x0 < kMinRegionSide || y1 - y0 < kMinRegionSide || picture.pixels == nullptr) return found;
+  const Region r = clip(region, picture);
+  if (r.width < kMinRegionSide || r.height < kMinRegionSide || picture.pixels == nullptr) return found;
+  const int x0 = r.x;
+  const int y0 = r.y;
 
   // A view into the caller's rows: the detector reads only, and copies what it decimates.
-  image_u8_t view{x1 - x0, y1 - y0, picture.stride,
+  image_u8_t view{r.width, r.height, picture.stride,
                   const_cast<std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y0) * picture.stride + x0};
   detector_->quad_decimate = decimate > 0 ? decimate : decimate_;
   zarray_t* detections = apriltag_detector_detect(detector_, &view);
@@ -66,7 +73,6 @@ std::vector<TagSighting> TagDetector::detect(const GreyView& picture, Region reg
     s.centre = {d->c[0] + x0, d->c[1] + y0};
     for (int k = 0; k < 4; ++k) s.corners[static_cast<unsigned>(k)] = {d->p[k][0] + x0, d->p[k][1] + y0};
     s.margin = d->decision_margin;
-    s.hamming = d->hamming;
     found.push_back(s);
   }
   apriltag_detections_destroy(detections);

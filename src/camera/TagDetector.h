@@ -21,7 +21,6 @@ struct TagSighting {
   // the picture with y down, from the tag's own bottom left.
   std::array<Point, 4> corners;
   float margin = 0;  // the decoder's decision margin: higher is surer
-  int hamming = 0;
 };
 
 struct Region {
@@ -30,6 +29,9 @@ struct Region {
   int width = 0;
   int height = 0;
 };
+
+// `region` cut to the part of it inside `picture`.
+Region clip(Region region, const GreyView& picture);
 
 class TagDetector {
  public:
@@ -54,8 +56,8 @@ class TagDetector {
     return detect(picture, {0, 0, picture.width, picture.height});
   }
 
-  const TagFamily& family() const { return family_; }
-  apriltag_detector* get() const { return detector_; }
+  // The decimation used when detect() is given none.
+  float decimate() const { return decimate_; }
 
  private:
   TagFamily family_;

@@ -24,18 +24,15 @@ bool contains(const Region& outer, const Region& inner) {
          inner.y + inner.height <= outer.y + outer.height;
 }
 
-Region clip(Region r, const GreyView& frame) {
-  const int x0 = std::clamp(r.x, 0, frame.width);
-  const int y0 = std::clamp(r.y, 0, frame.height);
-  const int x1 = std::clamp(r.x + r.width, 0, frame.width);
-  const int y1 = std::clamp(r.y + r.height, 0, frame.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 }  // namespace
 
+bool TagSearch::lookedFor(int id, const Track& t) const {
+  // A still corner is looked for one frame in kCornerEvery; a lost one in every frame.
+  return layout::matCorner(id) < 0 || t.missed > 0 || frame_ % kCornerEvery == 0;
+}
+
 float TagSearch::decimateFor(double side, double quadPixels) const {
-  if (side <= 0) return decimate_;
+  if (side <= 0) return detector_.decimate();
   return std::clamp(static_cast<float>(std::floor(side / quadPixels)), 1.0F, kMaxDecimate);
 }
 
@@ -58,14 +55,14 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
     smallest = smallest == 0 ? t.side : std::min(smallest, t.side);
   }
   if (wholeFrame) {
-    searches_.push_back({{0, 0, frame.width, frame.height}, decimate_, false});
+    searches_.push_back({{0, 0, frame.width, frame.height}, detector_.decimate(), false});
   } else {
     // A new card is about as large as the ones already there.
     const Region band = nextBand(frame, largest);
-    const float bandDecimate = std::max(decimateFor(smallest, kBandQuadPixels), decimate_);
+    const float bandDecimate = std::max(decimateFor(smallest, kBandQuadPixels), detector_.decimate());
     searches_.push_back({band, bandDecimate, true});
     for (const auto& [id, t] : tracks_) {
-      if (layout::matCorner(id) >= 0 && t.missed == 0 && frame_ % kCornerEvery != 0) continue;
+      if (!lookedFor(id, t)) continue;
       const Point c{t.last.centre.x + t.velocity.x, t.last.centre.y + t.velocity.y};
       // A tag lost from its window was perhaps slid away fast: look wider each frame it stays lost.
       const double half =
@@ -78,8 +75,6 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
       if (!contains(band, window) || bandDecimate > decimate) searches_.push_back({window, decimate, false});
     }
   }
-  regions_.clear();
-  for (const Search& s : searches_) regions_.push_back(s.region);
 
   // The same tag seen in two overlapping windows is kept once, the surer sighting;
   // the band's coarser sightings count only for tags no window saw.
@@ -103,7 +98,7 @@ std::vector<TagSighting> TagSearch::find(const GreyView& frame, bool wholeFrame)
 void TagSearch::remember(const std::vector<TagSighting>& found) {
   // A corner not looked for this frame has not been missed.
   for (auto& [id, t] : tracks_) {
-    if (layout::matCorner(id) < 0 || t.missed > 0 || frame_ % kCornerEvery == 0) ++t.missed;
+    if (lookedFor(id, t)) ++t.missed;
   }
   for (const TagSighting& s : found) {
     auto [it, added] = tracks_.try_emplace(s.id);

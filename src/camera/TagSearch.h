@@ -35,14 +35,10 @@ class TagSearch {
   // Before any tag is known, bands overlap by this share of the picture's height.
   static constexpr double kDefaultOverlap = 0.12;
 
-  explicit TagSearch(float decimate = 2.0F) : detector_(decimate), decimate_(decimate) {}
+  explicit TagSearch(float decimate = 2.0F) : detector_(decimate) {}
 
   // The tags of one frame; with `wholeFrame` the picture is searched everywhere.
   std::vector<TagSighting> find(const GreyView& frame, bool wholeFrame = false);
-
-  // The windows and band searched in the latest frame (for the preview).
-  const std::vector<Region>& regions() const { return regions_; }
-  const TagDetector& detector() const { return detector_; }
 
  private:
   struct Track {
@@ -60,13 +56,13 @@ class TagSearch {
 
   Region nextBand(const GreyView& frame, double largest);
   float decimateFor(double side, double quadPixels = kQuadPixels) const;
+  // Whether the tracked tag `id` has its window searched in this frame.
+  bool lookedFor(int id, const Track& t) const;
   void remember(const std::vector<TagSighting>& found);
 
   TagDetector detector_;
   std::map<int, Track> tracks_;
-  std::vector<Region> regions_;
   std::vector<Search> searches_;
-  float decimate_;
   int band_ = 0;
   int frame_ = 0;
 };
