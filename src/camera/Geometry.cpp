@@ -73,6 +73,4 @@ std::optional<Homography> Homography::inverse() const {
                      (m[0] * m[4] - m[1] * m[3]) * k});
 }
 
-Homography Homography::after(const Homography& inner) const { return Homography(multiply(m_, inner.m_)); }
-
 }  // namespace mesarion::camera

@@ -27,8 +27,6 @@ class Homography {
 
   Point apply(Point p) const;
   std::optional<Homography> inverse() const;
-  // First applies `inner`, then this.
-  Homography after(const Homography& inner) const;
 
  private:
   std::array<double, 9> m_{1, 0, 0, 0, 1, 0, 0, 0, 1};
