@@ -31,7 +31,7 @@
 #include "engine/SceneList.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "navigation/ProfileSwitch.h"
-#include "game/Voz.h"
+#include "speech/GameCulture.h"
 #include "sim/CameraNotice.h"
 #include "sim/DiagnosticsOverlay.h"
 #include "sim/StorageNotice.h"
@@ -275,7 +275,7 @@ int Application::firstScene() const {
 
 void Application::applyClassroomSettings() {
   targets::setPace(options_.dwellSpeed);
-  game::voz::usarCulturaDelJuego(options_.voice);
+  speech::setGameCulture(options_.voice);
 }
 
 void Application::addKioskGuard() {

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Script.h"
+#include "speech/GameCulture.h"
 #include "speech/Speaker.h"
 
 namespace mesarion::game::voz {
@@ -24,20 +25,11 @@ void decir(speech::Speaker& s, const std::optional<speech::Voice>& voice, const 
   s.speak(texto, fuente, voice, true, kRate, kPitch, kVolume, "", true);
 }
 
-std::string& cultura() {
-  static std::string chosen = "es";
-  return chosen;
-}
-
 }  // namespace
-
-void usarCulturaDelJuego(const std::string& c) { cultura() = c; }
-
-const std::string& culturaDelJuego() { return cultura(); }
 
 void decirConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
                      engine::AudioSource* fuente) {
-  const std::string& wanted = culture == "es" ? culturaDelJuego() : culture;
+  const std::string& wanted = culture == "es" ? speech::gameCulture() : culture;
   if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForCulture(wanted, 0, "", true), texto, fuente);
 }
 

@@ -18,13 +18,8 @@ inline constexpr float kVolume = 1.0F;
 inline constexpr float kWordsPerMinute = 175.0F;
 inline constexpr float kTimeFactor = 0.9F;
 
-// The game's own lines ask for "es"; a classroom may prefer the Latin-American
-// voice ("es-419"). Set once at start-up; "es" until then.
-void usarCulturaDelJuego(const std::string& cultura);
-const std::string& culturaDelJuego();
-
 // Speaks with the voice picked anew for a culture ("es", "mx"); "es" stands for the
-// game's culture.
+// game's culture (speech/GameCulture.h).
 void decirConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
                      engine::AudioSource* fuente);
 // Speaks with the voice picked anew by name, matching loosely.

@@ -12,6 +12,7 @@
 #include "engine/Scene.h"
 #include "navigation/Comprar.h"
 #include "navigation/TemplateShape.h"
+#include "speech/GameCulture.h"
 #include "speech/Speaker.h"
 
 namespace mesarion::navigation {
@@ -42,7 +43,8 @@ void TiendaController::responder(const std::string& texto) {
   if (mensaje != nullptr) mensaje->setText(texto);
   auto* speaker = engine().services().get<speech::Speaker>();
   if (speaker == nullptr) return;
-  const auto voz = speaker->getVoiceForCulture("es", 0, "", true);
+  // The game's own line: in the classroom's voice.
+  const auto voz = speaker->getVoiceForCulture(speech::gameCulture(), 0, "", true);
   speaker->speak(texto, fuenteAudio, voz, true, 1.0F, 1.0F, 1.0F, "", true);
 }
 

@@ -7,7 +7,7 @@
 
 #include "ExerciseFixture.h"
 #include "engine/Log.h"
-#include "game/Voz.h"
+#include "speech/GameCulture.h"
 
 namespace mesarion::testing {
 namespace {
@@ -61,8 +61,8 @@ TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
 // the game's "es" stands for the chosen culture.
 TEST(Exercise, TheGamesLinesAskForTheClassroomsVoice) {
   struct ClassroomVoice {
-    ClassroomVoice() { game::voz::usarCulturaDelJuego("es-419"); }
-    ~ClassroomVoice() { game::voz::usarCulturaDelJuego("es"); }
+    ClassroomVoice() { speech::setGameCulture("es-419"); }
+    ~ClassroomVoice() { speech::setGameCulture("es"); }
   } voice;
   ExerciseFixture x;
   x.startExercise();

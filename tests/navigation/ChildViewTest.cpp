@@ -16,6 +16,7 @@
 #include "game/GameController.h"
 #include "sim/FigureBox.h"
 #include "sim/VirtualTable.h"
+#include "speech/GameCulture.h"
 #include "TableFixture.h"
 
 namespace mesarion::testing {
@@ -258,6 +259,20 @@ TEST_F(ChildStore, EveryUseIsAnsweredInWordsAndAloud) {
   engine->loadSceneNow(kMenu);
   frames(1);
   EXPECT_EQ(object("Avatar/Icono").getComponent<engine::Image>()->picture.name, "avatar-3");
+}
+
+// A classroom that chose the Latin-American voice hears the store's answers in it too.
+TEST_F(ChildStore, TheAnswersAreSpokenInTheClassroomsVoice) {
+  struct ClassroomVoice {
+    ClassroomVoice() { speech::setGameCulture("es-419"); }
+    ~ClassroomVoice() { speech::setGameCulture("es"); }
+  } voice;
+  openStore(static_cast<int>(0));
+  speaker.clear();
+  ASSERT_TRUE(useCard(0, 1));
+  const auto queries = speaker.voiceQueries();
+  ASSERT_FALSE(queries.empty());
+  for (const auto& q : queries) EXPECT_EQ(q.culture, "es-419");
 }
 
 TEST_F(ChildView, AGreyMedalTellsHowItIsWon) {
