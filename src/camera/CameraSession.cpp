@@ -3,11 +3,17 @@
 namespace mesarion::camera {
 
 CameraSession::CameraSession(const CaptureSource& source, std::unique_ptr<CardSender> sender)
-    : capture_(source), sender_(std::move(sender)) {}
+    : path_(source.path), capture_(source), sender_(std::move(sender)) {}
 
 bool CameraSession::step(std::chrono::milliseconds timeout) {
   std::optional<CapturedFrame> frame = capture_.next(timeout);
-  if (!frame) return false;
+  if (!frame) {
+    if (!capture_.ended() && std::chrono::steady_clock::now() - lastFrameAt_ > kSilentLimit) {
+      throw CaptureError(path_ + ": no frames for " + std::to_string(kSilentLimit.count()) + " s");
+    }
+    return false;
+  }
+  lastFrameAt_ = std::chrono::steady_clock::now();
   frame_ = std::move(frame->image);
   tracker_.process(frame_.view(), frame->time);
   if (sender_) sender_->send(tracker_.cards());

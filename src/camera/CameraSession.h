@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "camera/Capture.h"
 #include "camera/CardSender.h"
@@ -26,11 +27,16 @@ struct CameraStatus {
 
 class CameraSession {
  public:
+  // A source that gives no frame for this long, with no end said, has stopped: some
+  // cameras, unplugged, just stop giving frames without an error.
+  static constexpr std::chrono::seconds kSilentLimit{3};
+
   // Throws CaptureError when the source cannot be opened.
   CameraSession(const CaptureSource& source, std::unique_ptr<CardSender> sender);
 
   // Takes the next frame and sends its cards; false when no frame came within
-  // `timeout` or the input ended (ended()). Throws CaptureError when the source fails.
+  // `timeout` or the input ended (ended()). Throws CaptureError when the source fails
+  // or has given no frame for kSilentLimit.
   bool step(std::chrono::milliseconds timeout);
   bool ended() const { return capture_.ended(); }
 
@@ -39,7 +45,9 @@ class CameraSession {
   CameraStatus status() const;
 
  private:
+  std::string path_;
   Capture capture_;
+  std::chrono::steady_clock::time_point lastFrameAt_ = std::chrono::steady_clock::now();
   std::unique_ptr<CardSender> sender_;
   CardTracker tracker_;
   GreyImage frame_;

@@ -39,14 +39,8 @@ void CameraThread::run(std::stop_token stop) {
     try {
       CameraSession session(source_, std::make_unique<CardSender>("127.0.0.1", port_));
       report("");
-      auto lastFrame = std::chrono::steady_clock::now();
       while (!stop.stop_requested() && !session.ended()) {
-        if (session.step(kFrameWait)) {
-          lastFrame = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - lastFrame > kSilentLimit) {
-          // Some cameras, unplugged, just stop giving frames without an error.
-          throw CaptureError(source_.path + ": no frames for " + std::to_string(kSilentLimit.count()) + " s");
-        }
+        session.step(kFrameWait);
         CameraStatus s = session.status();
         std::lock_guard lock(mutex_);
         status_ = std::move(s);

@@ -17,8 +17,6 @@ namespace mesarion::camera {
 class CameraThread {
  public:
   static constexpr std::chrono::seconds kRetryInterval{3};
-  // A camera that gives no frame for this long is taken as gone, and opened again.
-  static constexpr std::chrono::seconds kSilentLimit{3};
 
   // `port` gives the game's local TUIO port (0 while it has none); `problem` is
   // told, on this thread, each new reason the camera does not run, and "" when it runs again.

@@ -17,8 +17,6 @@ namespace {
 using namespace mesarion::camera;
 
 constexpr std::chrono::milliseconds kFrameWait{500};
-// A camera that gives no frame for this long has stopped.
-constexpr int kSilentWaits = 10;
 
 std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested = true; }
@@ -83,17 +81,9 @@ int run(const CaptureSource& source, const std::string& host, int port, bool qui
     return 1;
   }
   bool matReported = false;
-  int silent = 0;
   try {
     while (!stopRequested && !session->ended()) {
-      if (!session->step(kFrameWait)) {
-        if (!session->ended() && ++silent >= kSilentWaits) {
-          std::cerr << "mesarion-camera: no frames from " << source.path << "\n";
-          return 1;
-        }
-        continue;
-      }
-      silent = 0;
+      if (!session->step(kFrameWait)) continue;
       const bool mat = session->tracker().mat().known();
       if (mat != matReported && !quiet) {
         std::cout << (mat ? "Mat found: sending the cards to " : "No mat seen yet: nothing is sent to ") << host << ":"
