@@ -71,7 +71,12 @@ int bindError(const std::string& address) {
 }  // namespace
 
 Application::Application(Options options, std::string executable)
-    : options_(std::move(options)), executable_(std::move(executable)) {}
+    : options_(std::move(options)), executable_(std::move(executable)) {
+  // SDL would turn SIGINT and SIGTERM into a quit event only with a window, and take
+  // them over even when the game was started with them ignored: QuitSignals does
+  // both ways alike.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
 
 Application::~Application() {
   // The scene goes before the sound and the window it uses; the input thread stops
@@ -173,8 +178,7 @@ bool Application::setUp() {
   }
   if (!lockDataFolder(data)) return false;
   const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
-  // Without a window SDL does not turn these signals into a quit.
-  if (offscreenOnly) quitSignals_ = std::make_unique<QuitSignals>();
+  quitSignals_ = std::make_unique<QuitSignals>();
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
   if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
   const fs::path assets = findAssets();

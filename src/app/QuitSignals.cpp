@@ -1,6 +1,7 @@
 #include "app/QuitSignals.h"
 
 #include <atomic>
+#include <cstddef>
 
 namespace mesarion::app {
 
@@ -20,13 +21,15 @@ QuitSignals::QuitSignals() {
   sigemptyset(&action.sa_mask);
   // Interrupted system calls resume; the loop sees the flag within one frame.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, &oldTerm_);
-  sigaction(SIGINT, &action, &oldInt_);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    sigaction(kSignals[i], nullptr, &old_[i]);
+    if (old_[i].sa_handler == SIG_IGN) continue;
+    sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 QuitSignals::~QuitSignals() {
-  sigaction(SIGTERM, &oldTerm_, nullptr);
-  sigaction(SIGINT, &oldInt_, nullptr);
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
 }
 
 int QuitSignals::received() const { return gReceived.load(std::memory_order_relaxed); }

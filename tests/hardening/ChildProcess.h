@@ -73,8 +73,11 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  void kill() const {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
+  void kill() const { signal(SIGKILL); }
+  // Never a bare kill(pid()): once the child has been reaped its pid is -1, and kill(-1)
+  // signals every process the user owns.
+  void signal(int number) const {
+    if (pid_ > 0) ::kill(pid_, number);
   }
 
   // The wait status once the child has ended, or nothing if it still runs at the deadline.

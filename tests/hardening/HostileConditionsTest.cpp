@@ -167,20 +167,51 @@ TEST(OneGamePerDataFolder, ASecondGameSaysSoAndExitsOneWhileTheFirstPlaysOn) {
   EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
 
   EXPECT_FALSE(first->wait(0ms).has_value()) << "the first game ended";
-  ::kill(first->pid(), SIGTERM);
+  first->signal(SIGTERM);
   EXPECT_EQ(exitStatus(*first, run.terminal()), 0);
 }
 
-class QuitSignal : public ::testing::TestWithParam<int> {};
+// How a game is run: without a window, or in a window SDL draws off-screen (the
+// window's own path through SDL, with no display needed).
+struct SignalCase {
+  const char* name;
+  int signal;
+  bool window;
+};
 
-TEST_P(QuitSignal, WithoutAWindowQuitsLikeClosingItAndClosesTheStores) {
+std::vector<std::string> signalRunPrefix(bool window, bool interruptIgnored) {
+  std::vector<std::string> before = {"/usr/bin/env"};
+  if (window) {
+    before.push_back("SDL_VIDEODRIVER=offscreen");
+    before.push_back("SDL_AUDIODRIVER=dummy");
+  }
+  // As `cmd &` from a script starts it: the shell hands SIGINT down ignored.
+  if (interruptIgnored) {
+    for (const char* a : {"/bin/sh", "-c", "trap '' INT; exec \"$0\" \"$@\""}) before.push_back(a);
+  }
+  return before;
+}
+
+void startSignalled(ChildProcess*& game, std::unique_ptr<ChildProcess>& owner, const GameRun& run, bool window,
+                    bool interruptIgnored) {
+  std::vector<std::string> extra;
+  if (!window) extra.push_back("--headless");
+  owner = std::make_unique<ChildProcess>(run.game(extra, signalRunPrefix(window, interruptIgnored)), run.out, run.err);
+  game = owner.get();
+  ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << "the start-up never reached the log file\n"
+                                                      << run.terminal();
+}
+
+class QuitSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(QuitSignal, QuitsLikeClosingTheWindowAndClosesTheStores) {
   GameRun run;
   ChildProcess* game = nullptr;
   std::unique_ptr<ChildProcess> owner;
-  startUntilStopped(game, owner, run);
-  ::kill(game->pid(), GetParam());
+  startSignalled(game, owner, run, GetParam().window, false);
+  game->signal(GetParam().signal);
   EXPECT_EQ(exitStatus(*game, run.terminal()), 0);
-  EXPECT_THAT(run.terminal(), HasSubstr("received: quitting"));
+  EXPECT_THAT(readIfThere(run.log()), HasSubstr("received: quitting"));
   for (const char* side : {"settings.db-wal", "settings.db-shm", "Mesarion.db-journal"}) {
     EXPECT_FALSE(fs::exists(run.data / side)) << side << " was left: a store was not closed";
   }
@@ -188,8 +219,30 @@ TEST_P(QuitSignal, WithoutAWindowQuitsLikeClosingItAndClosesTheStores) {
   EXPECT_EQ(settings.checkWritable(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& p) { return p.param == SIGTERM ? std::string("Term") : std::string("Int"); });
+const SignalCase kQuitSignals[] = {
+    {"TermHeadless", SIGTERM, false}, {"IntHeadless", SIGINT, false}, {"HangUpHeadless", SIGHUP, false},
+    {"TermWindow", SIGTERM, true},    {"IntWindow", SIGINT, true},    {"HangUpWindow", SIGHUP, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::ValuesIn(kQuitSignals),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+class IgnoredInterrupt : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IgnoredInterrupt, StaysIgnoredWithOrWithoutAWindow) {
+  GameRun run;
+  ChildProcess* game = nullptr;
+  std::unique_ptr<ChildProcess> owner;
+  startSignalled(game, owner, run, GetParam(), true);
+  game->signal(SIGINT);
+  // Nothing to wait for but time: an interrupt taken would end the game well within it.
+  EXPECT_FALSE(game->wait(1500ms).has_value()) << "an interrupt started ignored ended the game\n" << run.terminal();
+  game->signal(SIGTERM);
+  EXPECT_EQ(exitStatus(*game, run.terminal()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, IgnoredInterrupt, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? std::string("Window") : std::string("Headless"); });
 
 TEST(LogFile, AKillRightAfterStartUpKeepsEveryLineOfIt) {
   GameRun run;
