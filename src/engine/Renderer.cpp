@@ -34,6 +34,20 @@ constexpr int kRadialSegments = 120;
 constexpr int kMinFittedTextSize = 12;
 constexpr Color kBackground{245, 240, 230, 255};
 
+// Canvas coordinates as whole pixels. A figure's place comes from a tracker's
+// datagram through the scene, so a value far off the canvas, or not a number at
+// all, must still become an int without overflow: far values stop at a bound well
+// past any canvas (and exact as a float), and what is not a number is 0.
+int toPixels(float v) {
+  constexpr float kFarthest = 1 << 24;
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(v, -kFarthest, kFarthest));
+}
+
+bool finite(const Rect& r) {
+  return std::isfinite(r.left) && std::isfinite(r.right) && std::isfinite(r.top) && std::isfinite(r.bottom);
+}
+
 [[noreturn]] void sdlFail(const char* call) {
   throw SdlError(call, SDL_GetError());
 }
@@ -344,17 +358,19 @@ struct Renderer::Impl {
     int height;
   };
   static PictureSize pictureSize(const Rect& world) {
-    return {static_cast<int>(std::lround(world.width())), static_cast<int>(std::lround(world.height()))};
+    return {toPixels(std::round(world.width())), toPixels(std::round(world.height()))};
   }
   // A text wraps at the box's width truncated (at least one pixel) and is fitted to
   // its rounded height.
   static PictureSize textBox(const Rect& world) {
-    return {std::max(1, static_cast<int>(world.width())), static_cast<int>(std::lround(world.height()))};
+    return {std::max(1, toPixels(world.width())), toPixels(std::round(world.height()))};
   }
 
   void drawObject(const SceneObject& o) {
     // World y grows upwards, canvas rows downwards.
     const Rect world = o.worldRect();
+    // Nowhere on the canvas: nothing to draw, and no size to make a texture at.
+    if (!finite(world)) return;
     const float w = world.width();
     const float h = world.height();
     const SDL_FRect r{world.left, static_cast<float>(kCanvasH) - world.top, w, h};
@@ -375,7 +391,7 @@ struct Renderer::Impl {
           int tw = 0;
           int th = 0;
           SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-          const SDL_Rect src{0, 0, static_cast<int>(static_cast<float>(tw) * fill), th};
+          const SDL_Rect src{0, 0, toPixels(static_cast<float>(tw) * fill), th};
           const SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
           if (src.w > 0) copy(t, p->opaque, &src, dst, angle, image->color);
         } else {
@@ -530,9 +546,16 @@ struct Renderer::Impl {
       y0 = cy - ry;
       y1 = cy + ry;
     }
-    if (x1 < x0 || y1 < y0) return;
-    const SDL_Rect r{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
-                     static_cast<int>(std::ceil(x1 - x0)) + 3, static_cast<int>(std::ceil(y1 - y0)) + 3};
+    if (!(x0 <= x1 && y0 <= y1)) return;
+    // Only the canvas and a margin matter: a command far off it adds the margin's edge.
+    constexpr float kMargin = 4;
+    const auto near = [](float v, float size) { return std::clamp(v, -kMargin, size + kMargin); };
+    x0 = near(x0, kCanvasW);
+    x1 = near(x1, kCanvasW);
+    y0 = near(y0, kCanvasH);
+    y1 = near(y1, kCanvasH);
+    const SDL_Rect r{toPixels(std::floor(x0)) - 1, toPixels(std::floor(y0)) - 1, toPixels(std::ceil(x1 - x0)) + 3,
+                     toPixels(std::ceil(y1 - y0)) + 3};
     if (SDL_RectEmpty(&area)) {
       area = r;
     } else {
@@ -786,7 +809,7 @@ void Renderer::fillRect(CanvasRect rect, Color c) { impl_->fill(SDL_FRect{rect.x
 
 void Renderer::drawPicture(const Picture& picture, CanvasRect rect, Color tint) {
   if (picture.empty()) return;
-  const auto* p = impl_->picture(picture.name, static_cast<int>(rect.w), static_cast<int>(rect.h));
+  const auto* p = impl_->picture(picture.name, toPixels(rect.w), toPixels(rect.h));
   if (p->texture == nullptr) return;
   impl_->copy(p->texture.get(), p->opaque, nullptr, SDL_FRect{rect.x, rect.y, rect.w, rect.h}, 0.0, tint, false);
 }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "engine/Renderer.h"
@@ -289,6 +290,33 @@ TEST(OffscreenRenderer, AFullScreenOpaquePictureCoversTheCanvasAndLeavesNothingB
   const auto cleared = r.pixel(640, 360);
   EXPECT_GT(cleared.g, 200);
   EXPECT_GT(cleared.b, 200);
+}
+
+// A figure's place comes from a tracker: wherever it says, the drawing stays
+// defined (the sanitizer build stops at an overflowing cast) and the rest of the
+// canvas is still drawn, frame after frame. A window, because only a window's
+// canvas redraws just the part that changed.
+TEST_F(WindowRenderer, AnObjectPlacedAtNoNumberOrFarAwayLeavesTheRestDrawn) {
+  EngineFixture f({R"({ "objects": [
+      { "name": "Rojo", "position": [100, 620], "size": [40, 40], "image": { "picture": "rojo" } },
+      { "name": "Figura", "position": [600, 300], "size": [60, 60], "image": { "picture": "rojo" },
+        "children": [ { "name": "Anillo", "size": [80, 80],
+                        "image": { "picture": "rojo", "fill": "radial", "fillAmount": 0.5 } } ] } ] })"},
+                  {"rojo"});
+  f.engine->loadSceneNow(0);
+  r = std::make_unique<Renderer>(f.assets.path(), Renderer::Options{Renderer::Target::Window, false, "test"});
+  r->drawScene(f.scene());
+  r->present();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const engine::Vec3 at : {engine::Vec3{nan, 300, 0}, engine::Vec3{inf, -inf, 0}, engine::Vec3{1e38F, 300, 0},
+                                engine::Vec3{-1e38F, -1e38F, 0}, engine::Vec3{600, 300, 0}}) {
+    f.scene().find("Figura")->setWorldPosition(at);
+    r->drawScene(f.scene());
+    r->present();
+    EXPECT_GT(r->pixel(100, 100).r, 200) << "the object at " << at.x << ", " << at.y << " took the rest with it";
+  }
+  EXPECT_GT(r->pixel(600, 420).r, 200) << "back on the canvas, the object is drawn again";
 }
 
 }  // namespace
