@@ -63,4 +63,10 @@ CREATE TABLE Respuestas (
   Correcta  INTEGER NOT NULL   -- 1 = right, 0 = wrong
 );
 
+-- What the game's layout steps have added since: a player's older file gets them
+-- step by step, a new copy of this file has them all. The version below is the
+-- number of the last step.
+CREATE INDEX RespuestasPorNivel ON Respuestas (Actividad, Nivel, Correcta);
+PRAGMA user_version = 1;
+
 COMMIT;

@@ -91,9 +91,10 @@ std::optional<std::string> readSmallFile(const fs::path& file, std::ostream& err
   return bytes.str();
 }
 
-bool writeOutput(const fs::path& file, const std::string& text, std::ostream& err) {
+bool writeOutput(const fs::path& file, const std::function<void(const data::PieceWriter&)>& produce,
+                 std::ostream& err) {
   try {
-    data::writeFileAtomically(file, text);
+    data::writeFileAtomically(file, produce);
     return true;
   } catch (const data::DatabaseError& e) {
     err << "mesarion: no se puede escribir " << file.string() << ": " << e.what() << "\n";
@@ -124,7 +125,7 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
     err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
     return 1;
   }
-  if (!writeOutput(file, text, err)) return 1;
+  if (!writeOutput(file, [&](const data::PieceWriter& w) { w(text); }, err)) return 1;
   out << "Preguntas escritas en " << file.string() << "\n";
   return 0;
 }
@@ -208,11 +209,15 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   const auto profiles = profileDatabases(rootOf(folders));
   try {
     if (!progressFile.empty()) {
-      if (!writeOutput(progressFile, data::progressCsv(profiles), err)) return 1;
+      if (!writeOutput(progressFile, [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); }, err)) {
+        return 1;
+      }
       out << "Progreso escrito en " << progressFile << "\n";
     }
     if (!answersFile.empty()) {
-      if (!writeOutput(answersFile, data::answersCsv(profiles), err)) return 1;
+      if (!writeOutput(answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); }, err)) {
+        return 1;
+      }
       out << "Respuestas escritas en " << answersFile << "\n";
     }
   } catch (const sqlite::Error& e) {

@@ -8,6 +8,7 @@
 
 #include "data/AnswerTime.h"
 #include "data/ContentUpdate.h"
+#include "data/Layout.h"
 #include "data/DatabaseError.h"
 #include "data/PackagedCopy.h"
 #include "data/SchemaCheck.h"
@@ -133,8 +134,11 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
     if (!(e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)) throw;
     replaceCopy(platform, fileName, std::string("is damaged (") + e.what() + ")");
     updateContent(platform, fileName, mainDatabase);
+    upgradeLayout();
     return;
   }
+  // Before anything may replace it: a newer game's file is left for that game.
+  refuseNewerLayout();
   // A sound file without the game's tables (another program's, or from an older
   // layout) cannot be played on. The shipped file takes its place, unless it
   // lacks them too: then there is nothing better, and the statements say what is missing.
@@ -143,6 +147,30 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
     replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
   }
   updateContent(platform, fileName, mainDatabase);
+  upgradeLayout();
+}
+
+void GameDatabase::refuseNewerLayout() {
+  try {
+    data::refuseNewerLayout(connection_);
+  } catch (const NewerLayout& e) {
+    connection_.close();
+    throw DatabaseError("Opening the database " + file_.string(), e.what());
+  }
+}
+
+void GameDatabase::upgradeLayout() {
+  try {
+    if (const int ran = data::upgradeLayout(connection_); ran > 0) {
+      log::info("The layout of " + file_.string() + " was brought up to version " +
+                std::to_string(currentLayoutVersion()));
+    }
+  } catch (const sqlite::Error& e) {
+    // Each step only speeds the game up or adds what a later step builds on; a file
+    // that cannot take one (read only, a full disk) is played as it is, and the
+    // step is tried again at the next start.
+    log::warning("The layout of " + file_.string() + " could not be brought up to date: " + e.what());
+  }
 }
 
 void GameDatabase::updateContent(const engine::Platform& platform, std::string_view fileName,

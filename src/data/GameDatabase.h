@@ -123,6 +123,10 @@ class GameDatabase {
   // line says why (`fault`, after the file's name). Throws DatabaseError when the
   // new copy cannot be made or opened.
   void replaceCopy(const engine::Platform& platform, std::string_view fileName, const std::string& fault);
+  // Throws DatabaseError, closing the file untouched, when a newer game wrote it.
+  void refuseNewerLayout();
+  // Runs the layout steps the file lacks; one that fails is logged and tried at the next open.
+  void upgradeLayout();
   void updateContent(const engine::Platform& platform, std::string_view fileName,
                      const std::filesystem::path& mainDatabase);
   void refuseWhileRunning() const;

@@ -78,6 +78,10 @@ fs::path temporaryCopyPath(const fs::path& target) {
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+  writeFileAtomically(target, [bytes](const PieceWriter& write) { write(bytes); });
+}
+
+void writeFileAtomically(const fs::path& target, const std::function<void(const PieceWriter&)>& produce) {
   const fs::path temporary = temporaryCopyPath(target);
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
@@ -85,7 +89,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
   try {
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid()) fail(target, "creating " + temporary.string(), errno);
-    writeAll(fd.get(), bytes, target);
+    produce([&](std::string_view piece) { writeAll(fd.get(), piece, target); });
     if (::fsync(fd.get()) != 0) fail(target, "syncing", errno);
     if (fd.close() != 0) fail(target, "closing", errno);
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(target, "renaming " + temporary.string(), errno);

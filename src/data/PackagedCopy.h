@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace mesarion::engine {
@@ -19,6 +20,10 @@ std::filesystem::path temporaryCopyPath(const std::filesystem::path& target);
 // Writes bytes as the whole new content of target; on failure nothing is left at
 // either name and DatabaseError says which step failed.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+// The same for content made piece by piece: `produce` is handed a writer to call
+// with each piece in order. Whatever `produce` throws leaves nothing behind too.
+using PieceWriter = std::function<void(std::string_view)>;
+void writeFileAtomically(const std::filesystem::path& target, const std::function<void(const PieceWriter&)>& produce);
 
 // Copies assets/db/<fileName> to target. A packaged file that cannot be read or
 // is not an SQLite database throws DatabaseError and writes nothing.

@@ -1,11 +1,15 @@
 // The teacher's view of the children's progress as spreadsheet files: one row
 // per profile and level (stars, record, attempts, badges), and the answer
 // record. Text cells are quoted and kept from running as formulas. Reads each
-// database through a read-only connection of its own; main thread only.
+// database through a read-only connection of its own, one profile at a time, and
+// hands the text on in pieces, so that years of answers never sit in memory
+// whole; main thread only.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mesarion::data {
@@ -15,13 +19,18 @@ struct ProfileDatabase {
   std::filesystem::path file;
 };
 
+// Takes the file's text piece after piece, in order.
+using TextSink = std::function<void(std::string_view)>;
+
 // perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas — one row
 // per level of each profile, in profile order then activity and level; `medallas`
 // is the profile's count of badges earned. Throws engine::sqlite::Error.
+void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink);
 std::string progressCsv(const std::vector<ProfileDatabase>& profiles);
 
 // momento,perfil,actividad,nivel,pregunta,figura,resultado — every answer of
 // each profile, oldest first. Throws engine::sqlite::Error.
+void writeAnswersCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink);
 std::string answersCsv(const std::vector<ProfileDatabase>& profiles);
 
 }  // namespace mesarion::data

@@ -1,0 +1,68 @@
+#include "data/Layout.h"
+
+#include <array>
+#include <string>
+
+namespace mesarion::data {
+
+namespace sqlite = engine::sqlite;
+
+namespace {
+
+constexpr std::array kSteps = {
+    // The teacher's progress counts answers by activity and level, and right ones
+    // among them: one pass over this index in place of a scan per level.
+    LayoutStep{1, "CREATE INDEX IF NOT EXISTS RespuestasPorNivel ON Respuestas (Actividad, Nivel, Correcta)"},
+};
+
+std::int64_t lastVersion(std::span<const LayoutStep> steps) { return steps.empty() ? 0 : steps.back().version; }
+
+void rollBack(sqlite::Connection& db) {
+  try {
+    db.exec("ROLLBACK");
+  } catch (const sqlite::Error&) {
+    // The step's own failure is the one reported.
+  }
+}
+
+}  // namespace
+
+std::span<const LayoutStep> layoutSteps() { return kSteps; }
+
+std::int64_t currentLayoutVersion() { return lastVersion(kSteps); }
+
+std::int64_t layoutVersionOf(sqlite::Connection& db) { return db.scalar("PRAGMA user_version").value_or(0); }
+
+NewerLayout::NewerLayout(std::int64_t found, std::int64_t known)
+    : Error("Reading the layout of the database",
+            "it was written by a newer version of the game (layout " + std::to_string(found) +
+                ", this game knows up to " + std::to_string(known) + "); update the game to play with it"),
+      found_(found) {}
+
+void refuseNewerLayout(sqlite::Connection& db, std::span<const LayoutStep> steps) {
+  const std::int64_t found = layoutVersionOf(db);
+  if (found > lastVersion(steps)) throw NewerLayout(found, lastVersion(steps));
+}
+
+int upgradeLayout(sqlite::Connection& db, std::span<const LayoutStep> steps) {
+  refuseNewerLayout(db, steps);
+  const std::int64_t from = layoutVersionOf(db);
+  int ran = 0;
+  for (const LayoutStep& step : steps) {
+    if (step.version <= from) continue;
+    db.exec("BEGIN IMMEDIATE");
+    try {
+      db.exec(std::string(step.sql));
+      // The version is a number of ours, never text from the file.
+      db.exec("PRAGMA user_version = " + std::to_string(step.version));
+      db.exec("COMMIT");
+    } catch (...) {
+      rollBack(db);
+      throw;
+    }
+    ++ran;
+  }
+  return ran;
+}
+
+}  // namespace mesarion::data
