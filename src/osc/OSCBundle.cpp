@@ -84,7 +84,10 @@ void OSCBundle::pack() {
   data.resize(size);
   std::uint8_t* out = data.data();
   out += fieldLength(static_cast<std::size_t>(writeAscii(out, address) - out));
-  out += 8;  // the time tag, always zeros
+  // The time tag: OSC's "immediately" (seconds 0, fraction 1), as a tracker's frames
+  // are to be applied on arrival. All zeros would be a moment in 1900, long past.
+  out = writeBig32(out, 0);
+  out = writeBig32(out, 1);
   for (const Value& value : values) {
     const Bytes& elementBytes = *std::get<PacketPtr>(value)->lastBinaryData();
     out = writeBig32(out, static_cast<std::uint32_t>(elementBytes.size()));

@@ -30,7 +30,8 @@ class OSCBundle : public OSCPacket {
   // Keeps packets only; anything else, an empty value included, is ignored.
   void Append(Value value) override;
   bool IsBundle() const override { return true; }
-  // The time tag is always written as eight zero bytes, whatever `timestamp` holds.
+  // The time tag is always written as OSC's "immediately" (0 seconds, fraction 1),
+  // whatever `timestamp` holds.
   void pack() override;
 
  protected:

@@ -248,13 +248,13 @@ TEST(OSCBundleLayout, EmptyBundleIsSixteenBytesWithAnyTimeTag) {
   EXPECT_EQ(OSCBundle(-2).BinaryData().size(), 16U);
 }
 
-TEST(OSCBundleLayout, TimeTagIsWrittenAsZerosWhateverTheTimestamp) {
+TEST(OSCBundleLayout, TimeTagIsWrittenAsImmediatelyWhateverTheTimestamp) {
   OSCBundle bundle(12345);
   auto message = std::make_shared<OSCMessage>("/m", std::int32_t{9});
   bundle.Append(message);
   const Bytes& data = bundle.BinaryData();
   const Bytes messageBytes = concat(bytesOf("/m\0\0,i\0\0"sv), sizeField(9));
-  EXPECT_EQ(data, concat(bytesOf("#bundle\0"sv), Bytes(8, 0), sizeField(12), messageBytes));
+  EXPECT_EQ(data, concat(bytesOf("#bundle\0"sv), Bytes{0, 0, 0, 0, 0, 0, 0, 1}, sizeField(12), messageBytes));
   EXPECT_EQ(bundle.getTimeStamp(), 12345);
   // The element was encoded afresh on the way.
   ASSERT_TRUE(message->lastBinaryData().has_value());

@@ -238,7 +238,13 @@ TEST(OursToLiblo, BundleElementsReadBackOneByOne) {
   const Bytes data = bundle.BinaryData();
   ASSERT_GE(data.size(), 16U);
   EXPECT_EQ(std::memcmp(data.data(), "#bundle\0", 8), 0);
-  EXPECT_EQ(Bytes(data.begin() + 8, data.begin() + 16), Bytes(8, 0));
+  // The time tag is liblo's own "immediately".
+  const lo_timetag immediately = LO_TT_IMMEDIATE;
+  const Bytes tag(data.begin() + 8, data.begin() + 16);
+  EXPECT_EQ((std::uint32_t{tag[0]} << 24U) | (std::uint32_t{tag[1]} << 16U) | (std::uint32_t{tag[2]} << 8U) | tag[3],
+            immediately.sec);
+  EXPECT_EQ((std::uint32_t{tag[4]} << 24U) | (std::uint32_t{tag[5]} << 16U) | (std::uint32_t{tag[6]} << 8U) | tag[7],
+            immediately.frac);
   // Walk the elements by their sizes, as any OSC reader does, and let liblo read each.
   std::size_t at = 16;
   std::int32_t frame = 1;
