@@ -130,42 +130,73 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
   return 0;
 }
 
-// Every profile's database is written inside its own open transaction, and all
-// are committed only once every one has been written: a profile that cannot take
-// the questions (locked, read-only, damaged) leaves all as they were. Returns how
-// many profiles took them, or nothing when none was changed.
-std::optional<std::size_t> writeEveryProfile(const std::vector<data::ProfileDatabase>& profiles,
-                                             const data::ParsedQuestions& parsed, const fs::path& packaged,
-                                             std::ostream& err) {
+// How the questions reached the profiles: none, or all but those named, which
+// take them from the main database the next time they are played.
+struct ImportOutcome {
+  bool imported = false;
+  std::size_t written = 0;
+  std::vector<std::string> later;
+};
+
+// Writes the questions into one profile's database inside a transaction, which is
+// committed or, for a trial, rolled back. Throws engine::sqlite::Error.
+void writeProfile(const data::ProfileDatabase& profile, const data::ParsedQuestions& parsed, const fs::path& packaged,
+                  std::int64_t version, bool commit) {
+  sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
+  // A profile not played since the game was updated may still lack the newer tables.
+  data::updateContentFrom(db, packaged);
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    data::writeQuestions(db, parsed.questions, version);
+  } catch (...) {
+    rollBack(db);
+    throw;
+  }
+  if (commit) {
+    db.exec("COMMIT");
+  } else {
+    rollBack(db);
+  }
+}
+
+// All or nothing, holding one file open at a time however many children there are.
+// Each profile first takes the questions in a trial that is rolled back: one that
+// cannot (locked, read-only, damaged) stops the import with nothing changed. Then
+// the main database takes them, and from that moment every profile follows them,
+// as a profile takes the teacher's questions from the main database whenever it is
+// opened. Last, each profile is written at once; one that fails now (a game
+// started on it meanwhile) takes them at its next start.
+ImportOutcome writeEveryProfile(const std::vector<data::ProfileDatabase>& profiles,
+                                const data::ParsedQuestions& parsed, const fs::path& packaged, std::ostream& err) {
   const auto version =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  std::vector<sqlite::Connection> open;
+  ImportOutcome outcome;
   for (const data::ProfileDatabase& profile : profiles) {
     try {
-      sqlite::Connection db(profile.file, sqlite::OpenMode::ReadWrite);
-      // A profile not played since the game was updated may still lack the newer tables.
-      data::updateContentFrom(db, packaged);
-      db.exec("BEGIN IMMEDIATE");
-      data::writeQuestions(db, parsed.questions, version);
-      open.push_back(std::move(db));
+      writeProfile(profile, parsed, packaged, version, false);
     } catch (const sqlite::Error& e) {
       err << "mesarion: el perfil " << profile.name << " (" << profile.file.string()
           << ") no puede recibir las preguntas: " << e.what() << "\nNo se importó nada.\n";
-      for (auto& db : open) rollBack(db);
-      return std::nullopt;
+      return outcome;
     }
   }
-  std::size_t done = 0;
-  for (std::size_t i = 0; i < open.size(); ++i) {
+  // The main database comes first in the list: its commit decides the import.
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
     try {
-      open[i].exec("COMMIT");
-      ++done;
+      writeProfile(profiles[i], parsed, packaged, version, true);
+      ++outcome.written;
+      outcome.imported = true;
     } catch (const sqlite::Error& e) {
-      err << "mesarion: el perfil " << profiles[i].name << " no recibió las preguntas: " << e.what() << "\n";
-      rollBack(open[i]);
+      if (!outcome.imported) {
+        err << "mesarion: el perfil " << profiles[i].name << " no puede recibir las preguntas: " << e.what()
+            << "\nNo se importó nada.\n";
+        return outcome;
+      }
+      err << "mesarion: el perfil " << profiles[i].name << " no recibió las preguntas ahora: " << e.what() << "\n";
+      outcome.later.push_back(profiles[i].name);
     }
   }
-  return done;
+  return outcome;
 }
 
 int importQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
@@ -188,15 +219,14 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
     return 1;
   }
   const auto profiles = profileDatabases(rootOf(folders));
-  const auto done = writeEveryProfile(profiles, parsed, packagedDatabase(platform), err);
-  if (!done) return 1;
-  if (*done != profiles.size()) {
-    err << "mesarion: " << *done << " de " << profiles.size()
-        << " perfiles recibieron las preguntas; al repetir la importación se completa.\n";
-    return 1;
+  const ImportOutcome done = writeEveryProfile(profiles, parsed, packagedDatabase(platform), err);
+  if (!done.imported) return 1;
+  out << "Se importaron " << parsed.questions.size() << " preguntas en " << done.written
+      << (done.written == 1 ? " perfil" : " perfiles") << "; el progreso de cada niño se conserva.\n";
+  if (!done.later.empty()) {
+    out << done.later.size() << (done.later.size() == 1 ? " perfil las recibirá" : " perfiles las recibirán")
+        << " la próxima vez que se juegue con ellos.\n";
   }
-  out << "Se importaron " << parsed.questions.size() << " preguntas en " << *done
-      << (*done == 1 ? " perfil" : " perfiles") << "; el progreso de cada niño se conserva.\n";
   return 0;
 }
 

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +79,33 @@ TEST_F(TeacherCommands, AProfileThatCannotTakeTheQuestionsLeavesEveryProfileAsIt
     SCOPED_TRACE(db.string());
     EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), 15);
     EXPECT_EQ(queryInt(db, "SELECT Propia FROM Contenido"), 0);
+  }
+}
+
+// A school's worth of profiles under a limit of open files well below their
+// number: the import holds one profile's file at a time.
+TEST_F(TeacherCommands, AnImportReachesMoreProfilesThanFilesMayBeOpen) {
+  constexpr int kProfiles = 120;
+  constexpr rlim_t kOpenFiles = 48;
+  makeDatabase(mainDb(), Content::Shipped);
+  for (int i = 0; i < kProfiles; ++i) {
+    std::filesystem::create_directories(root / "perfiles" / ("p" + std::to_string(i)));
+    std::filesystem::copy_file(mainDb(), root / "perfiles" / ("p" + std::to_string(i)) / "Mesarion.db");
+  }
+  files.write("q.csv", "actividad,nivel,pregunta,respuesta\n1,1,Uno,1\n1,2,Dos,2\n");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = std::min(before.rlim_cur, kOpenFiles);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int status = run({"preguntas", "importar", (files / "q.csv").string()});
+  setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_EQ(status, 0) << err.str();
+  EXPECT_THAT(out.str(), HasSubstr("2 preguntas en " + std::to_string(kProfiles + 1) + " perfiles"));
+  for (int i = 0; i < kProfiles; i += 17) {
+    EXPECT_EQ(queryInt(root / "perfiles" / ("p" + std::to_string(i)) / "Mesarion.db",
+                       "SELECT count(*) FROM TablaActividades"),
+              2);
   }
 }
 
