@@ -442,7 +442,7 @@ void Application::loop() {
   auto next = Clock::now();
   double gameTime = 0.0;
   while (true) {
-    if (!pollEvents() || engine_->quitRequested() || (kiosk_ != nullptr && kiosk_->quitRequested())) break;
+    if (!pollEvents() || (kiosk_ != nullptr && kiosk_->quitRequested())) break;
     if (quitSignals_ && quitSignals_->received() != 0) {
       log::info("Signal " + std::to_string(quitSignals_->received()) + " received: quitting");
       break;

@@ -74,8 +74,6 @@ class Engine {
   void tick(float dt);
   // Tells every script that the application quits.
   void quit();
-  bool quitRequested() const { return quitRequested_; }
-  void requestQuit() { quitRequested_ = true; }
 
   // A click at a canvas point (world units): the topmost interactable button under it is
   // clicked and becomes the selected object.
@@ -120,7 +118,6 @@ class Engine {
   std::vector<Script*> frameScripts_;
   SceneObject* selected_ = nullptr;
   std::function<bool(const SceneObject&)> clickGate_;
-  bool quitRequested_ = false;
   float deltaTime_ = 0;
   double frames_ = 0;
 };
