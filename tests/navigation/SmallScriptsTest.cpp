@@ -83,7 +83,8 @@ TEST_F(SmallScripts, TheResetWipesEverySettingAndLeavesTheDatabaseAlone) {
                                  keys::nivelActividad, keys::Actividad, keys::idAvatar}) {
       EXPECT_FALSE(settings().has(key)) << key;
     }
-    EXPECT_EQ(log.count("False"), 1U);
+    EXPECT_EQ(log.count("Reinicio: se borraron las monedas, el avatar en uso y las elecciones del jugador"), 1U)
+        << allLines();
     EXPECT_EQ(query("SELECT sum(Estrellas) FROM Niveles"), 5);
     EXPECT_EQ(query("SELECT count(*) FROM Niveles WHERE Estado = 1"), 3);
     EXPECT_EQ(query("SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
