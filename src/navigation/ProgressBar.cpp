@@ -35,6 +35,11 @@ void ProgressBar::beforeDone() {
   if (TextLoading != nullptr) TextLoading->setActive(false);
 }
 
+// A figure taken away before the end takes the loading text with it.
+void ProgressBar::onEmptied() {
+  if (TextLoading != nullptr) TextLoading->setActive(false);
+}
+
 void ProgressBar::Informacion() {
   if (auto* speaker = engine().services().get<speech::Speaker>()) {
     const auto voice = speaker->getVoiceForCulture(kCultura, kVoiceIndex, kSinCulturaAlterna, kFuzzy);

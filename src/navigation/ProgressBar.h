@@ -30,6 +30,7 @@ class ProgressBar : public DwellSelector {
  protected:
   void onFillingFrame() override;
   void beforeDone() override;
+  void onEmptied() override;
   void onComplete() override { Informacion(); }
 
  private:

@@ -208,6 +208,8 @@ struct Passing {
   std::vector<const char*> targets;
   // Rested on until full, then taken away: a target that does not change the screen.
   const char* filled;
+  // Hints a target shows while it fills, gone with the figure too.
+  std::vector<const char*> hints = {};
 };
 
 class LabelsGoWithTheFigure : public ChildView, public ::testing::WithParamInterface<Passing> {};
@@ -228,9 +230,12 @@ TEST_P(LabelsGoWithTheFigure, OverEveryTargetOfTheScreen) {
     }
     before = target;
   }
+  // The last target is still filling: its hints are up.
+  for (const char* hint : c.hints) EXPECT_TRUE(shown(hint)) << hint << " not shown while the figure rests";
   liftFigure(1);
   frames(2);
   EXPECT_EQ(label(before), "") << before << " kept its label after the figure was lifted";
+  for (const char* hint : c.hints) EXPECT_FALSE(shown(hint)) << hint << " stayed after the figure was lifted";
   EXPECT_EQ(engine->sceneIndex(), c.scene);
   if (c.filled == nullptr) return;
   restFigureOn(c.filled, 2);
@@ -243,7 +248,8 @@ TEST_P(LabelsGoWithTheFigure, OverEveryTargetOfTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, LabelsGoWithTheFigure,
-    ::testing::Values(Passing{"Menu", kMenu, {"Jugar", "Avatar", "Tienda", "Explicacion"}, "Explicacion"},
+    ::testing::Values(Passing{"Menu", kMenu, {"Jugar", "Avatar", "Tienda", "Explicacion"}, "Explicacion",
+                              {"Explicacion/Escucha"}},
                       Passing{"Map", kMap, {"Niveles/BotonNivel", "Menu"}, nullptr},
                       Passing{"AvatarScreen", kAvatarScreen, {"Huecos/Hueco1", "Huecos/Hueco2", "Menu"},
                               "Huecos/Hueco3"},
