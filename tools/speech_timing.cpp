@@ -21,8 +21,8 @@ constexpr float kTimeFactor = 0.9F;
 
 const std::vector<std::string> kTexts = {
     "Escucha la pregunta y arrastra tu respuesta dentro del círculo.",
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
-    "digital a través de objetos físicos.",
+    "Juegas con figuras de verdad: la mesa ve dónde las pones.",
+    "Aún no. Te faltan 50 monedas",
     "Felicidades. Respuesta correcta",
     "Sigue intentando, Respuesta incorrecta",
     "¿Cuántas patas tiene un perro?",

@@ -31,11 +31,12 @@ void DwellSelector::update(float dt) {
     onFillingFrame();
   } else {
     beforeDone();
-    showText(kDoneText);
-    // Once per resting, however long the figure stays on the full bar.
+    // Once per resting, however long the figure stays on the full bar; what the
+    // completion does may replace the text.
     if (!completed_) {
       completed_ = true;
-      engine::log::info(kDoneLog);
+      showText(kDoneText);
+      engine::log::debug(kDoneLog);
       onComplete();
     }
   }
@@ -57,6 +58,8 @@ void DwellSelector::vaciar() {
   cambio = false;
   completed_ = false;
   if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+  // The percentage goes with the figure: nothing under an empty bar.
+  showText("");
   onEmptied();
 }
 

@@ -44,20 +44,21 @@ class DwellSelector : public engine::Script {
  protected:
   // Every frame that adds to the amount, after the text is set.
   virtual void onFillingFrame() {}
-  // In a frame with a full bar, before "Done!" is shown.
+  // In every frame with a full bar, before "Done!" is first shown.
   virtual void beforeDone() {}
-  // In the first frame with a full bar, after "Done!" is shown: once per resting,
+  // In the first frame with a full bar, after "Done!" is shown (the member may
+  // show another text in its place): once per resting,
   // however long the figure stays on the full bar.
   virtual void onComplete() = 0;
   virtual void onEmptied() {}
 
   void stopFilling() { cambio = false; }
+  void showText(std::string text);
 
   // Stored with the scene: the starting amount and the extra percent per reference frame.
   targets::Fill fill;
 
  private:
-  void showText(std::string text);
   // An empty, stopped bar.
   void vaciar();
 

@@ -21,8 +21,9 @@ constexpr const char* kSinArchivo = "";
 constexpr bool kForceMarkup = true;
 constexpr float kWordsPerMinute = 175.0F;
 constexpr float kTimeFactor = 0.9F;
-// The words stay up a little longer than the voice, for a slow reader.
-constexpr float kTextoDespues = 2.0F;
+// The words stay up a little longer than the voice's estimate, then go, so that
+// they are never left on the menu.
+constexpr float kTextoDespues = 1.0F;
 
 }  // namespace
 
@@ -31,6 +32,11 @@ void ProgressBar::onFillingFrame() {
 }
 
 void ProgressBar::beforeDone() {
+  if (TextLoading != nullptr) TextLoading->setActive(false);
+}
+
+// A figure taken away before the end takes the loading text with it.
+void ProgressBar::onEmptied() {
   if (TextLoading != nullptr) TextLoading->setActive(false);
 }
 

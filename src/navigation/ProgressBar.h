@@ -1,6 +1,7 @@
 // The target that explains, in speech, what a tangible interface is: while it
 // fills it shows its loading text; when full it hides that text and speaks once,
-// then waits for the figure to be taken away and rested again. Holds references
+// showing the words only while they are spoken, then waits for the figure to be
+// taken away and rested again. Holds references
 // to objects of its scene. Main thread only.
 #pragma once
 
@@ -13,9 +14,8 @@
 
 namespace mesarion::navigation {
 
-inline constexpr const char* kExplicacionInterfaz =
-    "Una interfaz tangible es una interfaz de usuario en la cual una persona interactúa con información "
-    "digital a través de objetos físicos.";
+// What a tangible table is, told so that a six-year-old follows it.
+inline constexpr const char* kExplicacionInterfaz = "Juegas con figuras de verdad: la mesa ve dónde las pones.";
 
 class ProgressBar : public DwellSelector {
  public:
@@ -30,6 +30,7 @@ class ProgressBar : public DwellSelector {
  protected:
   void onFillingFrame() override;
   void beforeDone() override;
+  void onEmptied() override;
   void onComplete() override { Informacion(); }
 
  private:

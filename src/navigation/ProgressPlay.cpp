@@ -9,7 +9,6 @@ void ProgressPlay::onComplete() { sceneChange(); }
 
 void ProgressPlay::sceneChange() {
   if (accion) {
-    engine::log::info("True");
     engine().loadScene(id_scene.index);
     return;
   }

@@ -16,7 +16,7 @@ class ProgressPlay : public DwellSelector {
   engine::SceneObject* Pantalla = nullptr;
   engine::SceneRef id_scene;
 
-  // accion true: logs "True" and opens `id_scene`; false: hides `Pantalla` when it is
+  // accion true: opens `id_scene`; false: hides `Pantalla` when it is
   // showing (it and all its parents active), shows it otherwise.
   void sceneChange();
 

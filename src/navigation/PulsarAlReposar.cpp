@@ -9,6 +9,9 @@ void PulsarAlReposar::onComplete() {
   engine::Button* control = boton != nullptr ? boton : sceneObject().getComponent<engine::Button>();
   if (control == nullptr || !control->enabled() || !sceneObject().activeInHierarchy()) return;
   engine().setSelectedObject(&control->sceneObject());
+  // The control answers for itself (a refused purchase is no "¡Listo!"), so the
+  // ring says nothing of its own once it has been used.
+  showText("");
   control->click();
 }
 

@@ -1,7 +1,8 @@
 // Makes a control a target too: a figure resting on it fills its bar, and the
-// full bar uses the control once, as a click would. At a table without a touch
-// screen this is how every control that is not a target itself is reached.
-// Holds references to widgets of its scene. Main thread only.
+// full bar uses the control once, as a click would, and leaves what came of it
+// to the control's own answer. At a table without a touch screen this is how
+// every control that is not a target itself is reached. Holds references to
+// widgets of its scene. Main thread only.
 #pragma once
 
 #include "engine/ScriptRegistry.h"

@@ -35,12 +35,19 @@ void markBought(engine::SceneObject& control) {
 }  // namespace
 
 std::string TiendaController::faltan(std::int32_t monedas) {
-  if (monedas == 1) return "Te falta 1 moneda";
-  return "Te faltan " + std::to_string(monedas) + " monedas";
+  if (monedas == 1) return "Aún no. Te falta 1 moneda";
+  return "Aún no. Te faltan " + std::to_string(monedas) + " monedas";
 }
 
-void TiendaController::responder(const std::string& texto) {
-  if (mensaje != nullptr) mensaje->setText(texto);
+std::string TiendaController::mostrado(Respuesta tipo, const std::string& texto) {
+  return std::string(tipo == Respuesta::Hecho ? kSignoHecho : kSignoRechazo) + " " + texto;
+}
+
+void TiendaController::responder(Respuesta tipo, const std::string& texto) {
+  if (mensaje != nullptr) {
+    mensaje->setText(mostrado(tipo, texto));
+    mensaje->color = tipo == Respuesta::Hecho ? kColorHecho : kColorRechazo;
+  }
   auto* speaker = engine().services().get<speech::Speaker>();
   if (speaker == nullptr) return;
   // The game's own line: in the classroom's voice.
@@ -71,8 +78,8 @@ void TiendaController::ComandoSelect(std::string_view item, std::string_view tab
           const std::string nombre = row.getString(productos::kPosNombre);
           const int precio = row.getInt32(productos::kPosPrecio);
           const int estado = row.getInt32(productos::kPosEstadoProducto);
-          log::info(std::to_string(id) + " - " + nombre + " - " + std::to_string(precio) + " - " +
-                    std::to_string(estado));
+          log::debug(std::to_string(id) + " - " + nombre + " - " + std::to_string(precio) + " - " +
+                     std::to_string(estado));
           InstanceLevels(id, nombre, precio, estado);
         } catch (const engine::SceneError&) {
           // A card template without its shape would fail on every row alike.
@@ -107,7 +114,7 @@ void TiendaController::InstanceLevels(int id, const std::string& /*nombre*/, int
 }
 
 void TiendaController::ComprarProducto(int costo, int id, engine::SceneObject* producto) {
-  log::info("PRODUCTO ENTRO");
+  log::debug("PRODUCTO ENTRO");
   const engine::SceneObject* usado = engine().selectedObject();
   if (usado == nullptr) {
     log::warning("Compra sin control seleccionado: no se cambia nada");
@@ -127,7 +134,8 @@ void TiendaController::ComprarProducto(int costo, int id, engine::SceneObject* p
   auto& settings = engine().settings();
   if (aplicar) {
     settings.set(data::keys::idAvatar, id);
-    responder(kAplicado);
+    log::info("Avatar en uso: " + std::to_string(id + 1));
+    responder(Respuesta::Hecho, kAplicado);
     return;
   }
   data::StorePurchase compra;
@@ -135,18 +143,21 @@ void TiendaController::ComprarProducto(int costo, int id, engine::SceneObject* p
     compra = data::buyProduct(data::ComandoDB::current(), settings, id + 1, costo);
   } catch (const std::exception& e) {
     log::error("La compra del producto " + std::to_string(id + 1) + " no se guardó: " + e.what());
-    responder(kNoSeGuardo);
+    responder(Respuesta::Rechazo, kNoSeGuardo);
     return;
   }
   if (compra.outcome == data::StorePurchase::Outcome::NotEnoughMoney) {
-    responder(faltan(compra.missing));
+    log::info("Producto " + std::to_string(id + 1) + " no comprado: faltan " + std::to_string(compra.missing) +
+              " monedas");
+    responder(Respuesta::Rechazo, faltan(compra.missing));
     return;
   }
   if (DineroUsuario != nullptr) DineroUsuario->setText(std::to_string(compra.balance));
-  log::info("El id es: " + std::to_string(id));
+  log::debug("El id es: " + std::to_string(id));
   if (producto != nullptr) markBought(*producto);
-  log::info("PRODUCTO COMPRADO");
-  responder(kYaEsTuyo);
+  log::info("Producto " + std::to_string(id + 1) + " comprado por " + std::to_string(costo) + " monedas; quedan " +
+            std::to_string(compra.balance));
+  responder(Respuesta::Hecho, kYaEsTuyo);
 }
 
 void TiendaController::UPDATE(std::int32_t id) { data::ComandoDB::current().update(data::sql::buyProduct(id)); }

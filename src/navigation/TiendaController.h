@@ -33,11 +33,22 @@ class TiendaController : public engine::Script {
   engine::Text* mensaje = nullptr;
   engine::AudioSource* fuenteAudio = nullptr;
 
+  // What is said; the words shown carry a sign and a colour of their own besides.
   static constexpr const char* kYaEsTuyo = "¡Ya es tuyo!";
   static constexpr const char* kAplicado = "¡Ahora usas este avatar!";
   static constexpr const char* kNoSeGuardo = "No se pudo guardar la compra. Tus monedas siguen ahí.";
-  // "Te faltan N monedas" (one coin: "Te falta 1 moneda").
+  // "Aún no. Te faltan N monedas" (one coin: "Aún no. Te falta 1 moneda").
   static std::string faltan(std::int32_t monedas);
+
+  // A use that went through is green with a tick; one that did not is warm with a
+  // cross, so neither is told by its colour alone.
+  enum class Respuesta { Hecho, Rechazo };
+  static constexpr const char* kSignoHecho = "\u2714";
+  static constexpr const char* kSignoRechazo = "\u2718";
+  static constexpr engine::Color kColorHecho{40, 110, 40, 255};
+  static constexpr engine::Color kColorRechazo{190, 70, 20, 255};
+  // The words shown for an answer: its sign, then what is said.
+  static std::string mostrado(Respuesta tipo, const std::string& texto);
 
   void prepare() override;
   // Lists the products and shows the money (ComandoDB opened the database in prepare).
@@ -58,7 +69,7 @@ class TiendaController : public engine::Script {
   void UPDATE(std::int32_t id);
 
  private:
-  void responder(const std::string& texto);
+  void responder(Respuesta tipo, const std::string& texto);
 };
 
 }  // namespace mesarion::navigation

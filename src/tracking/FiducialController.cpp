@@ -87,7 +87,7 @@ void FiducialController::update(float) {
       m_Direction = {m.getXSpeed(), m.getYSpeed()};
     });
     // Logged as the marker arrives; a line per frame would flood the log in seconds.
-    if (found && !m_WasFound) engine::log::info("Entro");
+    if (found && !m_WasFound) engine::log::debug("Figura " + std::to_string(MarkerID) + " en la mesa");
   }
   m_WasFound = found;
   markCarried(found);

@@ -29,5 +29,25 @@ TEST(LogFile, AnInformationLineIsWrittenOutWithoutAWarning) {
   EXPECT_TRUE(found) << "the line stayed in the buffer";
 }
 
+// At the default level the file holds what a person reads; what is written for
+// debugging (a figure put down, a row read) stays out of it, even when the
+// terminal is asked for it.
+TEST(LogFile, DebugLinesStayOutOfTheFile) {
+  TempDir folder;
+  engine::log::init(folder.path(), engine::LogLevel::Debug);
+  engine::log::debug("Figura 7 en la mesa");
+  engine::log::info("Escena 1: mapa");
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::string written;
+  while (written.find("Escena 1: mapa") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    written = readBytes(folder / "mesarion.log");
+  }
+  ASSERT_NE(written.find("Escena 1: mapa"), std::string::npos) << "the information line never reached the file";
+  // The debug line came first: had it been written, it would be there already.
+  EXPECT_EQ(written.find("Figura 7"), std::string::npos) << written;
+  engine::log::setTerminalLevel(engine::LogLevel::Info);
+}
+
 }  // namespace
 }  // namespace mesarion::testing

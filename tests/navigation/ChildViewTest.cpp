@@ -3,12 +3,14 @@
 // answers, one panel at a time, the reset's countdown. Pictures are read off the
 // off-screen drawing. With MESARION_WRITE_SCREENSHOTS set to a folder, the
 // moments the tests reach are also saved there as PNG (scripts/screenshots.sh).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/PlayerKeys.h"
 #include "engine/Renderer.h"
@@ -181,13 +183,79 @@ TEST_F(ChildView, AfterTheLastLevelSiguienteLeadsToTheMap) {
   EXPECT_EQ(stored(keys::nivelActividad), last) << "no level past the last one is stored";
 }
 
-TEST_F(ChildView, TheResetCountdownStopsAtZero) {
+// Nobody is left waiting at "0": the game goes on to the menu by itself.
+TEST_F(ChildView, TheResetCountdownGoesOnToTheMenuAtZero) {
   engine->loadSceneNow(kReset);
   frames(1);
   EXPECT_EQ(text("Panel/Tiempo"), "10");
-  frames(15 * kFramesPerSecond);
-  EXPECT_EQ(text("Panel/Tiempo"), "0");
+  frames(9 * kFramesPerSecond);
+  EXPECT_EQ(text("Panel/Tiempo"), "1");
+  EXPECT_EQ(engine->sceneIndex(), kReset) << "the countdown ended early";
+  ASSERT_TRUE(waitForScene(kMenu, kFramesPerSecond + 2));
+  EXPECT_EQ(object("Reiniciar").getComponent<engine::Image>()->picture.name, "repetir");
+  // Once there, the menu stays: the countdown's scene is gone.
+  frames(3 * kFramesPerSecond);
+  EXPECT_EQ(engine->sceneIndex(), kMenu);
+  EXPECT_EQ(log.count("Escena 0: menu"), 1U) << logText(log);
 }
+
+// A figure slid across the targets of a screen, resting a moment on each, leaves
+// no percentage under any of them; nor does one that filled a target that keeps
+// its screen (the explanation, a badge), once it is taken away.
+struct Passing {
+  const char* name;
+  int scene;
+  std::vector<const char*> targets;
+  // Rested on until full, then taken away: a target that does not change the screen.
+  const char* filled;
+  // Hints a target shows while it fills, gone with the figure too.
+  std::vector<const char*> hints = {};
+};
+
+class LabelsGoWithTheFigure : public ChildView, public ::testing::WithParamInterface<Passing> {};
+
+TEST_P(LabelsGoWithTheFigure, OverEveryTargetOfTheScreen) {
+  const Passing& c = GetParam();
+  engine->settings().set(keys::DineroUsuario, 0);
+  engine->loadSceneNow(c.scene);
+  frames(1);
+  const auto label = [&](const std::string& target) { return text(target + "/Porcentaje"); };
+  std::string before;
+  for (const char* target : c.targets) {
+    restFigureOn(target, 1);
+    frames(kFramesPerSecond / 3);
+    EXPECT_THAT(label(target), ::testing::EndsWith("%")) << target << " did not fill";
+    if (!before.empty()) {
+      EXPECT_EQ(label(before), "") << before << " kept its label after the figure went on";
+    }
+    before = target;
+  }
+  // The last target is still filling: its hints are up.
+  for (const char* hint : c.hints) EXPECT_TRUE(shown(hint)) << hint << " not shown while the figure rests";
+  liftFigure(1);
+  frames(2);
+  EXPECT_EQ(label(before), "") << before << " kept its label after the figure was lifted";
+  for (const char* hint : c.hints) EXPECT_FALSE(shown(hint)) << hint << " stayed after the figure was lifted";
+  EXPECT_EQ(engine->sceneIndex(), c.scene);
+  if (c.filled == nullptr) return;
+  restFigureOn(c.filled, 2);
+  frames(kDwellFrames);
+  ASSERT_GE(object(std::string(c.filled) + "/Barra").getComponent<engine::Image>()->fillAmount(), 1.0F) << c.filled;
+  liftFigure(2);
+  frames(2);
+  EXPECT_EQ(label(c.filled), "") << c.filled << " kept its label after the figure was lifted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LabelsGoWithTheFigure,
+    ::testing::Values(Passing{"Menu", kMenu, {"Jugar", "Avatar", "Tienda", "Explicacion"}, "Explicacion",
+                              {"Explicacion/Escucha"}},
+                      Passing{"Map", kMap, {"Niveles/BotonNivel", "Menu"}, nullptr},
+                      Passing{"AvatarScreen", kAvatarScreen, {"Huecos/Hueco1", "Huecos/Hueco2", "Menu"},
+                              "Huecos/Hueco3"},
+                      Passing{"Store", kStore, {"Productos/TarjetaProducto/Comprar", "Menu"},
+                              "Productos/TarjetaProducto/Comprar"}),
+    CaseName());
 
 class ChildStore : public ChildView {
  protected:
@@ -222,8 +290,8 @@ TEST_F(ChildStore, APurchaseThatCannotBeSavedKeepsTheMoney) {
   ASSERT_TRUE(useCard(0, 1));
   EXPECT_EQ(stored(keys::DineroUsuario), 1000) << "the money went with a purchase that was not saved";
   EXPECT_EQ(bought(1), 0);
-  EXPECT_EQ(text("Mensaje"), "No se pudo guardar la compra. Tus monedas siguen ahí.");
-  EXPECT_EQ(spokenLast(), text("Mensaje"));
+  EXPECT_EQ(spokenLast(), "No se pudo guardar la compra. Tus monedas siguen ahí.");
+  EXPECT_EQ(text("Mensaje"), "\u2718 " + spokenLast()) << "a failure is shown as one";
   EXPECT_EQ(card(0).child(0)->name(), "Comprar");
   {
     engine::sqlite::Connection c(databaseCopy(), engine::sqlite::OpenMode::ReadWrite);
@@ -238,20 +306,20 @@ TEST_F(ChildStore, EveryUseIsAnsweredInWordsAndAloud) {
   openStore(static_cast<int>(0));
   const std::int64_t first = price(1);
   ASSERT_TRUE(useCard(0, 1));
-  EXPECT_EQ(text("Mensaje"), "Te faltan " + std::to_string(first) + " monedas");
-  EXPECT_EQ(spokenLast(), text("Mensaje"));
+  EXPECT_EQ(spokenLast(), "Aún no. Te faltan " + std::to_string(first) + " monedas");
+  EXPECT_EQ(text("Mensaje"), "\u2718 " + spokenLast());
   EXPECT_EQ(bought(1), 0);
 
   engine->settings().set(keys::DineroUsuario, static_cast<int>(first));
   ASSERT_TRUE(useCard(0, 1));
-  EXPECT_EQ(text("Mensaje"), "¡Ya es tuyo!");
-  EXPECT_EQ(spokenLast(), "¡Ya es tuyo!");
+  EXPECT_EQ(text("Mensaje"), "\u2714 ¡Ya es tuyo!");
+  EXPECT_EQ(spokenLast(), "¡Ya es tuyo!") << "the sign is shown, not said";
   EXPECT_EQ(stored(keys::DineroUsuario), 0);
   EXPECT_EQ(text("Dinero/Valor"), "0");
   draw("tienda-compra");
 
   ASSERT_TRUE(useCard(0, 1));
-  EXPECT_EQ(text("Mensaje"), "¡Ahora usas este avatar!");
+  EXPECT_EQ(text("Mensaje"), "\u2714 ¡Ahora usas este avatar!");
   EXPECT_EQ(stored(keys::idAvatar), 0);
 
   // The menu's avatar target shows the avatar in use.
@@ -259,6 +327,54 @@ TEST_F(ChildStore, EveryUseIsAnsweredInWordsAndAloud) {
   engine->loadSceneNow(kMenu);
   frames(1);
   EXPECT_EQ(object("Avatar/Icono").getComponent<engine::Image>()->picture.name, "avatar-3");
+}
+
+// A refusal looks and sounds like one: a warm colour and a cross, spoken as a
+// "not yet"; the ring under the button claims no "¡Listo!", while the figure
+// stays or after it has gone. A purchase that goes through is green with a tick.
+TEST_F(ChildStore, ARefusedPurchaseLooksAndSoundsLikeARefusal) {
+  const int money = 10;
+  openStore(money);
+  const std::int64_t first = price(1);
+  ASSERT_GT(first, money);
+  const std::string ring = buyPath(0) + "/Porcentaje";
+  restFigureOn(*card(0).child(0), 1);
+  ASSERT_TRUE(runUntil([&] { return !speaker.requests().empty(); }, kDwellFrames));
+  const std::string refusal = "Aún no. Te faltan " + std::to_string(first - money) + " monedas";
+  EXPECT_EQ(spokenLast(), refusal);
+  EXPECT_EQ(text("Mensaje"), "\u2718 " + refusal);
+  EXPECT_EQ(text(ring), "") << "a refused purchase was marked done";
+  frames(kFramesPerSecond);
+  EXPECT_EQ(text(ring), "") << "the figure still resting";
+  EXPECT_EQ(speaker.requests().size(), 1U) << "a figure left resting is answered once";
+  const engine::Color refused = object("Mensaje").getComponent<engine::Text>()->color;
+  EXPECT_GT(refused.r, 150);
+  EXPECT_GT(refused.r, refused.g + 60) << "a refusal is warm";
+  EXPECT_GT(refused.r, refused.b + 100);
+  draw("tienda-sin-monedas");
+  // The cross is drawn in the warm colour, left of the words' centre.
+  const engine::Rect m = object("Mensaje").worldRect();
+  engine::Renderer& picture = draw();
+  int warm = 0;
+  for (int x = static_cast<int>(m.left); x < static_cast<int>((m.left + m.right) / 2); ++x) {
+    for (int y = static_cast<int>(engine::Engine::kCanvasHeight - m.top);
+         y < static_cast<int>(engine::Engine::kCanvasHeight - m.bottom); ++y) {
+      const engine::Color c = picture.pixel(x, y);
+      warm += c.r > 150 && c.r > c.g + 60 && c.r > c.b + 80 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(warm, 50) << "no warm words on the store";
+  liftFigure(1);
+  frames(2);
+  EXPECT_EQ(text(ring), "");
+  EXPECT_EQ(card(0).child(0)->name(), "Comprar");
+
+  engine->settings().set(keys::DineroUsuario, static_cast<int>(first));
+  ASSERT_TRUE(useCard(0, 1));
+  EXPECT_EQ(text("Mensaje"), "\u2714 ¡Ya es tuyo!");
+  const engine::Color done = object("Mensaje").getComponent<engine::Text>()->color;
+  EXPECT_GT(done.g, done.r + 40) << "a purchase is green";
+  EXPECT_NE(done, refused);
 }
 
 // A classroom that chose the Latin-American voice hears the store's answers in it too.
@@ -316,18 +432,56 @@ TEST_F(ChildView, TheBoxOfFiguresUnderTheQuestionIsWhereFiguresArePickedUp) {
   EXPECT_FALSE(sim::figurePictureAt(scene(), {at.x, at.y}).has_value());
 }
 
-TEST_F(ChildView, TheExplanationIsShownInWordsWhileItIsSpoken) {
+TEST_F(ChildView, TheExplanationIsShownInWordsOnlyWhileItIsSpoken) {
   engine->loadSceneNow(kMenu);
   frames(1);
+  EXPECT_EQ(text("TextoExplicacion"), "") << "words on the menu before anything was said";
   restFigureOn("Explicacion", 1);
   ASSERT_TRUE(runUntil([&] { return !text("TextoExplicacion").empty(); }, kDwellFrames));
-  EXPECT_NE(spokenLast().find("interactúa"), std::string::npos) << "the voice is given the accent: " << spokenLast();
+  EXPECT_NE(spokenLast().find("dónde"), std::string::npos) << "the voice is given the accent: " << spokenLast();
   EXPECT_EQ(text("TextoExplicacion"), spokenLast());
   draw("menu-explicacion");
   liftFigures();
-  // The recording speaker estimates one second; the words stay two more.
-  frames(4 * kFramesPerSecond);
+  // The recording speaker estimates one second: the words are up while it lasts...
+  frames(kFramesPerSecond - 5);
+  EXPECT_EQ(text("TextoExplicacion"), spokenLast()) << "the words went while they were being said";
+  // ...and gone a little after, the figure long away.
+  frames(kFramesPerSecond + 10);
   EXPECT_EQ(text("TextoExplicacion"), "");
+  EXPECT_EQ(text("Explicacion/Porcentaje"), "") << "the target's label stayed after the figure";
+  frames(10 * kFramesPerSecond);
+  EXPECT_EQ(text("TextoExplicacion"), "");
+}
+
+// The menu's words never run into another label: the explanation's box touches
+// no other text's box (the reset panel, shown alone over the menu, aside).
+TEST_F(ChildView, TheExplanationMeetsNoOtherLabelOfTheMenu) {
+  engine->loadSceneNow(kMenu);
+  frames(1);
+  const engine::SceneObject& explanation = object("TextoExplicacion");
+  const engine::Rect box = explanation.worldRect();
+  const engine::SceneObject* panel = &object("PanelReinicio");
+  const auto underPanel = [panel](const engine::SceneObject& o) {
+    for (const engine::SceneObject* p = &o; p != nullptr; p = p->parent()) {
+      if (p == panel) return true;
+    }
+    return false;
+  };
+  int checked = 0;
+  scene().forEachObject([&](engine::SceneObject& o) {
+    if (&o == &explanation || o.getComponent<engine::Text>() == nullptr || underPanel(o)) return;
+    const engine::Rect r = o.worldRect();
+    const bool apart = r.right <= box.left || r.left >= box.right || r.top <= box.bottom || r.bottom >= box.top;
+    EXPECT_TRUE(apart) << o.name() << " under " << (o.parent() != nullptr ? o.parent()->name() : "the scene")
+                       << " (" << r.left << ".." << r.right << ", " << r.bottom << ".." << r.top
+                       << ") meets the explanation (" << box.left << ".." << box.right << ", " << box.bottom
+                       << ".." << box.top << ")";
+    ++checked;
+  });
+  EXPECT_GT(checked, 5);
+  // The reset button itself, which has no text of its own.
+  const engine::Rect reset = object("Reiniciar").worldRect();
+  EXPECT_LE(box.right, reset.left);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST_P(FillRule, SpeedZeroCompletesAfterOneHundredSecondsOfFrames) {
 
   frames(1, kHalfSecond);
   EXPECT_EQ(completions(), 1U);
-  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "Cambio scena"));
+  // Every completion is its own event's line too (a scene, a purchase): this one is for debugging.
+  EXPECT_TRUE(log.contains(engine::LogLevel::Debug, "Cambio scena"));
 }
 
 TEST_P(FillRule, SpeedOneAtSixtyFramesPassesOneHundredInTheNinetyNinthFrame) {
@@ -146,7 +147,7 @@ TEST_P(FillRule, TheFirstFigureToLeaveEmptiesTheBarThoughAnotherStays) {
   EXPECT_FALSE(selector().filling());
   frames(50, kHalfSecond);
   EXPECT_FLOAT_EQ(selector().amount(), 0) << "figure 2 is still inside but entered long ago";
-  EXPECT_EQ(percent(), "10%") << "leaving does not touch the text";
+  EXPECT_EQ(percent(), "") << "the percentage stayed after the figure left";
 
   // Coming back is a new entry: the bar starts again from 0.
   rest("1", target());
@@ -416,12 +417,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PanelToggle,
                                            ToggleCase{"UnderAHiddenParentIsShown", false, true, true}),
                          CaseName());
 
-TEST_F(DwellTest, AScenePlayTargetLogsTrueAndOpensItsScene) {
+TEST_F(DwellTest, AScenePlayTargetOpensItsSceneWithoutABareTrueInTheLog) {
   open({"ProgressPlayScene", "ProgressPlay", R"("accion": true, "id_scene": "scene1")"}, kFast);
   rest("1", target());
   frames(4);
   EXPECT_EQ(game->engine->sceneIndex(), 1);
-  EXPECT_EQ(log.count("True"), 1U);
+  EXPECT_EQ(log.count("True"), 0U);
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "Escena 1")) << allLines();
 }
 
 TEST_F(DwellTest, AControlBoundToChangeSceneOpensItsScene) {

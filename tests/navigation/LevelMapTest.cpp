@@ -98,7 +98,9 @@ TEST_F(LevelMap, ShowsPlayableStarredAndLockedLevelsOfActivityOneOnly) {
   EXPECT_FALSE(selector(locked).enabled());
 
   EXPECT_EQ(script<navigation::LevelController>("Mapa").nivel, 4) << "the level of the last row listed";
-  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "2 - 2")) << "stars - level of each row";
+  EXPECT_TRUE(log.contains(engine::LogLevel::Debug, "2 - 2")) << "stars - level of each row";
+  EXPECT_FALSE(log.contains(engine::LogLevel::Info, "2 - 2")) << "a line per row is for debugging";
+  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "Mapa (Actividad = 1): 4 niveles, abiertos 3")) << allLines();
   EXPECT_EQ(problems(), 0U) << allLines();
 }
 

@@ -183,7 +183,7 @@ TEST_F(RealScenes, TheMenuExplainsTangibleInterfacesUnderAFigure) {
   rest(object("Explicacion"));
   frames(95);
   ASSERT_EQ(speaker.spokenTexts().size(), 1U);
-  EXPECT_THAT(speaker.spokenTexts()[0], ::testing::StartsWith("Una interfaz tangible es"));
+  EXPECT_THAT(speaker.spokenTexts()[0], ::testing::StartsWith("Juegas con figuras de verdad"));
   EXPECT_EQ(engine->sceneIndex(), 0);
 }
 

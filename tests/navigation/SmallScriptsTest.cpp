@@ -37,6 +37,37 @@ TEST_F(SmallScripts, ACountdownOfThirtyShowsWholeSecondsAndStopsAtZero) {
   EXPECT_EQ(script<navigation::Timer>("Reloj").timer, 0.0F);
 }
 
+// A countdown told to go on opens its scene once, when it reaches 0, and not
+// before; one that starts at or below 0 goes on at its first frame.
+struct GoingOn {
+  const char* name;
+  float start;
+  int framesBefore;  // frames that still show the countdown
+};
+
+class CountdownGoesOn : public SmallScripts, public ::testing::WithParamInterface<GoingOn> {};
+
+TEST_P(CountdownGoesOn, OpensItsSceneOnceAtZero) {
+  const GoingOn& c = GetParam();
+  const std::string scene = R"({ "objects": [ { "name": "Reloj", "text": { "text": "" }, "scripts": [ { "type": "Timer",
+      "fields": { "Tiempo": "Reloj", "timer": )" + std::to_string(c.start) +
+                            R"(, "seguirAlTerminar": true, "id_scene": "scene1" } } ] } ] })";
+  makeGame({scene, R"({ "name": "destino", "objects": [] })"});
+  load(0);
+  frames(c.framesBefore);
+  EXPECT_EQ(game->engine->sceneIndex(), 0) << "the countdown went on before 0";
+  // Sixty frames of 1/60 s add up to a hair under a second in floats.
+  frames(4);
+  EXPECT_EQ(game->engine->sceneIndex(), 1);
+  frames(60);
+  EXPECT_EQ(log.count("Escena 1: destino"), 1U) << allLines();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CountdownGoesOn,
+                         ::testing::Values(GoingOn{"TwoSeconds", 2.0F, 118}, GoingOn{"StartsAtZero", 0.0F, 0},
+                                           GoingOn{"StartsBelowZero", -3.0F, 0}),
+                         CaseName());
+
 struct Rounding {
   const char* name;
   float value;
@@ -83,7 +114,8 @@ TEST_F(SmallScripts, TheResetWipesEverySettingAndLeavesTheDatabaseAlone) {
                                  keys::nivelActividad, keys::Actividad, keys::idAvatar}) {
       EXPECT_FALSE(settings().has(key)) << key;
     }
-    EXPECT_EQ(log.count("False"), 1U);
+    EXPECT_EQ(log.count("Reinicio: se borraron las monedas, el avatar en uso y las elecciones del jugador"), 1U)
+        << allLines();
     EXPECT_EQ(query("SELECT sum(Estrellas) FROM Niveles"), 5);
     EXPECT_EQ(query("SELECT count(*) FROM Niveles WHERE Estado = 1"), 3);
     EXPECT_EQ(query("SELECT Estado FROM RewardsUser WHERE id = 1"), 1);

@@ -86,18 +86,21 @@ TEST_F(Store, ListsTheProductsWithPriceAndPicture) {
   EXPECT_EQ(comprar.id, 3);
   EXPECT_EQ(cards()[0]->localScale, (engine::Vec3{1, 1, 1}));
   EXPECT_EQ(money(), "320");
-  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "3 - Búho sabio - 250 - 0"));
+  EXPECT_TRUE(log.contains(engine::LogLevel::Debug, "3 - Búho sabio - 250 - 0"));
+  EXPECT_FALSE(log.contains(engine::LogLevel::Info, "3 - Búho sabio")) << "a line per row is for debugging";
   EXPECT_EQ(problems(), 0U) << allLines();
 }
 
 TEST_F(Store, SevenProductsShowTheFirstFive) {
   open(kFive + products("(6, 'Sexto', 10, 0), (7, 'Séptimo', 10, 0)"));
   EXPECT_EQ(cards().size(), 5U);
-  EXPECT_FALSE(log.contains(engine::LogLevel::Info, "6 - Sexto"));
+  EXPECT_FALSE(log.contains(engine::LogLevel::Debug, "6 - Sexto"));
   EXPECT_EQ(money(), "0") << "no money key reads as 0 in the store";
 }
 
 TEST_F(Store, ABalanceEqualToThePriceBuysAndTheNextUseApplies) {
+  // One line for the purchase, with what it cost and what is left.
+  const std::string kBought = "Producto 3 comprado por 250 monedas; quedan 0";
   open(kFive, 250);
   ASSERT_TRUE(click(control(2)));
   EXPECT_EQ(settings().get(keys::DineroUsuario), 0);
@@ -107,13 +110,14 @@ TEST_F(Store, ABalanceEqualToThePriceBuysAndTheNextUseApplies) {
   EXPECT_EQ(label(2), "Aplicar");
   EXPECT_EQ(control(2).name(), "Aplicar");
   EXPECT_FALSE(settings().has(keys::idAvatar)) << "buying does not apply";
-  EXPECT_TRUE(log.contains(engine::LogLevel::Info, "El id es: 2"));
-  EXPECT_EQ(log.count("PRODUCTO COMPRADO"), 1U);
+  EXPECT_TRUE(log.contains(engine::LogLevel::Debug, "El id es: 2"));
+  EXPECT_EQ(log.count(kBought), 1U) << allLines();
 
   ASSERT_TRUE(click(control(2)));
   EXPECT_EQ(settings().get(keys::idAvatar), 2);
   EXPECT_EQ(settings().get(keys::DineroUsuario), 0) << "applying charges nothing";
-  EXPECT_EQ(log.count("PRODUCTO COMPRADO"), 1U);
+  EXPECT_EQ(log.count(kBought), 1U);
+  EXPECT_EQ(log.count("Avatar en uso: 3"), 1U);
   EXPECT_EQ(log.count("PRODUCTO ENTRO"), 2U);
   EXPECT_EQ(problems(), 0U) << allLines();
 }
@@ -136,7 +140,7 @@ TEST_P(StoreRefuses, AndChangesNothing) {
   EXPECT_EQ(control(0).name(), "Comprar");
   EXPECT_FALSE(settings().has(keys::idAvatar));
   EXPECT_EQ(log.count("PRODUCTO ENTRO"), 1U);
-  EXPECT_EQ(log.count("PRODUCTO COMPRADO"), 0U);
+  EXPECT_FALSE(log.contains(engine::LogLevel::Info, "comprado por"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoreRefuses,
