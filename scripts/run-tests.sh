@@ -21,7 +21,7 @@ note_skips() {
   [ -f "$log" ] || return 0
   local found
   found=$(awk -v preset="$preset" '
-    / Test: / { name = $NF; reason = "" }
+    / Test: / { name = $0; sub(/^[^:]* Test: /, "", name); sub(/  # .*$/, "", name); reason = "" }
     reason_next { if ($0 !~ /^\[  SKIPPED \]/) reason = $0; reason_next = 0 }
     /: Skipped$/ { reason_next = 1 }
     /^Skip regular expression found/ { printf "  %s: %s%s\n", preset, name, reason == "" ? "" : " (" reason ")" }

@@ -100,10 +100,53 @@ void Settings::prepareStatements() {
       "RETURNING value");
 }
 
+void Settings::upsert(std::string_view key, std::int32_t value) {
+  upsert_.reset();
+  upsert_.bind(1, key);
+  upsert_.bind(2, static_cast<std::int64_t>(value));
+  try {
+    upsert_.step();
+  } catch (...) {
+    upsert_.reset();
+    throw;
+  }
+  upsert_.reset();
+}
+
+void Settings::rollBack() {
+  try {
+    db_.exec("ROLLBACK");
+  } catch (const sqlite::Error&) {
+    // SQLite ended the transaction itself when the failure was one it cannot go on from.
+  }
+}
+
+template <class Write>
+void Settings::writeWithUnsaved(Write& write) {
+  if (!unsavedDeletion_ && unsaved_.empty()) {
+    write();
+    return;
+  }
+  // What failed before goes to the file with this write, all or none: once the
+  // file takes writes again it holds the game's values, not only the latest one.
+  db_.exec("BEGIN IMMEDIATE");
+  try {
+    if (unsavedDeletion_) db_.exec("DELETE FROM settings");
+    for (const auto& [key, value] : unsaved_) upsert(key, value);
+    write();
+    db_.exec("COMMIT");
+  } catch (...) {
+    rollBack();
+    throw;
+  }
+  unsaved_.clear();
+  unsavedDeletion_ = false;
+}
+
 template <class Write>
 bool Settings::guardedWrite(std::string_view statement, Write&& write) {
   try {
-    write();
+    writeWithUnsaved(write);
     return true;
   } catch (const sqlite::Error& e) {
     if (status_ == nullptr) throw;
@@ -138,25 +181,8 @@ bool Settings::saved(std::string_view key) const { return !unsavedDeletion_ && !
 
 bool Settings::writeValue(std::string_view key, std::int32_t value) {
   const std::string statement = "set " + std::string(key) + " = " + std::to_string(value);
-  const bool written = guardedWrite(statement, [&] {
-    upsert_.reset();
-    upsert_.bind(1, key);
-    upsert_.bind(2, static_cast<std::int64_t>(value));
-    try {
-      upsert_.step();
-    } catch (...) {
-      upsert_.reset();
-      throw;
-    }
-    upsert_.reset();
-  });
-  // After a deletion the file did not take, the file's other keys are not the game's:
-  // this one is read from memory like them.
-  if (written && !unsavedDeletion_) {
-    unsaved_.erase(std::string(key));
-  } else {
-    unsaved_.insert_or_assign(std::string(key), value);
-  }
+  const bool written = guardedWrite(statement, [&] { upsert(key, value); });
+  if (!written) unsaved_.insert_or_assign(std::string(key), value);
   return written;
 }
 
@@ -217,8 +243,10 @@ std::string Settings::checkWritable() {
 }
 
 bool Settings::deleteAll() {
-  const bool written = guardedWrite("DELETE FROM settings", [&] { db_.exec("DELETE FROM settings"); });
+  // Nothing written before matters after the deletion.
   unsaved_.clear();
+  unsavedDeletion_ = false;
+  const bool written = guardedWrite("DELETE FROM settings", [&] { db_.exec("DELETE FROM settings"); });
   unsavedDeletion_ = !written;
   return written;
 }

@@ -62,9 +62,14 @@ class Settings {
   void open();
   void openReadOnly();
   void prepareStatements();
-  // Runs `write`; a failure goes to the status when there is one.
+  // Runs `write`, with what earlier failed writes left in memory; a failure goes
+  // to the status when there is one.
   template <class Write>
   bool guardedWrite(std::string_view statement, Write&& write);
+  template <class Write>
+  void writeWithUnsaved(Write& write);
+  void upsert(std::string_view key, std::int32_t value);
+  void rollBack();
   // The value in the file; nothing when the key is absent there.
   std::optional<std::int32_t> stored(std::string_view key);
   // The value the game reads: the unsaved one, else the file's.
@@ -77,8 +82,8 @@ class Settings {
   sqlite::Statement upsert_;
   sqlite::Statement add_;
   StorageStatus* status_ = nullptr;
-  // Written while the file refused: these values, and, after a deletion of every
-  // key, the absence of every key not among them.
+  // Written while the file refused, and written again with the next write: these
+  // values, and, after a deletion of every key, the absence of every key not among them.
   std::map<std::string, std::int32_t, std::less<>> unsaved_;
   bool unsavedDeletion_ = false;
 };

@@ -186,18 +186,24 @@ TEST(Settings, WhatAFailedWriteLeftIsReadBackUntilTheFileTakesIt) {
   EXPECT_EQ(settings.get("nivelActividad"), 3);
   EXPECT_TRUE(Settings(file).has("PrimerIngreso"));
 
-  // Once the file takes writes, a value kept in memory is written whole: the
-  // addition is to the game's value, not to the file's old one.
+  // The next write that the file takes brings it up to the game: the deletion,
+  // then what was written since.
   settings.connection().exec("PRAGMA query_only = OFF");
-  EXPECT_TRUE(settings.deleteAll());
-  EXPECT_FALSE(settings.has("nivelActividad"));
+  EXPECT_TRUE(settings.set("idAvatar", 1));
+  EXPECT_TRUE(settings.saved("nivelActividad"));
+  EXPECT_FALSE(Settings(file).has("PrimerIngreso"));
+  EXPECT_FALSE(Settings(file).has("DineroUsuario"));
+  EXPECT_EQ(Settings(file).get("nivelActividad"), 3);
+  EXPECT_EQ(Settings(file).get("idAvatar"), 1);
+
+  // An addition to a value kept only in memory is to the game's value, not to the file's old one.
+  settings.set("DineroUsuario", 10);
   settings.connection().exec("PRAGMA query_only = ON");
   EXPECT_FALSE(settings.set("DineroUsuario", 40));
   settings.connection().exec("PRAGMA query_only = OFF");
   EXPECT_EQ(settings.add("DineroUsuario", 5), 45);
   EXPECT_TRUE(settings.saved("DineroUsuario"));
   EXPECT_EQ(Settings(file).get("DineroUsuario"), 45);
-  EXPECT_FALSE(Settings(file).has("PrimerIngreso"));
 }
 
 }  // namespace
