@@ -18,6 +18,12 @@ void removeSidecars(const fs::path& file) {
   fs::remove(fs::path(file.string() + "-journal"), ec);
 }
 
+std::optional<std::int32_t> sumIn32Bits(std::int32_t value, std::int32_t delta) {
+  const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
+  if (sum < INT32_MIN || sum > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(sum);
+}
+
 }  // namespace
 
 fs::path setAsideDamagedFile(const fs::path& file) {
@@ -179,24 +185,12 @@ std::int32_t Settings::get(std::string_view key) { return current(key).value_or(
 
 bool Settings::saved(std::string_view key) const { return !unsavedDeletion_ && !unsaved_.contains(key); }
 
-bool Settings::writeValue(std::string_view key, std::int32_t value) {
+bool Settings::set(std::string_view key, std::int32_t value) {
   const std::string statement = "set " + std::string(key) + " = " + std::to_string(value);
   const bool written = guardedWrite(statement, [&] { upsert(key, value); });
   if (!written) unsaved_.insert_or_assign(std::string(key), value);
   return written;
 }
-
-bool Settings::set(std::string_view key, std::int32_t value) { return writeValue(key, value); }
-
-namespace {
-
-std::optional<std::int32_t> sumIn32Bits(std::int32_t value, std::int32_t delta) {
-  const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
-  if (sum < INT32_MIN || sum > INT32_MAX) return std::nullopt;
-  return static_cast<std::int32_t>(sum);
-}
-
-}  // namespace
 
 std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t delta) {
   const auto past32Bits = [&] {
@@ -210,7 +204,7 @@ std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t del
       past32Bits();
       return std::nullopt;
     }
-    writeValue(key, *sum);
+    set(key, *sum);
     return sum;
   }
   const std::string statement = "add " + std::to_string(delta) + " to " + std::string(key);

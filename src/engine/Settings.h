@@ -74,7 +74,6 @@ class Settings {
   std::optional<std::int32_t> stored(std::string_view key);
   // The value the game reads: the unsaved one, else the file's.
   std::optional<std::int32_t> current(std::string_view key);
-  bool writeValue(std::string_view key, std::int32_t value);
 
   std::filesystem::path file_;
   sqlite::Connection db_;
