@@ -12,12 +12,37 @@ fuzz_seconds=${MESARION_FUZZ_SECONDS:-30}
 
 stage() { printf '\n=== %s\n' "$*"; }
 
+# Tests that skip themselves (no mount rights, no root here) pass in CTest's count:
+# each stage's are gathered from its log, with the reason each gave, and listed
+# once more at the very end, whether the run passed or not.
+skipped=""
+note_skips() {
+  local preset=$1 log="build/$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  local found
+  found=$(awk -v preset="$preset" '
+    / Test: / { name = $0; sub(/^[^:]* Test: /, "", name); sub(/  # .*$/, "", name); reason = "" }
+    reason_next { if ($0 !~ /^\[  SKIPPED \]/) reason = $0; reason_next = 0 }
+    /: Skipped$/ { reason_next = 1 }
+    /^Skip regular expression found/ { printf "  %s: %s%s\n", preset, name, reason == "" ? "" : " (" reason ")" }
+  ' "$log")
+  [ -z "$found" ] || skipped+="$found"$'\n'
+}
+report_skips() {
+  [ -n "$skipped" ] || return 0
+  stage "skipped, not tested"
+  printf '%s' "$skipped"
+}
+trap report_skips EXIT
+
 run_preset() {
-  local preset=$1
+  local preset=$1 status=0
   shift
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs" "$@"
+  ctest --preset "$preset" -j "$jobs" "$@" || status=$?
+  note_skips "$preset"
+  return "$status"
 }
 
 stage "release build, every test"

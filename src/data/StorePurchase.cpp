@@ -23,6 +23,11 @@ StorePurchase buyProduct(GameDatabase& db, engine::Settings& settings, std::int3
   if (!charged) {
     throw DatabaseError("Taking the price of product " + std::to_string(productId), "the settings refused the change");
   }
+  if (!settings.saved(keys::DineroUsuario)) {
+    // A product bought with coins that are back after a restart: neither is kept.
+    settings.add(keys::DineroUsuario, price);
+    throw DatabaseError("Taking the price of product " + std::to_string(productId), "the new balance was not saved");
+  }
   if (*charged < 0) {
     // Another game spent the coins meanwhile: they are given back and nothing is bought.
     settings.add(keys::DineroUsuario, price);

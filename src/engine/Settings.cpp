@@ -18,6 +18,12 @@ void removeSidecars(const fs::path& file) {
   fs::remove(fs::path(file.string() + "-journal"), ec);
 }
 
+std::optional<std::int32_t> sumIn32Bits(std::int32_t value, std::int32_t delta) {
+  const std::int64_t sum = static_cast<std::int64_t>(value) + delta;
+  if (sum < INT32_MIN || sum > INT32_MAX) return std::nullopt;
+  return static_cast<std::int32_t>(sum);
+}
+
 }  // namespace
 
 fs::path setAsideDamagedFile(const fs::path& file) {
@@ -100,10 +106,53 @@ void Settings::prepareStatements() {
       "RETURNING value");
 }
 
+void Settings::upsert(std::string_view key, std::int32_t value) {
+  upsert_.reset();
+  upsert_.bind(1, key);
+  upsert_.bind(2, static_cast<std::int64_t>(value));
+  try {
+    upsert_.step();
+  } catch (...) {
+    upsert_.reset();
+    throw;
+  }
+  upsert_.reset();
+}
+
+void Settings::rollBack() {
+  try {
+    db_.exec("ROLLBACK");
+  } catch (const sqlite::Error&) {
+    // SQLite ended the transaction itself when the failure was one it cannot go on from.
+  }
+}
+
+template <class Write>
+void Settings::writeWithUnsaved(Write& write) {
+  if (!unsavedDeletion_ && unsaved_.empty()) {
+    write();
+    return;
+  }
+  // What failed before goes to the file with this write, all or none: once the
+  // file takes writes again it holds the game's values, not only the latest one.
+  db_.exec("BEGIN IMMEDIATE");
+  try {
+    if (unsavedDeletion_) db_.exec("DELETE FROM settings");
+    for (const auto& [key, value] : unsaved_) upsert(key, value);
+    write();
+    db_.exec("COMMIT");
+  } catch (...) {
+    rollBack();
+    throw;
+  }
+  unsaved_.clear();
+  unsavedDeletion_ = false;
+}
+
 template <class Write>
 bool Settings::guardedWrite(std::string_view statement, Write&& write) {
   try {
-    write();
+    writeWithUnsaved(write);
     return true;
   } catch (const sqlite::Error& e) {
     if (status_ == nullptr) throw;
@@ -112,18 +161,10 @@ bool Settings::guardedWrite(std::string_view statement, Write&& write) {
   }
 }
 
-bool Settings::has(std::string_view key) {
+std::optional<std::int32_t> Settings::stored(std::string_view key) {
   select_.reset();
   select_.bind(1, key);
-  const bool found = select_.step();
-  select_.reset();
-  return found;
-}
-
-std::int32_t Settings::get(std::string_view key) {
-  select_.reset();
-  select_.bind(1, key);
-  std::int32_t value = 0;
+  std::optional<std::int32_t> value;
   if (select_.step()) {
     const std::int64_t raw = select_.getInt64(0);
     value = raw < INT32_MIN || raw > INT32_MAX ? 0 : static_cast<std::int32_t>(raw);
@@ -132,23 +173,40 @@ std::int32_t Settings::get(std::string_view key) {
   return value;
 }
 
+std::optional<std::int32_t> Settings::current(std::string_view key) {
+  if (const auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
+  if (unsavedDeletion_) return std::nullopt;
+  return stored(key);
+}
+
+bool Settings::has(std::string_view key) { return current(key).has_value(); }
+
+std::int32_t Settings::get(std::string_view key) { return current(key).value_or(0); }
+
+bool Settings::saved(std::string_view key) const { return !unsavedDeletion_ && !unsaved_.contains(key); }
+
 bool Settings::set(std::string_view key, std::int32_t value) {
   const std::string statement = "set " + std::string(key) + " = " + std::to_string(value);
-  return guardedWrite(statement, [&] {
-    upsert_.reset();
-    upsert_.bind(1, key);
-    upsert_.bind(2, static_cast<std::int64_t>(value));
-    try {
-      upsert_.step();
-    } catch (...) {
-      upsert_.reset();
-      throw;
-    }
-    upsert_.reset();
-  });
+  const bool written = guardedWrite(statement, [&] { upsert(key, value); });
+  if (!written) unsaved_.insert_or_assign(std::string(key), value);
+  return written;
 }
 
 std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t delta) {
+  const auto past32Bits = [&] {
+    log::warning("The setting " + std::string(key) + " was left as it was: adding " + std::to_string(delta) +
+                 " would go past the 32-bit range");
+  };
+  if (!saved(key)) {
+    // The file does not hold the game's value: the sum is the game's, written whole.
+    const std::optional<std::int32_t> sum = sumIn32Bits(current(key).value_or(0), delta);
+    if (!sum) {
+      past32Bits();
+      return std::nullopt;
+    }
+    set(key, *sum);
+    return sum;
+  }
   const std::string statement = "add " + std::to_string(delta) + " to " + std::string(key);
   std::optional<std::int32_t> sum;
   const bool written = guardedWrite(statement, [&] {
@@ -166,10 +224,11 @@ std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t del
     }
     add_.reset();
   });
-  if (written && !sum) {
-    log::warning("The setting " + std::string(key) + " was left as it was: adding " + std::to_string(delta) +
-                 " would go past the 32-bit range");
+  if (!written) {
+    sum = sumIn32Bits(stored(key).value_or(0), delta);
+    if (sum) unsaved_.insert_or_assign(std::string(key), *sum);
   }
+  if (!sum) past32Bits();
   return sum;
 }
 
@@ -178,7 +237,12 @@ std::string Settings::checkWritable() {
 }
 
 bool Settings::deleteAll() {
-  return guardedWrite("DELETE FROM settings", [&] { db_.exec("DELETE FROM settings"); });
+  // Nothing written before matters after the deletion.
+  unsaved_.clear();
+  unsavedDeletion_ = false;
+  const bool written = guardedWrite("DELETE FROM settings", [&] { db_.exec("DELETE FROM settings"); });
+  unsavedDeletion_ = !written;
+  return written;
 }
 
 }  // namespace mesarion::engine

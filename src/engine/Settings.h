@@ -1,13 +1,17 @@
 // The stored player settings: signed 32-bit integers under case-sensitive text
 // keys, kept in an SQLite file in the writable data folder. Every set() is on
 // disk before it returns. A write that fails throws sqlite::Error, unless a
-// StorageStatus is given to report to: then the game goes on without saving.
+// StorageStatus is given to report to: then the game goes on without saving,
+// on what it wrote, which is kept in memory while it is not on disk: the level
+// a child chose is the level played, saved or not.
 // Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,15 +30,20 @@ class Settings {
   bool has(std::string_view key);
   // 0 when the key is absent.
   std::int32_t get(std::string_view key);
-  // False when the write failed and was reported to the StorageStatus.
+  // False when the write failed and was reported to the StorageStatus; the
+  // value is read back all the same.
   bool set(std::string_view key, std::int32_t value);
   // Adds `delta` to the stored value (0 when absent) in one statement, so that
   // another program's addition between a read and a write cannot be lost. The
-  // new value; nothing when it would not fit 32 bits (the value stays as it
-  // was) or the write failed and was reported.
+  // new value, also when the write failed and was reported (saved() tells);
+  // nothing when it would not fit 32 bits (the value stays as it was).
   std::optional<std::int32_t> add(std::string_view key, std::int32_t delta);
-  // False when the write failed and was reported to the StorageStatus.
+  // False when the write failed and was reported to the StorageStatus; every
+  // key reads as absent all the same.
   bool deleteAll();
+  // Whether what is read under `key` is what the file holds, not what a failed
+  // write left in memory.
+  bool saved(std::string_view key) const;
 
   // Failed writes are reported to `status` from now on instead of thrown.
   void reportTo(StorageStatus* status) { status_ = status; }
@@ -53,9 +62,18 @@ class Settings {
   void open();
   void openReadOnly();
   void prepareStatements();
-  // Runs `write`; a failure goes to the status when there is one.
+  // Runs `write`, with what earlier failed writes left in memory; a failure goes
+  // to the status when there is one.
   template <class Write>
   bool guardedWrite(std::string_view statement, Write&& write);
+  template <class Write>
+  void writeWithUnsaved(Write& write);
+  void upsert(std::string_view key, std::int32_t value);
+  void rollBack();
+  // The value in the file; nothing when the key is absent there.
+  std::optional<std::int32_t> stored(std::string_view key);
+  // The value the game reads: the unsaved one, else the file's.
+  std::optional<std::int32_t> current(std::string_view key);
 
   std::filesystem::path file_;
   sqlite::Connection db_;
@@ -63,6 +81,10 @@ class Settings {
   sqlite::Statement upsert_;
   sqlite::Statement add_;
   StorageStatus* status_ = nullptr;
+  // Written while the file refused, and written again with the next write: these
+  // values, and, after a deletion of every key, the absence of every key not among them.
+  std::map<std::string, std::int32_t, std::less<>> unsaved_;
+  bool unsavedDeletion_ = false;
 };
 
 // Moves a damaged file aside with a time stamp in its name; returns the new name.

@@ -90,13 +90,17 @@ TEST(CsvWrite, QuotesWhatNeedsItAndNeutralisesFormulas) {
   EXPECT_EQ(csv::textField("+34"), "'+34");
   EXPECT_EQ(csv::textField("-5"), "'-5");
   EXPECT_EQ(csv::textField("@SUM(A1)"), "'@SUM(A1)");
+  // Some spreadsheets pass over a leading tab or carriage return and read the formula behind it.
+  EXPECT_EQ(csv::textField("\t=1+1"), "'\t=1+1");
+  EXPECT_EQ(csv::textField("\r=1+1"), "\"'\r=1+1\"");
+  EXPECT_EQ(csv::textField("a\t=1"), "a\t=1") << "only the cell's first character leads a formula";
   EXPECT_EQ(csv::textField("=HYPERLINK(\"x\",\"y\")"), "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"");
   EXPECT_EQ(csv::plainField("-5"), "-5");
   EXPECT_EQ(csv::line({"a", "b"}), "a,b\r\n");
 }
 
 TEST(CsvWrite, WhatIsWrittenReadsBackAsItWas) {
-  const std::vector<std::string> texts = {"=1+1", "a, \"b\"", "línea\nnueva", "-3", "'ya", " borde "};
+  const std::vector<std::string> texts = {"=1+1", "a, \"b\"", "línea\nnueva", "-3", "'ya", " borde ", "\t@A1", "\r+2"};
   std::vector<std::string> cells;
   for (const auto& t : texts) cells.push_back(csv::textField(t));
   const auto records = csv::parse(csv::line(cells));

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/Statements.h"
 #include "engine/Sqlite.h"
@@ -14,45 +15,106 @@ namespace {
 
 namespace sql = data::sql;
 
-struct TextCase {
+// A small game database: activity 1 has levels 1 to 4 and activity 2 level 5;
+// two of three badges are earned; the store has seven products.
+constexpr const char* kSmallDatabase = R"(
+INSERT INTO TablaActividades (id, Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES
+  (1, 1, 1, '¿Uno?', 1, 0), (2, 1, 4, '¿Cuatro?', 4, 2), (3, 2, 4, '¿Otra cuatro?', 7, 0);
+INSERT INTO Niveles (id, Actividad, Estrellas, Nivel, Estado, Record) VALUES
+  (1, 1, 3, 1, 1, 150), (2, 1, 1, 2, 1, 50), (3, 1, 0, 3, 1, 0), (4, 1, 0, 4, 0, 0), (5, 2, 2, 5, 1, 100);
+INSERT INTO RewardsUser (id, Nombre, Descripcion, Imagen, Estado) VALUES
+  (1, 'Primera', 'Tu primera respuesta', 1, 1), (4, 'Cuarta', 'Cuatro niveles', 4, 0), (9, 'Novena', 'Todo', 9, 1);
+INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES
+  (1, 'P1', 10, 0), (2, 'P2', 20, 0), (3, 'P3', 30, 0), (4, 'P4', 40, 0), (5, 'P5', 50, 0), (6, 'P6', 60, 0),
+  (7, 'P7', 70, 0);
+)";
+
+using Rows = std::vector<std::string>;
+
+// Every level as Nivel|Estrellas|Estado|Record, in storage order.
+constexpr const char* kLevels = "SELECT Nivel, Estrellas, Estado, Record FROM Niveles ORDER BY id";
+const Rows kLevelsAtFirst = {"1|3|1|150", "2|1|1|50", "3|0|1|0", "4|0|0|0", "5|2|1|100"};
+
+struct StatementCase {
   const char* name;
   std::function<std::string()> build;
-  const char* expected;
+  // The rows the statement returns, each as its columns joined by "|".
+  Rows rows;
+  // For a change: how many rows it changed, and what `after` then reads.
+  int changed = 0;
+  const char* after = nullptr;
+  Rows afterRows;
 };
 
-// Every statement of the game, with the values its callers pass.
-const TextCase kTexts[] = {
-    {"QuestionOfLevel4", [] { return sql::questionOfLevel(4); },
-     "select Pregunta,Respuesta,Badges from TablaActividades where Actividad = '1' and NivelActividad =4"},
-    {"QuestionOfAbsentLevelAsksForLevel0", [] { return sql::questionOfLevel(0); },
-     "select Pregunta,Respuesta,Badges from TablaActividades where Actividad = '1' and NivelActividad =0"},
-    {"TwoHeartsOnLevel3", [] { return sql::saveLevelResult(2, 100, 3); },
-     "update Niveles SET Estrellas = 2 , Estado = 1 ,  Record = 100 where Nivel = 3"},
-    {"ThreeHeartsOnLevel5", [] { return sql::saveLevelResult(3, 150, 5); },
-     "update Niveles SET Estrellas = 3 , Estado = 1 ,  Record = 150 where Nivel = 5"},
-    {"UnlockLevel6", [] { return sql::unlockLevel(6); }, "update Niveles SET Estado = 1 where Nivel = 6"},
-    {"LevelMap", [] { return sql::levelsOfActivity1(); }, "select * from Niveles where Actividad = 1"},
-    {"EarnedBadges", [] { return sql::earnedBadges(); }, "select * from RewardsUser where Estado = 1"},
-    {"CountAll", [] { return sql::countAllLevels(); }, "SELECT count(*) FROM Niveles"},
-    {"CountStarred", [] { return sql::countStarredLevels(); }, "SELECT count(*) FROM Niveles WHERE Estrellas >= 1"},
-    {"CountPerfect", [] { return sql::countPerfectLevels(); }, "SELECT count(*) FROM Niveles WHERE Estrellas == 3"},
-    {"Badge1", [] { return sql::badgeById(1); }, "select * from RewardsUser where id = 1"},
-    {"Badge9", [] { return sql::badgeById(9); }, "select * from RewardsUser where id = 9"},
-    {"GrantBadge4", [] { return sql::grantBadge(4); }, "update RewardsUser SET Estado = 1 where Id = 4"},
-    {"Store", [] { return sql::firstProducts(); }, "select * from ProductosTienda LIMIT 5"},
-    {"BuyProduct3", [] { return sql::buyProduct(3); }, "update ProductosTienda SET EstadoProducto = 1 where id = 3"},
+// Every statement of the game, with the values its callers pass, and what each does.
+const StatementCase kStatements[] = {
+    {"QuestionOfLevel4", [] { return sql::questionOfLevel(4); }, {"¿Cuatro?|4|2"}},
+    {"QuestionOfLevel4OfActivity2", [] { return sql::questionOfLevel(4, 2); }, {"¿Otra cuatro?|7|0"}},
+    {"QuestionOfAbsentLevelAsksForLevel0", [] { return sql::questionOfLevel(0); }, {}},
+    {"QuestionsOfLevel4", [] { return sql::countQuestionsOfLevel(4); }, {"1"}},
+    {"QuestionsPastTheLastLevel", [] { return sql::countQuestionsOfLevel(5); }, {"0"}},
+    {"TwoHeartsOnLevel3", [] { return sql::saveLevelResult(2, 100, 3); }, {}, 1, kLevels,
+     {"1|3|1|150", "2|1|1|50", "3|2|1|100", "4|0|0|0", "5|2|1|100"}},
+    {"ThreeHeartsOnLockedLevel4", [] { return sql::saveLevelResult(3, 150, 4); }, {}, 1, kLevels,
+     {"1|3|1|150", "2|1|1|50", "3|0|1|0", "4|3|1|150", "5|2|1|100"}},
+    {"UnlockLevel4", [] { return sql::unlockLevel(4); }, {}, 1, kLevels,
+     {"1|3|1|150", "2|1|1|50", "3|0|1|0", "4|0|1|0", "5|2|1|100"}},
+    {"UnlockPastTheLastLevelChangesNothing", [] { return sql::unlockLevel(6); }, {}, 0, kLevels, kLevelsAtFirst},
+    {"LevelMap", [] { return sql::levelsOfActivity1(); },
+     {"1|1|3|1|1|150", "2|1|1|2|1|50", "3|1|0|3|1|0", "4|1|0|4|0|0"}},
+    {"EarnedBadges", [] { return sql::earnedBadges(); },
+     {"1|Primera|Tu primera respuesta|1|1", "9|Novena|Todo|9|1"}},
+    {"CountAll", [] { return sql::countAllLevels(); }, {"5"}},
+    {"CountStarred", [] { return sql::countStarredLevels(); }, {"3"}},
+    {"CountPerfect", [] { return sql::countPerfectLevels(); }, {"1"}},
+    {"Badge4", [] { return sql::badgeById(4); }, {"4|Cuarta|Cuatro niveles|4|0"}},
+    {"BadgeWithNoRow", [] { return sql::badgeById(2); }, {}},
+    {"GrantBadge4", [] { return sql::grantBadge(4); }, {}, 1, "SELECT id, Estado FROM RewardsUser ORDER BY id",
+     {"1|1", "4|1", "9|1"}},
+    {"Store", [] { return sql::firstProducts(); },
+     {"1|P1|10|0", "2|P2|20|0", "3|P3|30|0", "4|P4|40|0", "5|P5|50|0"}},
+    {"BuyProduct3", [] { return sql::buyProduct(3); }, {}, 1,
+     "SELECT id FROM ProductosTienda WHERE EstadoProducto = 1", {"3"}},
     // The generic shapes, as the level map and the store call them.
-    {"ShapeWhere", [] { return sql::selectWhere("*", "Niveles", "Actividad", "=", 1); },
-     "select * from Niveles where Actividad = 1"},
-    {"ShapeFirstFive", [] { return sql::selectFirstFive("*", "ProductosTienda"); },
-     "select * from ProductosTienda LIMIT 5"},
+    {"ShapeWhere", [] { return sql::selectWhere("*", "Niveles", "Actividad", "=", 2); }, {"5|2|2|5|1|100"}},
+    {"ShapeFirstFive", [] { return sql::selectFirstFive("Nombre", "ProductosTienda"); },
+     {"P1", "P2", "P3", "P4", "P5"}},
 };
 
-class StatementText : public ::testing::TestWithParam<TextCase> {};
+std::string cell(const engine::sqlite::Statement& row, int column) {
+  if (row.isNull(column)) return "NULL";
+  try {
+    return std::to_string(row.getInt64(column));
+  } catch (const engine::sqlite::Error&) {
+    return row.getString(column);
+  }
+}
 
-TEST_P(StatementText, IsExactlyTheGamesText) { EXPECT_EQ(GetParam().build(), GetParam().expected); }
+Rows rowsOf(engine::sqlite::Connection& db, const std::string& text) {
+  engine::sqlite::Statement statement = db.prepare(text);
+  Rows rows;
+  while (statement.step()) {
+    std::string row;
+    for (int c = 0; c < statement.columnCount(); ++c) row += (c > 0 ? "|" : "") + cell(statement, c);
+    rows.push_back(row);
+  }
+  return rows;
+}
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, StatementText, ::testing::ValuesIn(kTexts),
+class Statement : public ::testing::TestWithParam<StatementCase> {};
+
+TEST_P(Statement, DoesWhatTheGameNeedsOnASmallDatabase) {
+  const StatementCase& c = GetParam();
+  TempDir dir;
+  makeDatabase(dir / "Mesarion.db", Content::SchemaOnly, kSmallDatabase);
+  engine::sqlite::Connection db(dir / "Mesarion.db", engine::sqlite::OpenMode::ReadWrite);
+  const std::string text = c.build();
+  EXPECT_EQ(rowsOf(db, text), c.rows) << text;
+  EXPECT_EQ(db.changes(), c.changed) << text;
+  if (c.after != nullptr) EXPECT_EQ(rowsOf(db, c.after), c.afterRows) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, Statement, ::testing::ValuesIn(kStatements),
                          [](const auto& c) { return std::string(c.param.name); });
 
 // Each text also has to be valid SQL on the shipped layout.
@@ -60,7 +122,7 @@ TEST(StatementText, EveryStatementPreparesOnTheSchema) {
   TempDir dir;
   makeDatabase(dir / "Mesarion.db", Content::SchemaOnly);
   engine::sqlite::Connection db(dir / "Mesarion.db", engine::sqlite::OpenMode::ReadWrite);
-  for (const TextCase& c : kTexts) {
+  for (const StatementCase& c : kStatements) {
     EXPECT_NO_THROW(db.prepare(c.build())) << c.name << ": " << c.build();
   }
 }

@@ -84,5 +84,18 @@ TEST_F(StorePurchase, AChargeThatCannotBeSavedLeavesTheProductUnbought) {
   EXPECT_EQ(settings->get(keys::DineroUsuario), 500);
 }
 
+// As in the game, where a failed save is a notice: the balance the game goes on
+// with is not the one on disk, so nothing is bought and the coins stay.
+TEST_F(StorePurchase, AChargeKeptOnlyInMemoryLeavesTheProductUnbought) {
+  engine::StorageStatus status;
+  settings->reportTo(&status);
+  settings->set(keys::DineroUsuario, 500);
+  settings->connection().exec("PRAGMA query_only = ON");
+  EXPECT_THROW(data::buyProduct(db, *settings, 1, 100), data::DatabaseError);
+  EXPECT_EQ(bought(), 0) << "the purchase was saved without its price";
+  EXPECT_EQ(settings->get(keys::DineroUsuario), 500);
+  EXPECT_FALSE(status.saving());
+}
+
 }  // namespace
 }  // namespace mesarion::testing

@@ -134,13 +134,16 @@ TEST(Settings, AFailedWriteIsReportedOnceInsteadOfThrown) {
   settings.connection().exec("PRAGMA query_only = ON");
   EXPECT_NE(settings.checkWritable(), "");
   EXPECT_THROW(settings.set("DineroUsuario", 20), engine::sqlite::Error);
+  // A write that was thrown is not the game's either.
+  EXPECT_EQ(settings.get("DineroUsuario"), 10);
 
   engine::StorageStatus status;
   settings.reportTo(&status);
   engine::log::Capture log;
   EXPECT_FALSE(settings.set("DineroUsuario", 20));
-  EXPECT_EQ(settings.add("DineroUsuario", 5), std::nullopt);
-  EXPECT_EQ(settings.get("DineroUsuario"), 10);
+  EXPECT_EQ(settings.add("DineroUsuario", 5), 25);
+  EXPECT_EQ(settings.get("DineroUsuario"), 25);
+  EXPECT_EQ(Settings(dir / "settings.db").get("DineroUsuario"), 10);
   EXPECT_FALSE(status.saving());
   EXPECT_EQ(status.failures(), 2);
   EXPECT_EQ(status.notice().rfind("No se puede guardar el progreso: ", 0), 0U) << status.notice();
@@ -149,6 +152,58 @@ TEST(Settings, AFailedWriteIsReportedOnceInsteadOfThrown) {
   EXPECT_EQ(lines[0].level, engine::LogLevel::Error);
   EXPECT_NE(lines[0].text.find((dir / "settings.db").string()), std::string::npos) << lines[0].text;
   EXPECT_NE(lines[0].text.find("set DineroUsuario = 20"), std::string::npos) << lines[0].text;
+}
+
+// What the game wrote while the file refused it is what the game reads, key by
+// key, until the file takes a write again; the file keeps what it had.
+TEST(Settings, WhatAFailedWriteLeftIsReadBackUntilTheFileTakesIt) {
+  TempDir dir;
+  const auto file = dir / "settings.db";
+  Settings settings(file);
+  engine::StorageStatus status;
+  settings.reportTo(&status);
+  settings.set("DineroUsuario", 10);
+  settings.set("PrimerIngreso", 1);
+  settings.connection().exec("PRAGMA query_only = ON");
+
+  EXPECT_FALSE(settings.set("nivelActividad", 2));
+  EXPECT_TRUE(settings.has("nivelActividad"));
+  EXPECT_EQ(settings.get("nivelActividad"), 2);
+  EXPECT_FALSE(settings.saved("nivelActividad"));
+  EXPECT_TRUE(settings.saved("DineroUsuario"));
+  EXPECT_EQ(settings.add("DineroUsuario", 150), 160);
+  EXPECT_EQ(settings.add("DineroUsuario", INT32_MAX), std::nullopt) << "past 32 bits in memory too";
+  EXPECT_EQ(settings.get("DineroUsuario"), 160);
+  EXPECT_FALSE(Settings(file).has("nivelActividad"));
+  EXPECT_EQ(Settings(file).get("DineroUsuario"), 10);
+
+  // A reset that is not saved still starts the game afresh.
+  EXPECT_FALSE(settings.deleteAll());
+  EXPECT_FALSE(settings.has("PrimerIngreso"));
+  EXPECT_EQ(settings.get("DineroUsuario"), 0);
+  EXPECT_FALSE(settings.saved("PrimerIngreso"));
+  EXPECT_FALSE(settings.set("nivelActividad", 3));
+  EXPECT_EQ(settings.get("nivelActividad"), 3);
+  EXPECT_TRUE(Settings(file).has("PrimerIngreso"));
+
+  // The next write that the file takes brings it up to the game: the deletion,
+  // then what was written since.
+  settings.connection().exec("PRAGMA query_only = OFF");
+  EXPECT_TRUE(settings.set("idAvatar", 1));
+  EXPECT_TRUE(settings.saved("nivelActividad"));
+  EXPECT_FALSE(Settings(file).has("PrimerIngreso"));
+  EXPECT_FALSE(Settings(file).has("DineroUsuario"));
+  EXPECT_EQ(Settings(file).get("nivelActividad"), 3);
+  EXPECT_EQ(Settings(file).get("idAvatar"), 1);
+
+  // An addition to a value kept only in memory is to the game's value, not to the file's old one.
+  settings.set("DineroUsuario", 10);
+  settings.connection().exec("PRAGMA query_only = ON");
+  EXPECT_FALSE(settings.set("DineroUsuario", 40));
+  settings.connection().exec("PRAGMA query_only = OFF");
+  EXPECT_EQ(settings.add("DineroUsuario", 5), 45);
+  EXPECT_TRUE(settings.saved("DineroUsuario"));
+  EXPECT_EQ(Settings(file).get("DineroUsuario"), 45);
 }
 
 }  // namespace

@@ -10,15 +10,19 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ExerciseFixture.h"
 #include "data/ComandoDB.h"
+#include "data/PlayerKeys.h"
 #include "engine/Log.h"
 #include "engine/Sqlite.h"
+#include "navigation/TableFixture.h"
 
 namespace mesarion::testing {
 namespace {
@@ -66,7 +70,9 @@ TEST(StorageFaults, ASaveThatFailsDuringPlayStillGivesTheFeedbackAndTheNoticeOnc
   EXPECT_EQ(errorsNaming(log, (x.f.data / "settings.db").string()), 1U);
   // Nothing was saved, and nothing half.
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
-  EXPECT_EQ(x.setting("DineroUsuario"), 0);
+  EXPECT_EQ(queryInt(x.f.data / "settings.db", "SELECT value FROM settings WHERE key = 'DineroUsuario'"), 0);
+  // The game goes on with the coins won.
+  EXPECT_EQ(x.setting("DineroUsuario"), 150);
 
   // The next answers are judged and heard too, without another error line.
   x.takeOut("3");
@@ -160,6 +166,105 @@ TEST(StorageFaults, AFullDiskDuringPlayStillGivesTheFeedbackAndTheNotice) {
   EXPECT_EQ(errorsNaming(log, (x.f.data / "Mesarion.db").string()), 1U);
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
 }
+
+// How the saves fail while a child picks a level on the map.
+enum class Fault { RefusedWrites, FullDisk };
+
+struct ChosenLevelCase {
+  const char* name;
+  Fault fault;
+  // The level stored by an earlier game; none on a fresh folder.
+  std::optional<int> earlierLevel;
+};
+
+// The real map and exercise scenes, figures moved by TUIO frames: the level the
+// child picked is the one asked and judged, whether or not the choice was saved.
+class ChosenLevelUnsaved : public TableFixture, public ::testing::WithParamInterface<ChosenLevelCase> {
+ protected:
+  static constexpr int kChosen = 2;
+
+  std::string question(int nivel) const {
+    return dbText("SELECT Pregunta FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = " +
+                  std::to_string(nivel));
+  }
+  std::int64_t answer(int nivel) const {
+    return db("SELECT Respuesta FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = " +
+              std::to_string(nivel));
+  }
+  // A game started on the data folder as it is now, settings file and all.
+  void restartGame() {
+    engine = std::make_unique<engine::Engine>(engine::Platform(MESARION_BUILD_ASSETS, data.path()),
+                                              std::make_unique<engine::Settings>(data / engine::Settings::kFileName),
+                                              audio);
+    engine->services().provide<speech::Speaker>(&speaker);
+    engine->loadSceneList();
+  }
+};
+
+TEST_P(ChosenLevelUnsaved, IsTheLevelAskedAndJudged) {
+  const ChosenLevelCase& c = GetParam();
+  std::optional<FullDisk> disk;
+  if (c.fault == Fault::FullDisk) {
+    disk.emplace(data.path());
+    if (!disk->problem().empty()) GTEST_SKIP() << disk->problem() << " (needs root and mount rights)";
+    // The settings file on the small disk too.
+    restartGame();
+  }
+  // Level 1 won in an earlier game: level 2 is open.
+  fs::copy_file(fs::path(MESARION_BUILD_ASSETS) / "db" / "Mesarion.db", databaseCopy());
+  {
+    engine::sqlite::Connection earlier(databaseCopy(), engine::sqlite::OpenMode::ReadWrite);
+    earlier.exec("UPDATE Niveles SET Estado = 1 WHERE Actividad = 1 AND Nivel <= 2");
+  }
+  ASSERT_NE(question(kChosen), question(1));
+  ASSERT_NE(answer(kChosen), answer(1));
+  if (c.earlierLevel) engine->settings().set(data::keys::nivelActividad, *c.earlierLevel);
+
+  if (disk) {
+    disk->fill();
+  } else {
+    engine->settings().connection().exec("PRAGMA query_only = ON");
+  }
+  engine->loadSceneNow(kMap);
+  frames(1);
+  const auto& buttons = object("Niveles").children();
+  ASSERT_GE(buttons.size(), static_cast<std::size_t>(kChosen));
+  engine::SceneObject& chosen = *buttons[kChosen - 1];
+  ASSERT_EQ(chosen.child(1)->getComponent<engine::Text>()->text(), std::to_string(kChosen));
+  restFigureOn(chosen);
+  ASSERT_TRUE(waitForScene(kExercise, kDwellFrames));
+  liftFigures();
+  ASSERT_TRUE(runUntil([&] { return shown("CajaFiguras"); }, kQuestionFrames))
+      << "the figures never appeared after the question; log:\n"
+      << logText(log);
+
+  auto* gc = game::GameController::instance;
+  ASSERT_NE(gc, nullptr);
+  EXPECT_EQ(gc->Pregunta, question(kChosen));
+  EXPECT_EQ(text("Pregunta"), question(kChosen));
+  ASSERT_EQ(gc->Respuesta, answer(kChosen));
+  speaker.clear();
+  restFigureOn("Circulo", gc->Respuesta);
+  const auto praised = [&] {
+    const auto spoken = speaker.spokenTexts();
+    return std::find(spoken.begin(), spoken.end(), "Felicidades. Respuesta correcta") != spoken.end();
+  };
+  ASSERT_TRUE(runUntil(praised, kDwellFrames)) << "the right figure was not judged right; log:\n" << logText(log);
+  EXPECT_TRUE(gc->siguiente());
+
+  // The choice never reached the file, and the screen says that nothing is saved.
+  EXPECT_EQ(stored(data::keys::nivelActividad), c.earlierLevel.value_or(-1));
+  EXPECT_FALSE(engine->storageStatus().saving());
+  EXPECT_THAT(engine->storageStatus().notice(), StartsWith(std::string(engine::StorageStatus::kCannotSave)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, ChosenLevelUnsaved,
+    ::testing::Values(ChosenLevelCase{"RefusedOnAFreshFolder", Fault::RefusedWrites, std::nullopt},
+                      ChosenLevelCase{"RefusedAfterLevelOne", Fault::RefusedWrites, 1},
+                      ChosenLevelCase{"OnAFullDiskOnAFreshFolder", Fault::FullDisk, std::nullopt},
+                      ChosenLevelCase{"OnAFullDiskAfterLevelOne", Fault::FullDisk, 1}),
+    [](const ::testing::TestParamInfo<ChosenLevelCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace mesarion::testing

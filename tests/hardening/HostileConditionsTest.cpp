@@ -304,6 +304,25 @@ TEST_F(ReadOnlyStores, TheGameStartsSaysNothingIsSavedAndPlaysOn) {
   EXPECT_EQ(engine::Settings(run.data / engine::Settings::kFileName).get(data::keys::DineroUsuario), 300);
 }
 
+// The lock of a folder the player may only read is taken all the same: a second
+// game on it is refused while the first plays on.
+TEST_F(ReadOnlyStores, ASecondGameOnTheFolderIsRefused) {
+  ChildProcess first(asNobody({"--headless"}), run.out, run.err);
+  // The log file cannot be written here: the first scene is awaited on the terminal.
+  ASSERT_TRUE(waitForText(run.err, "Escena 0", 60s)) << run.terminal();
+
+  const fs::path secondErr = run.root / "second.err";
+  ChildProcess second(asNobody({"--headless", "--seconds", "5"}), run.root / "second.out", secondErr);
+  EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1) << readIfThere(secondErr);
+  const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
+  ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
+  EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
+
+  EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
+  ::kill(first.pid(), SIGTERM);
+  EXPECT_EQ(exitStatus(first, run.terminal()), 0);
+}
+
 TEST_F(ReadOnlyStores, ALevelThatCannotBeStoredIsOneMessageAndExitOne) {
   ChildProcess game(asNobody({"--headless", "--seconds", "1", "--level", "2"}), run.out, run.err);
   EXPECT_EQ(exitStatus(game, run.terminal()), 1) << run.terminal();

@@ -333,6 +333,8 @@ TEST(OSCBundleLayout, EachElementIsReadWithinItsSizeAndTheNextStartsWhereItEnds)
 struct ElementSizeCase {
   std::string name;
   std::int32_t size;  // the first element's, which really holds 12 bytes
+  // What the error says: each wrong size is refused for its own reason.
+  std::string reason;
 
   friend void PrintTo(const ElementSizeCase& wrong, std::ostream* out) { *out << wrong.name; }
 };
@@ -340,23 +342,38 @@ struct ElementSizeCase {
 class OSCWrongElementSize : public ::testing::TestWithParam<ElementSizeCase> {};
 
 // The first of two messages with a size other than its own: the out-of-range error,
-// never a decoding that goes on from the wrong place.
+// never a decoding that goes on from the wrong place. The size stands at position
+// 16; 28 bytes follow it.
 TEST_P(OSCWrongElementSize, IsTheOutOfRangeError) {
   const Bytes first = OSCMessage("/m", std::int32_t{1}).BinaryData();
   ASSERT_EQ(first.size(), 12U);
   Bytes data = bundleOf({first, OSCMessage("/n", std::int32_t{2}).BinaryData()});
   const Bytes size = sizeField(GetParam().size);
   std::copy(size.begin(), size.end(), data.begin() + 16);
-  EXPECT_THROW(OSCPacket::Unpack(data), std::out_of_range);
+  try {
+    OSCPacket::Unpack(data);
+    FAIL() << "no error";
+  } catch (const std::out_of_range& error) {
+    EXPECT_THAT(error.what(), HasSubstr(GetParam().reason));
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstOfTwo, OSCWrongElementSize,
-                         ::testing::Values(ElementSizeCase{"Zero", 0}, ElementSizeCase{"TooSmall", 8},
-                                           ElementSizeCase{"TooBig", 12 + 4 + 12 + 4}, ElementSizeCase{"Negative", -12},
-                                           ElementSizeCase{"NotAMultipleOfFour", 13},
-                                           ElementSizeCase{"Largest", std::numeric_limits<std::int32_t>::max()},
-                                           ElementSizeCase{"Smallest", std::numeric_limits<std::int32_t>::min()}),
-                         [](const ::testing::TestParamInfo<ElementSizeCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    FirstOfTwo, OSCWrongElementSize,
+    ::testing::Values(
+        ElementSizeCase{"Zero", 0, "size 0 at position 16 is zero"},
+        // Within the datagram and a multiple of four: the message's own read runs past the element.
+        ElementSizeCase{"TooSmall", 8, "read of 4 bytes at position 28 runs past the end of its packet or bundle element"},
+        ElementSizeCase{"TooBig", 12 + 4 + 12 + 4, "size 32 at position 16 is more than the bytes left (28 left)"},
+        ElementSizeCase{"Negative", -12, "size -12 at position 16 is negative"},
+        ElementSizeCase{"NotAMultipleOfFour", 13, "size 13 at position 16 is not a multiple of four"},
+        ElementSizeCase{"Largest", std::numeric_limits<std::int32_t>::max(),
+                        "size 2147483647 at position 16 is not a multiple of four"},
+        ElementSizeCase{"LargestMultipleOfFour", std::numeric_limits<std::int32_t>::max() - 3,
+                        "size 2147483644 at position 16 is more than the bytes left"},
+        ElementSizeCase{"Smallest", std::numeric_limits<std::int32_t>::min(),
+                        "size -2147483648 at position 16 is negative"}),
+    [](const ::testing::TestParamInfo<ElementSizeCase>& param) { return param.param.name; });
 
 TEST(OSCWrongElementSize, InnerElementPastItsOwnBundleIsRefusedEvenWithinTheDatagram) {
   const Bytes message = OSCMessage("/m", std::int32_t{1}).BinaryData();
