@@ -378,7 +378,7 @@ std::vector<Setting> makeSettings() {
                               [](Options& o) -> bool& { return o.fullscreen; }, true));
   all.push_back(switchSetting("mute", "No sound", [](Options& o) -> bool& { return o.mute; }, true));
   all.push_back(switchSetting("kiosk",
-                              "Kiosk for a class: full screen, Esc and closing do nothing, an adult holds "
+                              "Kiosk for a class: full screen, Esc, F11 and closing do nothing, an adult holds "
                               "Ctrl+Alt+Q for 3 seconds to leave",
                               [](Options& o) -> bool& { return o.kiosk; }, true));
   Setting port = wholeSetting<int>("tuio-port", "PORT", "UDP port of the TUIO tracker",
@@ -414,6 +414,7 @@ std::vector<Setting> makeSettings() {
     return std::nullopt;
   };
   dataDir.inFile = true;
+  dataDir.values = fixed("a folder; ~/ is the user's home");
   dataDir.shownDefault = "~/.local/share/mesarion";
   all.push_back(dataDir);
 
@@ -490,11 +491,11 @@ std::string wrapped(const std::string& text, std::size_t indent, std::size_t wid
   return out;
 }
 
-std::string optionNames(const Setting& s) {
+std::string optionNames(const Setting& s, Translate t) {
   std::string names = "--" + s.name;
   if (s.form == Form::Switch) names += ", --no-" + s.name;
-  if (s.form == Form::OptionalValue) names += " [" + s.valueName + "]";
-  if (s.form == Form::Value || s.form == Form::Repeated) names += " " + s.valueName;
+  if (s.form == Form::OptionalValue) names += std::string(" [") + t(s.valueName.c_str()) + "]";
+  if (s.form == Form::Value || s.form == Form::Repeated) names += std::string(" ") + t(s.valueName.c_str());
   return names;
 }
 
@@ -618,12 +619,13 @@ std::string helpText() {
   text += helpLine("-h, --help", tr("Print this help and exit"));
   text += helpLine("--version", tr("Print the version and the licence and exit"));
   for (const Setting& s : settings()) {
-    if (!s.hidden) text += helpLine(optionNames(s), describe(s, tr));
+    if (!s.hidden) text += helpLine(optionNames(s, tr), describe(s, tr));
   }
   text += std::string("\n") + tr("For the teacher (mesarion preguntas --help, mesarion progreso --help):") + "\n";
-  text += helpLine("mesarion preguntas exportar FILE.csv", tr("write the questions to a spreadsheet file"));
-  text += helpLine("mesarion preguntas importar FILE.csv", tr("replace them with the teacher's own, for every profile"));
-  text += helpLine("mesarion progreso --csv FILE --respuestas FILE", tr("every profile's progress and answers"));
+  // The commands are written as the teacher types them, whose own help is Spanish.
+  text += helpLine("mesarion preguntas exportar ARCHIVO.csv", tr("write the questions to a spreadsheet file"));
+  text += helpLine("mesarion preguntas importar ARCHIVO.csv", tr("replace them with the teacher's own, for every profile"));
+  text += helpLine("mesarion progreso --csv ARCHIVO --respuestas ARCHIVO", tr("every profile's progress and answers"));
   return text;
 }
 
@@ -649,7 +651,7 @@ std::string manPageOptions() {
 }
 
 std::string readmeKeyTable() {
-  std::string text = "| Key | Values (default) | Same as |\n|---|---|---|\n";
+  std::string text = "| Key | What it does | Values (default) | Same as |\n|---|---|---|---|\n";
   for (const Setting& s : settings()) {
     if (!s.inFile) continue;
     std::string same = "`--" + s.name;
@@ -657,7 +659,7 @@ std::string readmeKeyTable() {
     if (s.form == Form::Value) same += " " + s.valueName;
     if (s.form == Form::OptionalValue) same += " [" + s.valueName + "]";
     same += "`";
-    text += "| `" + s.name + "` | " + s.values(english) + " (`" + defaultText(s) + "`) | " + same + " |\n";
+    text += "| `" + s.name + "` | " + s.help + " | " + (s.values ? s.values(english) : std::string()) + " (`" + defaultText(s) + "`) | " + same + " |\n";
   }
   return text;
 }
