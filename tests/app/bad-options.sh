@@ -23,14 +23,16 @@ refused --tuio-port 0x10
 refused --tuio-port +42446
 refused --dwell-speed 0x1p1
 refused --tuio-listen 0127.0.0.1
-refused --scene 99
+# Past the command line: a port of its own, as the suite runs other games beside it.
+refused --scene 99 --tuio-port 39519
 refused --level 99999
 refused --fps 0
 
-"$game" --tuio-port 03333 --headless --seconds 0.1 --mute --data-dir "$data" >/dev/null 2>&1 ||
-  { echo "--tuio-port 03333 did not start"; failed=1; }
-grep -q "127.0.0.1:3333\." "$data/mesarion.log" ||
-  { echo "--tuio-port 03333 is not port 3333"; grep -i listening "$data/mesarion.log"; failed=1; }
+# Read as octal, 031337 would be port 13023.
+"$game" --tuio-port 031337 --headless --seconds 0.1 --mute --data-dir "$data" >/dev/null 2>&1 ||
+  { echo "--tuio-port 031337 did not start"; failed=1; }
+grep -q "127.0.0.1:31337\." "$data/mesarion.log" ||
+  { echo "--tuio-port 031337 is not port 31337"; grep -i listening "$data/mesarion.log"; failed=1; }
 
 [ "$failed" -eq 0 ] && echo "1 passed, 0 failed"
 exit "$failed"
