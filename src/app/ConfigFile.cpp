@@ -78,7 +78,7 @@ int takeKey(void* user, const char* section, const char* name, const char* value
   if (!sectionName.empty() && sectionName != "mesarion") key = sectionName + "." + key;
   const Setting* setting = findSetting(key);
   if (setting == nullptr || !setting->inFile) {
-    reading->problem(where + tr("unknown key") + " '" + printable(key) + "'");
+    reading->problem(where + tr("unknown key") + " " + inQuotes(key));
     return 1;
   }
   if (const auto first = reading->firstLine.find(key); first != reading->firstLine.end()) {

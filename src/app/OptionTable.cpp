@@ -35,7 +35,7 @@ constexpr std::size_t kHelpWidth = 100;
 
 // "expected ..., not 'VALUE'", in the user's language.
 std::string refused(const std::string& expected, const std::string& text) {
-  return expected + ", " + tr("not") + " '" + printable(text) + "'";
+  return expected + ", " + tr("not") + " " + inQuotes(text);
 }
 
 std::string numberText(double value) {
@@ -611,6 +611,12 @@ std::string printable(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::string inQuotes(std::string_view text) {
+  constexpr std::size_t kMostQuoted = 60;
+  if (text.size() <= kMostQuoted) return "'" + printable(text) + "'";
+  return "'" + printable(text.substr(0, kMostQuoted)) + "...'";
 }
 
 std::string helpText() {

@@ -74,6 +74,10 @@ std::optional<double> readDecimal(std::string_view text);
 // are written as \xNN, so a file's bytes never reach the terminal or the log raw.
 std::string printable(std::string_view bytes);
 
+// Outside text quoted in a message: printable, in quotes, and cut short ("...") when
+// long, so one line of a message stays one line of the terminal.
+std::string inQuotes(std::string_view text);
+
 // The whole --help.
 std::string helpText();
 

@@ -324,6 +324,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableCase{"\xe0\x80\xaf", "\\xE0\\x80\\xAF"}, PrintableCase{"\xed\xa0\x80", "\\xED\\xA0\\x80"},
                       PrintableCase{"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"}, PrintableCase{std::string("a\0b", 3), "a\\x00b"}));
 
+TEST(ConfigurationText, ALongValueIsQuotedShort) {
+  testing::TempDir dir;
+  dir.write("a.conf", "rotate = " + std::string(150, '9') + "\n");
+  Options o;
+  const auto problems = applyConfigurationFile(dir / "a.conf", o);
+  ASSERT_THAT(problems, SizeIs(1));
+  EXPECT_THAT(problems[0], HasSubstr("not '" + std::string(60, '9') + "...'"));
+  EXPECT_EQ(inQuotes("es-419"), "'es-419'");
+}
+
 TEST(CommandLineText, AnOptionsBytesAreNeverEchoedRaw) {
   const auto parsed = parseCommandLine({"--\x1b[2Jvolar"});
   ASSERT_TRUE(std::holds_alternative<ExitNow>(parsed));
