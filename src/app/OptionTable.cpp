@@ -132,7 +132,8 @@ Setting switchSetting(const char* name, const char* help, Field<bool> field, boo
 }
 
 template <class T>
-Setting wholeSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field, Bounds bounds) {
+Setting wholeSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field,
+                     Bounds bounds) {
   Setting s;
   s.name = name;
   s.kind = Kind::Whole;
@@ -156,7 +157,8 @@ void setNumber(double& field, double value) { field = value; }
 void setNumber(std::optional<double>& field, double value) { field = value; }
 
 template <class T>
-Setting numberSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field, Bounds bounds) {
+Setting numberSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field,
+                      Bounds bounds) {
   Setting s;
   s.name = name;
   s.kind = Kind::Number;
@@ -214,9 +216,9 @@ Setting textSetting(const char* name, const char* valueName, const char* help, s
 
 Setting logLevelSetting() {
   static const std::vector<std::pair<std::string, engine::LogLevel>> levels{{"debug", engine::LogLevel::Debug},
-                                                                           {"info", engine::LogLevel::Info},
-                                                                           {"warning", engine::LogLevel::Warning},
-                                                                           {"error", engine::LogLevel::Error}};
+                                                                            {"info", engine::LogLevel::Info},
+                                                                            {"warning", engine::LogLevel::Warning},
+                                                                            {"error", engine::LogLevel::Error}};
   std::vector<std::string> names;
   for (const auto& level : levels) names.push_back(level.first);
   Setting s;
@@ -374,39 +376,44 @@ Problem anyText(const std::string&) { return std::nullopt; }
 std::vector<Setting> makeSettings() {
   std::vector<Setting> all;
   // The classroom's settings first, as the configuration file has them.
-  all.push_back(switchSetting("fullscreen", "Start in full screen (F11 toggles)",
-                              [](Options& o) -> bool& { return o.fullscreen; }, true));
-  all.push_back(switchSetting("mute", "No sound", [](Options& o) -> bool& { return o.mute; }, true));
-  all.push_back(switchSetting("kiosk",
-                              "Kiosk for a class: full screen, Esc, F11 and closing do nothing, an adult holds "
-                              "Ctrl+Alt+Q for 3 seconds to leave",
-                              [](Options& o) -> bool& { return o.kiosk; }, true));
+  all.push_back(switchSetting(
+      "fullscreen", "Start in full screen (F11 toggles)", [](Options& o) -> bool& { return o.fullscreen; }, true));
+  all.push_back(switchSetting(
+      "mute", "No sound", [](Options& o) -> bool& { return o.mute; }, true));
+  all.push_back(switchSetting(
+      "kiosk",
+      "Kiosk for a class: full screen, Esc, F11 and closing do nothing, an adult holds "
+      "Ctrl+Alt+Q for 3 seconds to leave",
+      [](Options& o) -> bool& { return o.kiosk; }, true));
   Setting port = wholeSetting<int>("tuio-port", "PORT", "UDP port of the TUIO tracker",
                                    [](Options& o) -> int& { return o.tuioPort; }, {1, 65535});
   port.inFile = true;
   all.push_back(port);
   all.push_back(listenSetting());
-  all.push_back(switchSetting("virtual-table", "Show the mouse-driven virtual table (F2 toggles)",
-                              [](Options& o) -> bool& { return o.virtualTable; }, true));
+  all.push_back(switchSetting(
+      "virtual-table", "Show the mouse-driven virtual table (F2 toggles)",
+      [](Options& o) -> bool& { return o.virtualTable; }, true));
   all.push_back(virtualFigureSetting());
   all.push_back(rotateSetting());
-  all.push_back(switchSetting("mirror-x", "Swap left and right of the whole table",
-                              [](Options& o) -> bool& { return o.orientation.mirrorX; }, true));
-  all.push_back(switchSetting("mirror-y", "Swap top and bottom of the whole table",
-                              [](Options& o) -> bool& { return o.orientation.mirrorY; }, true));
+  all.push_back(switchSetting(
+      "mirror-x", "Swap left and right of the whole table", [](Options& o) -> bool& { return o.orientation.mirrorX; },
+      true));
+  all.push_back(switchSetting(
+      "mirror-y", "Swap top and bottom of the whole table", [](Options& o) -> bool& { return o.orientation.mirrorY; },
+      true));
   all.push_back(cameraSetting());
   Setting voice = choiceSetting("voice", "CULTURE", "Voice of the game's own lines, es-419 for Latin America",
                                 [](Options& o) -> std::string& { return o.voice; }, {"es", "es-419"});
   voice.inFile = true;
   all.push_back(voice);
-  Setting dwell = numberSetting<float>("dwell-speed", "FACTOR",
-                                            "How fast every ring fills: 0.5 takes twice as long, 2 half as long",
-                                            [](Options& o) -> float& { return o.dwellSpeed; },
-                                            {targets::kMinPace, targets::kMaxPace});
+  Setting dwell = numberSetting<float>(
+      "dwell-speed", "FACTOR", "How fast every ring fills: 0.5 takes twice as long, 2 half as long",
+      [](Options& o) -> float& { return o.dwellSpeed; }, {targets::kMinPace, targets::kMaxPace});
   dwell.inFile = true;
   all.push_back(dwell);
-  Setting dataDir = textSetting("data-dir", "DIR", "Writable folder for progress and settings (the log goes there too)",
-                                [](Options& o) -> std::string& { return o.dataDir; }, nonEmptyFolder);
+  Setting dataDir = textSetting(
+      "data-dir", "DIR", "Writable folder for progress and settings (the log goes there too)",
+      [](Options& o) -> std::string& { return o.dataDir; }, nonEmptyFolder);
   // An empty one would be the player's own folder, which the option is there to avoid.
   dataDir.read = [](const std::string& text, Options& o) -> Problem {
     if (auto why = nonEmptyFolder(text)) return why;
@@ -418,20 +425,22 @@ std::vector<Setting> makeSettings() {
   dataDir.shownDefault = "~/.local/share/mesarion";
   all.push_back(dataDir);
 
-  all.push_back(textSetting("profile", "NAME",
-                            "Play as this child's profile (its own progress, money and badges; made on first use)",
-                            [](Options& o) -> std::string& { return o.profile; }, [](const std::string& name) -> Problem {
-                              std::string why = data::profileNameProblem(name);
-                              if (why.empty()) return std::nullopt;
-                              return why;
-                            }));
-  all.push_back(textSetting("assets", "DIR", "Folder of the game's assets",
-                            [](Options& o) -> std::string& { return o.assetsDir; }, existingFolder));
-  all.push_back(textSetting("config", "FILE",
-                            "Read this configuration file after the system's and the user's mesarion.conf",
-                            [](Options& o) -> std::string& { return o.configFile; }, existingFile));
-  all.push_back(switchSetting("headless", "No window and no sound", [](Options& o) -> bool& { return o.headless; },
-                              false, Form::Flag));
+  all.push_back(textSetting(
+      "profile", "NAME", "Play as this child's profile (its own progress, money and badges; made on first use)",
+      [](Options& o) -> std::string& { return o.profile; },
+      [](const std::string& name) -> Problem {
+        std::string why = data::profileNameProblem(name);
+        if (why.empty()) return std::nullopt;
+        return why;
+      }));
+  all.push_back(textSetting(
+      "assets", "DIR", "Folder of the game's assets", [](Options& o) -> std::string& { return o.assetsDir; },
+      existingFolder));
+  all.push_back(textSetting(
+      "config", "FILE", "Read this configuration file after the system's and the user's mesarion.conf",
+      [](Options& o) -> std::string& { return o.configFile; }, existingFile));
+  all.push_back(switchSetting(
+      "headless", "No window and no sound", [](Options& o) -> bool& { return o.headless; }, false, Form::Flag));
   all.push_back(numberSetting<std::optional<double>>("seconds", "S", "Stop after S seconds of game time",
                                                      [](Options& o) -> std::optional<double>& { return o.seconds; },
                                                      {0, std::nullopt, false}));
@@ -443,25 +452,26 @@ std::vector<Setting> makeSettings() {
   all.push_back(wholeSetting<std::optional<int>>("level", "N", "Store the level to play before the first scene starts",
                                                  [](Options& o) -> std::optional<int>& { return o.level; },
                                                  {1, data::kMaxNivel}));
-  all.push_back(textSetting("screenshot", "FILE.png", "Render one frame off-screen into FILE.png and exit",
-                            [](Options& o) -> std::string& { return o.screenshot; }, pngName));
+  all.push_back(textSetting(
+      "screenshot", "FILE.png", "Render one frame off-screen into FILE.png and exit",
+      [](Options& o) -> std::string& { return o.screenshot; }, pngName));
   Setting shotAt = numberSetting<double>("screenshot-at", "S", "Game time in seconds of the --screenshot frame",
-                                              [](Options& o) -> double& { return o.screenshotAt; }, {0, std::nullopt});
+                                         [](Options& o) -> double& { return o.screenshotAt; }, {0, std::nullopt});
   shotAt.needs = "screenshot";
   all.push_back(shotAt);
   Setting say = textSetting<std::optional<std::string>>(
       "say", "TEXT", "Speak one line with the Spanish voice and exit",
       [](Options& o) -> std::optional<std::string>& { return o.say; }, anyText);
   all.push_back(say);
-  Setting wav = textSetting("wav", "FILE", "With --say: write the speech to this WAV file instead",
-                            [](Options& o) -> std::string& { return o.wav; }, anyText);
+  Setting wav = textSetting(
+      "wav", "FILE", "With --say: write the speech to this WAV file instead",
+      [](Options& o) -> std::string& { return o.wav; }, anyText);
   wav.needs = "say";
   all.push_back(wav);
   all.push_back(logLevelSetting());
-  Setting worker = wholeSetting<std::optional<int>>(std::string(speech::kWorkerOption).substr(2).c_str(), "FD",
-                                                    "Run the speech worker on this socket",
-                                                    [](Options& o) -> std::optional<int>& { return o.speechWorker; },
-                                                    {0, INT_MAX});
+  Setting worker = wholeSetting<std::optional<int>>(
+      std::string(speech::kWorkerOption).substr(2).c_str(), "FD", "Run the speech worker on this socket",
+      [](Options& o) -> std::optional<int>& { return o.speechWorker; }, {0, INT_MAX});
   worker.hidden = true;
   all.push_back(worker);
   return all;
@@ -630,7 +640,8 @@ std::string helpText() {
   text += std::string("\n") + tr("For the teacher (mesarion preguntas --help, mesarion progreso --help):") + "\n";
   // The commands are written as the teacher types them, whose own help is Spanish.
   text += helpLine("mesarion preguntas exportar ARCHIVO.csv", tr("write the questions to a spreadsheet file"));
-  text += helpLine("mesarion preguntas importar ARCHIVO.csv", tr("replace them with the teacher's own, for every profile"));
+  text +=
+      helpLine("mesarion preguntas importar ARCHIVO.csv", tr("replace them with the teacher's own, for every profile"));
   text += helpLine("mesarion progreso --csv ARCHIVO --respuestas ARCHIVO", tr("every profile's progress and answers"));
   return text;
 }
@@ -643,11 +654,19 @@ std::string manPageOptions() {
     text += ".TP\n";
     const std::string name = troff("--" + s.name);
     switch (s.form) {
-      case Form::Switch: text += ".BR " + name + " \", \" " + troff("--no-" + s.name) + "\n"; break;
-      case Form::Flag: text += ".B " + name + "\n"; break;
-      case Form::OptionalValue: text += ".BI " + name + " \" [" + troff(s.valueName) + "]\"\n"; break;
+      case Form::Switch:
+        text += ".BR " + name + " \", \" " + troff("--no-" + s.name) + "\n";
+        break;
+      case Form::Flag:
+        text += ".B " + name + "\n";
+        break;
+      case Form::OptionalValue:
+        text += ".BI " + name + " \" [" + troff(s.valueName) + "]\"\n";
+        break;
       case Form::Value:
-      case Form::Repeated: text += ".BI " + name + " \" " + troff(s.valueName) + "\"\n"; break;
+      case Form::Repeated:
+        text += ".BI " + name + " \" " + troff(s.valueName) + "\"\n";
+        break;
     }
     text += troff(describe(s, english)) + ".";
     if (s.inFile) text += "\nAlso the key\n.B " + troff(s.name) + "\nof the configuration file.";
@@ -665,7 +684,8 @@ std::string readmeKeyTable() {
     if (s.form == Form::Value) same += " " + s.valueName;
     if (s.form == Form::OptionalValue) same += " [" + s.valueName + "]";
     same += "`";
-    text += "| `" + s.name + "` | " + s.help + " | " + (s.values ? s.values(english) : std::string()) + " (`" + defaultText(s) + "`) | " + same + " |\n";
+    text += "| `" + s.name + "` | " + s.help + " | " + (s.values ? s.values(english) : std::string()) + " (`" +
+            defaultText(s) + "`) | " + same + " |\n";
   }
   return text;
 }

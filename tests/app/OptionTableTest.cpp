@@ -39,14 +39,12 @@ std::string everything(const Options& o) {
 // by a careless parser (octal, hexadecimal, a sign, a float in hexadecimal, an IPv4
 // address with a leading zero, out of range).
 const std::vector<std::string> kSamples{
-    "0",         "1",           "2",          "60",          "03333",     "3333",       "0x10",
-    "+42446",    "42446",       "-1",         "0x1p1",       "1e3",       "0.5",        "0.25",
-    "4",         "4.5",         "nan",        "inf",         "99999",     "999",        "90",
-    "0090",      "180",         "45",         "true",        "false",     "yes",        "off",
-    "TRUE",      "maybe",       "es",         "es-419",      "en",        "127.0.0.1",  "0.0.0.0",
-    "0127.0.0.1", "localhost",  "/dev/video2", "video0",     "/tmp",      "debug",      "loud",
-    "1,0.5,0.5", "01,0.5,1",    "10,0.5,0.5", "1,2,0",       "+1,0.5,0.5", "a.png",     "a.jpg",
-    "Ana",       "../otro",     "~/clase",    "2147483648",  "-0"};
+    "0",         "1",           "2",      "60",    "03333",  "3333",    "0x10",      "+42446",     "42446",
+    "-1",        "0x1p1",       "1e3",    "0.5",   "0.25",   "4",       "4.5",       "nan",        "inf",
+    "99999",     "999",         "90",     "0090",  "180",    "45",      "true",      "false",      "yes",
+    "off",       "TRUE",        "maybe",  "es",    "es-419", "en",      "127.0.0.1", "0.0.0.0",    "0127.0.0.1",
+    "localhost", "/dev/video2", "video0", "/tmp",  "debug",  "loud",    "1,0.5,0.5", "01,0.5,1",   "10,0.5,0.5",
+    "1,2,0",     "+1,0.5,0.5",  "a.png",  "a.jpg", "Ana",    "../otro", "~/clase",   "2147483648", "-0"};
 
 // What reading `text` into the default options gave: the options, or the reason.
 struct Outcome {
@@ -147,10 +145,16 @@ TEST(OptionTable, NumbersAreAlwaysDecimal) {
 
 // Out of range is a bad option, not a start-up failure later and not silence.
 TEST(OptionTable, AValueOutOfRangeIsABadOption) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--level", "99999"}, {"--level", "0"}, {"--tuio-port", "65536"}, {"--fps", "1001"},
-           {"--dwell-speed", "4.01"}, {"--scene", "-1"}, {"--seconds", "-0"}, {"--rotate", "360"},
-           {"--speech-worker", "-1"}, {"--virtual-figure", "1,1.5,0"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--level", "99999"},
+                                                                                    {"--level", "0"},
+                                                                                    {"--tuio-port", "65536"},
+                                                                                    {"--fps", "1001"},
+                                                                                    {"--dwell-speed", "4.01"},
+                                                                                    {"--scene", "-1"},
+                                                                                    {"--seconds", "-0"},
+                                                                                    {"--rotate", "360"},
+                                                                                    {"--speech-worker", "-1"},
+                                                                                    {"--virtual-figure", "1,1.5,0"}}) {
     auto parsed = parseCommandLine(args);
     ASSERT_TRUE(std::holds_alternative<ExitNow>(parsed)) << args[0] << " " << args[1];
     EXPECT_EQ(std::get<ExitNow>(parsed).status, kBadOption) << args[0];
@@ -214,9 +218,9 @@ TEST(OptionTable, ManPageAndReadmeSayWhatTheTableSays) {
     std::string end;
     std::string wanted;
   };
-  for (const Doc& doc : {Doc{source / "data/man/mesarion.6.in", ".\\\" options-begin", ".\\\" options-end",
-                             manPageOptions()},
-                         Doc{source / "README.md", "<!-- keys-begin", "<!-- keys-end", readmeKeyTable()}}) {
+  for (const Doc& doc :
+       {Doc{source / "data/man/mesarion.6.in", ".\\\" options-begin", ".\\\" options-end", manPageOptions()},
+        Doc{source / "README.md", "<!-- keys-begin", "<!-- keys-end", readmeKeyTable()}}) {
     std::string text = mesarion::testing::readBytes(doc.file);
     const Marked m = marked(text, doc.begin, doc.end);
     ASSERT_NE(m.to, std::string::npos) << doc.file << " has no " << doc.begin << " ... " << doc.end;
@@ -233,21 +237,32 @@ TEST(OptionTable, ManPageAndReadmeSayWhatTheTableSays) {
   for (const Setting& s : settings()) {
     std::string escaped;
     for (char c : "--" + s.name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
-    EXPECT_EQ(man.find(escaped + "\n") != std::string::npos || man.find(escaped + " ") != std::string::npos,
-              !s.hidden)
+    EXPECT_EQ(man.find(escaped + "\n") != std::string::npos || man.find(escaped + " ") != std::string::npos, !s.hidden)
         << s.name;
   }
 }
 
 // Options kept for the scripts and the install files that use them.
 TEST(OptionTable, TheSpellingsInUseStillWork) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--kiosk"}, {"--headless", "--seconds", "2", "--mute"}, {"--screenshot", "out.png", "--screenshot-at", "0.5"},
-           {"--scene", "3", "--data-dir", "/tmp/x"}, {"--camera"}, {"--camera", "/dev/video2"}, {"--rotate", "90",
-           "--mirror-y"}, {"--virtual-figure", "3,0.25,0.75", "--virtual-figure", "4,0.5,0.5"}, {"--no-virtual-table"},
-           {"--tuio-listen", "0.0.0.0", "--tuio-port", "3334"}, {"--log-level=debug"}, {"--fps", "30"},
-           {"--level", "4"}, {"--say", "hola", "--wav", "a.wav"}, {"--voice", "es-419"}, {"--dwell-speed", "0.5"},
-           {"--fullscreen=false"}, {"--mute", "--no-mute"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--kiosk"},
+                                             {"--headless", "--seconds", "2", "--mute"},
+                                             {"--screenshot", "out.png", "--screenshot-at", "0.5"},
+                                             {"--scene", "3", "--data-dir", "/tmp/x"},
+                                             {"--camera"},
+                                             {"--camera", "/dev/video2"},
+                                             {"--rotate", "90", "--mirror-y"},
+                                             {"--virtual-figure", "3,0.25,0.75", "--virtual-figure", "4,0.5,0.5"},
+                                             {"--no-virtual-table"},
+                                             {"--tuio-listen", "0.0.0.0", "--tuio-port", "3334"},
+                                             {"--log-level=debug"},
+                                             {"--fps", "30"},
+                                             {"--level", "4"},
+                                             {"--say", "hola", "--wav", "a.wav"},
+                                             {"--voice", "es-419"},
+                                             {"--dwell-speed", "0.5"},
+                                             {"--fullscreen=false"},
+                                             {"--mute", "--no-mute"}}) {
     const auto parsed = parseCommandLine(args);
     const auto* exit = std::get_if<ExitNow>(&parsed);
     EXPECT_EQ(exit, nullptr) << args[0] << ": " << (exit ? exit->message : "");
@@ -260,8 +275,9 @@ TEST(OptionTable, TheSpellingsInUseStillWork) {
 
 TEST(ConfigurationText, AnInlineCommentIsNoPartOfTheValue) {
   testing::TempDir dir;
-  dir.write("a.conf", "rotate = 90  # the camera is turned\nvoice = es-419\t; Latin America\n  kiosk = true\n"
-                      "data-dir = /srv/clase#1\n");
+  dir.write("a.conf",
+            "rotate = 90  # the camera is turned\nvoice = es-419\t; Latin America\n  kiosk = true\n"
+            "data-dir = /srv/clase#1\n");
   Options o;
   EXPECT_THAT(applyConfigurationFile(dir / "a.conf", o), IsEmpty());
   EXPECT_EQ(o.orientation.rotate, 90);
@@ -277,7 +293,8 @@ TEST(ConfigurationText, AKeyGivenTwiceIsSaidAndTheLaterCounts) {
   Options o;
   const auto problems = applyConfigurationFile(dir / "a.conf", o);
   ASSERT_THAT(problems, SizeIs(1));
-  EXPECT_EQ(problems[0], (dir / "a.conf").string() + ":3: key 'tuio-port' given again (first on line 1); this one counts");
+  EXPECT_EQ(problems[0],
+            (dir / "a.conf").string() + ":3: key 'tuio-port' given again (first on line 1); this one counts");
   EXPECT_EQ(o.tuioPort, 4001);
 }
 
@@ -292,7 +309,8 @@ TEST(ConfigurationText, AFileOfGarbageGivesAFewPrintableLines) {
     garbage += static_cast<char>(state >> 16);
   }
   // Lines that inih takes for keys, with escape sequences and broken UTF-8 in them.
-  for (int i = 0; i < 500; ++i) garbage += "\n\x1b[2J\x1b]0;pwned\x07\xff\xc3 = \x9b\xc2\x9b" + std::to_string(i) + "\n";
+  for (int i = 0; i < 500; ++i)
+    garbage += "\n\x1b[2J\x1b]0;pwned\x07\xff\xc3 = \x9b\xc2\x9b" + std::to_string(i) + "\n";
   dir.write("garbage.conf", garbage);
   Options o;
   const auto problems = applyConfigurationFile(dir / "garbage.conf", o);
@@ -312,7 +330,9 @@ struct PrintableCase {
 
 class Printable : public ::testing::TestWithParam<PrintableCase> {};
 
-TEST_P(Printable, EscapesControlsAndBrokenUtf8AndKeepsTheRest) { EXPECT_EQ(printable(GetParam().bytes), GetParam().shown); }
+TEST_P(Printable, EscapesControlsAndBrokenUtf8AndKeepsTheRest) {
+  EXPECT_EQ(printable(GetParam().bytes), GetParam().shown);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Printable,
@@ -321,8 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintableCase{"\xff\xfe", "\\xFF\\xFE"}, PrintableCase{"\xc3", "\\xC3"},
                       // C1 controls (CSI) and overlong forms are no text to print.
                       PrintableCase{"\xc2\x9b", "\\xC2\\x9B"}, PrintableCase{"\xc0\xaf", "\\xC0\\xAF"},
-                      PrintableCase{"\xe0\x80\xaf", "\\xE0\\x80\\xAF"}, PrintableCase{"\xed\xa0\x80", "\\xED\\xA0\\x80"},
-                      PrintableCase{"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"}, PrintableCase{std::string("a\0b", 3), "a\\x00b"}));
+                      PrintableCase{"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
+                      PrintableCase{"\xed\xa0\x80", "\\xED\\xA0\\x80"},
+                      PrintableCase{"\xf0\x9f\x99\x82", "\xf0\x9f\x99\x82"},
+                      PrintableCase{std::string("a\0b", 3), "a\\x00b"}));
 
 TEST(ConfigurationText, ALongValueIsQuotedShort) {
   testing::TempDir dir;
@@ -343,9 +365,10 @@ TEST(CommandLineText, AnOptionsBytesAreNeverEchoedRaw) {
 
 // The teacher's commands are in Spanish whatever the locale, CLI11's own words too.
 TEST(TeacherHelp, IsSpanishThroughout) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"preguntas", "--help"}, {"preguntas", "exportar", "--help"}, {"preguntas", "importar", "--help"},
-           {"progreso", "--help"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"preguntas", "--help"},
+                                                                                    {"preguntas", "exportar", "--help"},
+                                                                                    {"preguntas", "importar", "--help"},
+                                                                                    {"progreso", "--help"}}) {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(runTeacherCommand(args, "mesarion", out, err), 0);
