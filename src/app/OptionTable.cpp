@@ -167,7 +167,9 @@ Setting numberSetting(const char* name, const char* valueName, const char* help,
   s.read = [field, bounds](const std::string& text, Options& o) -> Problem {
     const auto value = readDecimal(text);
     if (!value || !bounds.contains(*value)) {
-      return refused(std::string(tr("expected a number")) + " " + bounds.text(tr), text);
+      // NaN and the infinities are read as numbers, but are no amount of anything.
+      const char* expected = value && !std::isfinite(*value) ? tr("expected a finite number") : tr("expected a number");
+      return refused(std::string(expected) + " " + bounds.text(tr), text);
     }
     setNumber(field(o), *value);
     return std::nullopt;
