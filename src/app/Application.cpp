@@ -255,6 +255,15 @@ bool Application::setUp() {
 
   try {
     engine_->loadSceneList();
+    // The scenes are known only now: an index past them is a bad option all the same.
+    const std::size_t scenes = engine_->sceneCount();
+    if (static_cast<std::size_t>(options_.scene) >= scenes) {
+      std::cerr << "mesarion: --scene: " << tr("expected a whole number") << " " << tr("from") << " 0 " << tr("to")
+                << " " << (scenes == 0 ? 0 : scenes - 1) << ", " << tr("not") << " '" << options_.scene << "'\n"
+                << tr("Try 'mesarion --help' for more information.") << "\n";
+      startFailure_ = kBadOption;
+      return false;
+    }
     // The pictures of every scene, at the sizes they are drawn, are then made ahead in
     // the time frames leave over, so that a scene's first visit finds them made.
     engine_->checkSceneFiles([this](const engine::Scene& scene) {
@@ -359,7 +368,7 @@ int Application::run() {
     audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || options_.headless || !options_.wav.empty());
     return speech::sayLine(*options_.say, options_.wav, *audio_);
   }
-  if (!setUp()) return 1;
+  if (!setUp()) return startFailure_;
   loop();
   engine_->quit();
   return screenshotFailed_ ? 1 : 0;

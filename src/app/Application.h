@@ -100,6 +100,8 @@ class Application {
   // The screen that wipes the children's progress, which a kiosk guards.
   static constexpr const char* kResetScene = "reinicio";
   bool screenshotFailed_ = false;
+  // Why setUp() failed: the game could not start, or an option asked for what is not there.
+  int startFailure_ = kExitCannotStart;
   const engine::Scene* preparedScene_ = nullptr;
   bool preparedAhead_ = false;  // every queued picture made
 };

@@ -2,16 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <climits>
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
-
-#include "data/Profiles.h"
 #include "app/Messages.h"
+#include "app/OptionTable.h"
 #include "mesarion/Version.h"
-#include "speech/SpeechWorker.h"
-#include "targets/Fill.h"
 
 namespace mesarion::app {
 
@@ -23,30 +16,27 @@ std::string versionText() {
          tr("This is free software: you are free to change and redistribute it. There is NO WARRANTY.");
 }
 
-// CLI11's own headings, in the user's language too.
-void translateHeadings(CLI::App& cli) {
-  auto formatter = cli.get_formatter();
-  for (const char* heading : {"OPTIONS", "SUBCOMMANDS", "REQUIRED", "POSITIONALS", "Usage"}) {
-    formatter->label(heading, tr(heading));
-  }
+// What CLI11 says about a command line quotes the words given; they reach the terminal
+// made printable, one line and the hint after it.
+ExitNow badOption(const std::string& what) {
+  return ExitNow{kBadOption, "mesarion: " + printable(what) + "\n" + tr("Try 'mesarion --help' for more information.")};
 }
 
-// A finite number above `least` (or from it, when `leastAllowed`). The error names
-// the bound as a person would write it: NaN and the infinities are no numbers of time.
-CLI::Validator finiteNumber(double least, bool leastAllowed) {
-  std::ostringstream bound;
-  bound << least;
-  const std::string limit = (leastAllowed ? "at least " : "greater than ") + bound.str();
-  return CLI::Validator(
-      [least, leastAllowed, limit](std::string& text) -> std::string {
-        char* end = nullptr;
-        const double value = std::strtod(text.c_str(), &end);
-        if (text.empty() || end == nullptr || *end != '\0') return "expected a number, not '" + text + "'";
-        if (!std::isfinite(value)) return "expected a finite number " + limit + ", not '" + text + "'";
-        if (leastAllowed ? value < least : value <= least) return "expected a number " + limit + ", not " + text;
-        return {};
-      },
-      "NUMBER " + std::string(leastAllowed ? ">= " : "> ") + bound.str());
+// Every setting of the table as a CLI11 option that only gathers its words: the
+// table reads them afterwards, as it reads a configuration file's values.
+CLI::Option* addSetting(CLI::App& cli, const Setting& s) {
+  const std::string name = "--" + s.name;
+  CLI::Option* option = nullptr;
+  switch (s.form) {
+    case Form::Switch: option = cli.add_flag(name + ",!--no-" + s.name); break;
+    case Form::Flag: option = cli.add_flag(name); break;
+    case Form::Value: option = cli.add_option(name); break;
+    case Form::OptionalValue: option = cli.add_option(name)->expected(0, 1); break;
+    case Form::Repeated:
+      option = cli.add_option(name)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      break;
+  }
+  return option;
 }
 
 }  // namespace
@@ -62,127 +52,50 @@ std::string configFileOption(const std::vector<std::string>& args) {
 }
 
 std::optional<VirtualFigure> parseVirtualFigure(const std::string& text) {
-  VirtualFigure f;
-  char comma1 = 0;
-  char comma2 = 0;
-  std::istringstream in(text);
-  in >> f.figure >> comma1 >> f.x >> comma2 >> f.y;
-  if (!in || comma1 != ',' || comma2 != ',' || !(in >> std::ws).eof()) return std::nullopt;
-  const bool inRange = f.figure >= 1 && f.figure <= 9 && f.x >= 0 && f.x <= 1 && f.y >= 0 && f.y <= 1;
-  return inRange ? std::optional<VirtualFigure>(f) : std::nullopt;
+  const std::size_t comma1 = text.find(',');
+  const std::size_t comma2 = comma1 == std::string::npos ? comma1 : text.find(',', comma1 + 1);
+  if (comma2 == std::string::npos) return std::nullopt;
+  const auto figure = readWhole(std::string_view(text).substr(0, comma1));
+  const auto x = readDecimal(std::string_view(text).substr(comma1 + 1, comma2 - comma1 - 1));
+  const auto y = readDecimal(std::string_view(text).substr(comma2 + 1));
+  if (!figure || !x || !y || *figure < 1 || *figure > 9) return std::nullopt;
+  // Written so that NaN, which compares false with both ends, is out too.
+  if (!(*x >= 0 && *x <= 1 && *y >= 0 && *y <= 1)) return std::nullopt;
+  return VirtualFigure{static_cast<int>(*figure), static_cast<float>(*x), static_cast<float>(*y)};
 }
 
 std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& args, Options start) {
   Options o = std::move(start);
   CLI::App cli{tr("Mesarion: a Spanish-language educational game for a tangible table."), "mesarion"};
-  translateHeadings(cli);
-  cli.option_defaults()->always_capture_default()->group(tr("Options"));
-  cli.set_help_flag("-h,--help", tr("Print this help and exit"))->group(tr("Options"));
-  cli.set_version_flag("--version", versionText(), tr("Print the version and the licence and exit"))
-      ->group(tr("Options"));
-  cli.footer(
-      "For the teacher (mesarion preguntas --help, mesarion progreso --help):\n"
-      "  mesarion preguntas exportar FILE.csv   write the questions to a spreadsheet file\n"
-      "  mesarion preguntas importar FILE.csv   replace them with the teacher's own, for every profile\n"
-      "  mesarion progreso --csv FILE --respuestas FILE   every profile's progress and answers");
-
-  cli.add_option("--scene", o.scene, tr("Index of the first scene"))->check(CLI::Range(0, INT_MAX));
-  cli.add_flag("--headless", o.headless, tr("No window and no sound"));
-  cli.add_option("--seconds", o.seconds, tr("Stop after S seconds of game time"))->check(finiteNumber(0, false));
-  cli.add_option("--fps", o.fps, tr("Frames per second, paced in real time"))->check(CLI::Range(1, 1000));
-  auto* dataDir =
-      cli.add_option("--data-dir", o.dataDir, tr("Writable folder for progress and settings (the log goes there too)"));
-  cli.add_option("--profile", o.profile,
-                 tr("Play as this child's profile (its own progress, money and badges; made on first use)"))
-      ->type_name("NAME")
-      ->check([](const std::string& name) { return data::profileNameProblem(name); });
-  cli.add_option("--assets", o.assetsDir, tr("Folder of the game's assets"))->check(CLI::ExistingDirectory);
-  auto* shot = cli.add_option("--screenshot", o.screenshot, tr("Render one frame off-screen into FILE.png and exit"));
-  cli.add_option("--screenshot-at", o.screenshotAt, tr("Game time in seconds of the --screenshot frame"))
-      ->check(finiteNumber(0, true))
-      ->needs(shot);
-  cli.add_flag("--fullscreen,!--no-fullscreen", o.fullscreen, tr("Start in full screen (F11 toggles)"))
-      ->default_str("");
-  cli.add_flag("--mute,!--no-mute", o.mute, tr("No sound"))
-      ->default_str("");
-  std::string logLevel = "info";
-  cli.add_option("--log-level", logLevel, tr("Least level shown on the terminal"))
-      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
-  cli.add_option("--level", o.level, tr("Store the level to play before the first scene starts"))
-      ->check(CLI::Range(1, INT_MAX));
-  auto* say = cli.add_option("--say", o.say, tr("Speak one line with the Spanish voice and exit"));
-  cli.add_option("--wav", o.wav, tr("With --say: write the speech to this WAV file instead"))->needs(say);
-  cli.add_option("--tuio-port", o.tuioPort, tr("UDP port of the TUIO tracker"))->check(CLI::Range(1, 65535));
-  cli.add_option("--tuio-listen", o.tuioListen,
-                 tr("Address to receive TUIO on; 0.0.0.0 accepts a tracker on another machine"))
-      ->check(CLI::ValidIPV4);
-  cli.add_flag("--virtual-table,!--no-virtual-table", o.virtualTable, tr("Show the mouse-driven virtual table, as by default (F2 toggles)"))
-      ->default_str("");
-  std::vector<std::string> virtualFigures;
-  cli.add_option("--virtual-figure", virtualFigures,
-                 tr("Put figure N on the virtual table at X,Y (0 to 1, y down) from the start, also with "
-                    "--headless, as if dragged there; may be repeated"))
-      ->type_name("N,X,Y")
-      ->check([](const std::string& text) {
-        return parseVirtualFigure(text) ? std::string() : "expected N,X,Y with N from 1 to 9 and X, Y from 0 to 1";
-      });
-  cli.add_option("--camera", o.camera,
-                 tr("Use a webcam over the printed mat and cards as the table (default device /dev/video0)"))
-      ->expected(0, 1)
-      ->type_name("[DEVICE]");
-
-  cli.add_option("--config", o.configFile,
-                 tr("Read this configuration file after the system's and the user's mesarion.conf"))
-      ->check(CLI::ExistingFile);
-  cli.add_flag("--kiosk,!--no-kiosk", o.kiosk,
-               tr("Kiosk for a class: full screen, Esc and closing do nothing, an adult holds Ctrl+Alt+Q "
-                  "for 3 seconds to leave"))
-      ->default_str("");
-  cli.add_option("--voice", o.voice, tr("Voice of the game's own lines: es, or es-419 (Latin America)"))
-      ->check(CLI::IsMember({"es", "es-419"}));
-  cli.add_option("--dwell-speed", o.dwellSpeed,
-                 tr("How fast every ring fills: 0.5 takes twice as long, 2 half as long (0.25 to 4)"))
-      ->check([](const std::string& text) {
-        // A range alone lets "nan" through: it compares false with both ends.
-        const auto factor = std::strtof(text.c_str(), nullptr);
-        return std::isfinite(factor) && factor >= targets::kMinPace && factor <= targets::kMaxPace
-                   ? std::string()
-                   : std::string(tr("expected 0.25 to 4"));
-      });
-  cli.add_option("--rotate", o.orientation.rotate,
-                 tr("Turn the whole table's markers clockwise by 0, 90, 180 or 270 degrees"))
-      ->check(CLI::IsMember({0, 90, 180, 270}));
-  cli.add_flag("--mirror-x,!--no-mirror-x", o.orientation.mirrorX, tr("Swap left and right of the whole table"))
-      ->default_str("");
-  cli.add_flag("--mirror-y,!--no-mirror-y", o.orientation.mirrorY, tr("Swap top and bottom of the whole table"))
-      ->default_str("");
-
-  // No group: left out of --help.
-  cli.add_option(speech::kWorkerOption, o.speechWorker)->check(CLI::Range(0, INT_MAX))->group("");
+  cli.set_help_flag("-h,--help");
+  cli.set_version_flag("--version", versionText());
+  std::vector<CLI::Option*> given;
+  for (const Setting& s : settings()) given.push_back(addSetting(cli, s));
+  for (std::size_t i = 0; i < settings().size(); ++i) {
+    if (!settings()[i].needs.empty()) given[i]->needs("--" + settings()[i].needs);
+  }
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     cli.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    return ExitNow{0, cli.help()};
+    return ExitNow{0, helpText()};
   } catch (const CLI::CallForVersion&) {
     return ExitNow{0, versionText()};
   } catch (const CLI::ParseError& e) {
-    return ExitNow{2, std::string("mesarion: ") + e.what() + "\n" + tr("Try 'mesarion --help' for more information.")};
+    return badOption(e.what());
   }
-  if (dataDir->count() > 0 && o.dataDir.empty()) {
-    return ExitNow{2, std::string("mesarion: ") +
-                          tr("--data-dir needs a folder name; an empty one would use the player's own folder")};
-  }
-  if (o.camera && o.camera->empty()) o.camera = kCameraDefaultDevice;
-  for (const std::string& text : virtualFigures) o.virtualFigures.push_back(*parseVirtualFigure(text));
-  o.logLevel = logLevel == "error"     ? engine::LogLevel::Error
-               : logLevel == "warning" ? engine::LogLevel::Warning
-               : logLevel == "debug"   ? engine::LogLevel::Debug
-                                       : engine::LogLevel::Info;
-  if (!o.screenshot.empty() &&
-      (o.screenshot.size() < 5 || o.screenshot.compare(o.screenshot.size() - 4, 4, ".png") != 0)) {
-    return ExitNow{2, std::string("mesarion: ") + tr("--screenshot needs a file name ending in .png")};
+  for (std::size_t i = 0; i < settings().size(); ++i) {
+    const Setting& s = settings()[i];
+    if (given[i]->count() == 0) continue;
+    std::vector<std::string> words = given[i]->results();
+    // An option given alone, as --camera, means what true means in a file.
+    if (words.empty() || (s.form == Form::OptionalValue && words.back().empty())) words.assign(1, "true");
+    // The last of a switch given twice wins, as CLI11 gathered them in order.
+    if (s.form != Form::Repeated) words.erase(words.begin(), words.end() - 1);
+    for (const std::string& word : words) {
+      if (auto problem = s.read(word, o)) return badOption("--" + s.name + ": " + *problem);
+    }
   }
   return o;
 }

@@ -21,6 +21,11 @@ struct VirtualFigure {
 
 inline constexpr const char* kCameraDefaultDevice = "/dev/video0";
 
+// How the program ends: done, could not start, or a bad option (wherever it was found).
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitCannotStart = 1;
+inline constexpr int kBadOption = 2;
+
 struct Options {
   int scene = 0;
   bool headless = false;
@@ -58,7 +63,7 @@ struct Options {
   std::optional<int> speechWorker;
 };
 
-// "N,X,Y" with N from 1 to 9 and X, Y from 0 to 1; none when the text is not that.
+// "N,X,Y" with N from 1 to 9 and X, Y from 0 to 1, in decimal; none when the text is not that.
 std::optional<VirtualFigure> parseVirtualFigure(const std::string& text);
 
 // What the command line asks for: run with options, or exit at once with a

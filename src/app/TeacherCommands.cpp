@@ -233,7 +233,7 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
 int writeProgress(const Folders& folders, const std::string& progressFile, const std::string& answersFile,
                   std::ostream& out, std::ostream& err) {
   if (progressFile.empty() && answersFile.empty()) {
-    err << "mesarion: progreso necesita --csv FILE, --respuestas FILE o los dos\n";
+    err << "mesarion: progreso necesita --csv ARCHIVO, --respuestas ARCHIVO o los dos\n";
     return 2;
   }
   const auto profiles = profileDatabases(rootOf(folders));
@@ -266,31 +266,56 @@ bool isTeacherCommand(const std::vector<std::string>& args) {
 int runTeacherCommand(const std::vector<std::string>& args, const fs::path& executable, std::ostream& out,
                       std::ostream& err) {
   CLI::App cli{"Mesarion: las preguntas propias y el progreso, para el docente.", "mesarion"};
+  // The commands are the teacher's, in Spanish whatever the locale: CLI11's own words too.
+  // Subcommands take the help flag and the headings from here.
+  for (const auto& [heading, spanish] : {std::pair{"OPTIONS", "OPCIONES"}, std::pair{"SUBCOMMAND", "SUBCOMANDO"},
+                                         std::pair{"SUBCOMMANDS", "SUBCOMANDOS"}, std::pair{"REQUIRED", "OBLIGATORIO"},
+                                         std::pair{"POSITIONALS", "POSICIONALES"}, std::pair{"Usage", "Uso"},
+                                         std::pair{"Options", "Opciones"}, std::pair{"Subcommands", "Subcomandos"},
+                                         std::pair{"Positionals", "Argumentos"}, std::pair{"TEXT", "TEXTO"}}) {
+    cli.get_formatter()->label(heading, spanish);
+  }
+  cli.option_defaults()->group("Opciones");
+  cli.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
   cli.require_subcommand(1);
   Folders folders;
   auto addFolders = [&folders](CLI::App* command) {
-    command->add_option("--data-dir", folders.dataDir, "Carpeta de datos del juego");
+    command->add_option("--data-dir", folders.dataDir, "Carpeta de datos del juego")->type_name("CARPETA");
     command->add_option("--assets", folders.assetsDir, "Carpeta de los recursos del juego")
-        ->check(CLI::ExistingDirectory);
+        ->type_name("CARPETA")
+        ->check([](const std::string& folder) {
+          std::error_code ec;
+          return fs::is_directory(folder, ec) ? std::string() : "no existe la carpeta: " + folder;
+        });
   };
 
   auto* preguntas = cli.add_subcommand("preguntas", "Las preguntas del juego como archivo CSV");
+  preguntas->group("Subcomandos");
+  preguntas->get_help_ptr()->group("Opciones");
   preguntas->require_subcommand(1);
   std::string exportFile;
-  auto* exportar = preguntas->add_subcommand("exportar", "Escribe las preguntas en FILE.csv");
-  exportar->add_option("FILE", exportFile, "Archivo CSV que se escribe")->required();
+  auto* exportar = preguntas->add_subcommand("exportar", "Escribe las preguntas en ARCHIVO.csv");
+  exportar->add_option("ARCHIVO", exportFile, "Archivo CSV que se escribe")->type_name("")->required();
+  exportar->group("Subcomandos");
+  exportar->get_help_ptr()->group("Opciones");
   addFolders(exportar);
   std::string importFile;
   auto* importar =
-      preguntas->add_subcommand("importar", "Reemplaza las preguntas por las de FILE.csv, para todos los perfiles");
-  importar->add_option("FILE", importFile, "Archivo CSV: actividad,nivel,pregunta,respuesta")->required();
+      preguntas->add_subcommand("importar", "Reemplaza las preguntas por las de ARCHIVO.csv, para todos los perfiles");
+  importar->add_option("ARCHIVO", importFile, "Archivo CSV: actividad,nivel,pregunta,respuesta")
+      ->type_name("")
+      ->required();
+  importar->group("Subcomandos");
+  importar->get_help_ptr()->group("Opciones");
   addFolders(importar);
 
   std::string progressFile;
   std::string answersFile;
   auto* progreso = cli.add_subcommand("progreso", "El progreso de cada perfil, para una hoja de cálculo");
-  progreso->add_option("--csv", progressFile, "Una fila por perfil y nivel");
-  progreso->add_option("--respuestas", answersFile, "Una fila por respuesta dada");
+  progreso->add_option("--csv", progressFile, "Una fila por perfil y nivel")->type_name("ARCHIVO");
+  progreso->add_option("--respuestas", answersFile, "Una fila por respuesta dada")->type_name("ARCHIVO");
+  progreso->group("Subcomandos");
+  progreso->get_help_ptr()->group("Opciones");
   addFolders(progreso);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());

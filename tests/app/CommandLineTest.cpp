@@ -102,7 +102,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
                                            std::vector<std::string>{"--dwell-speed", "10"},
                                            std::vector<std::string>{"--dwell-speed", "0"},
                                            std::vector<std::string>{"--dwell-speed", "nan"},
-                                           std::vector<std::string>{"--config", "no-such-file.conf"}));
+                                           std::vector<std::string>{"--config", "no-such-file.conf"},
+                                           // Numbers are decimal, and a value out of range is refused.
+                                           std::vector<std::string>{"--tuio-port", "0x10"},
+                                           std::vector<std::string>{"--tuio-port", "+42446"},
+                                           std::vector<std::string>{"--dwell-speed", "0x1p1"},
+                                           std::vector<std::string>{"--tuio-listen", "0127.0.0.1"},
+                                           std::vector<std::string>{"--level", "99999"},
+                                           std::vector<std::string>{"--fps", "0x3c"},
+                                           std::vector<std::string>{"--virtual-figure", "+1,0.5,0.5"},
+                                           std::vector<std::string>{"--virtual-figure", "1,0x1p-1,0.5"},
+                                           std::vector<std::string>{"--mute=maybe"},
+                                           std::vector<std::string>{"--camera", "no-such-folder"}));
 
 TEST(CommandLine, AProfileNameIsKeptAndABadOneIsSaidWhy) {
   EXPECT_EQ(parseOk({"--profile", "José María"}).profile, "José María");

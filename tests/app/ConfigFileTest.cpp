@@ -147,7 +147,7 @@ TEST(ConfigurationFile, BadLinesAreNamedByFileLineAndKeyAndTheRestApplies) {
   const std::string file = room.file("home/mesarion/mesarion.conf");
   EXPECT_THAT(problems, ElementsAre(file + ":2: key 'rotate': expected 0, 90, 180 or 270, not '45'",
                                     file + ":3: unknown key 'colour'",
-                                    HasSubstr(file + ":5: key 'dwell-speed': expected a factor"),
+                                    file + ":5: key 'dwell-speed': expected a number from 0.25 to 4, not 'fast'",
                                     file + ":6: not a 'key = value' line (skipped)"));
   EXPECT_TRUE(o.kiosk);
   EXPECT_EQ(o.voice, "es-419");
