@@ -66,9 +66,13 @@ void DetectorRespuesta::onLeave(engine::Collider& other) {
 
 void DetectorRespuesta::abrir() { abierto_ = true; }
 
+void DetectorRespuesta::terminar() {
+  estadoActivo = false;
+  arrivals_.ignorePresent();
+}
+
 void DetectorRespuesta::activar() {
   estadoActivo = true;
-  arrivals_.ignorePresent();
   vaciar();
 }
 

@@ -3,8 +3,8 @@
 // the bar, and the full bar asks the exercise controller to judge that figure,
 // then waits until it is taken out. Two figures fill nothing: the circle says to
 // leave only one. A figure that was inside when the circle was armed again (it
-// stood there since the screen before, or a level was replayed under it) is
-// ignored until it has been taken out and put back; one put down under a panel
+// stood there since the screen before, or when the round ended) is ignored until
+// it has been taken out and put back; one put down under a panel
 // waits for the panel to go and is judged then. Main thread only.
 #pragma once
 
@@ -48,8 +48,10 @@ class DetectorRespuesta : public engine::Script {
   // already resting in it starts its ring.
   void abrir();
   bool abierto() const { return abierto_; }
-  // Arms the circle for a new round: an empty bar, and whatever is inside ignored
-  // until it is taken out.
+  // The round is over: what is inside now (the figure judged last) is no answer to
+  // the next round until it is taken out; one put down while the end panel is up is.
+  void terminar();
+  // Arms the circle for a new round with an empty bar.
   void activar();
   // While paused the circle neither fills nor judges; what rests in it then is
   // judged once the pause is over.

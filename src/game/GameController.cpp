@@ -164,6 +164,7 @@ void GameController::SeleccionarActividad() {
     log::error("El nivel " + std::to_string(settings.get(keys::nivelActividad)) + " no tiene pregunta");
     return;
   }
+  log::info("Pregunta del nivel " + std::to_string(settings.get(keys::nivelActividad)) + ": " + Pregunta);
   if (DetectorRespuesta* z = zona()) z->abrir();
 }
 
@@ -230,6 +231,8 @@ void GameController::EvaluarResultado() {
   const int evaluadas = settings.get(keys::numeroActividades);
   if (evaluadas <= 2) settings.set(keys::numeroActividades, evaluadas + 1);
 
+  log::info("Respuesta: figura " + std::to_string(FiguraEntrante) +
+            (FiguraEntrante == Respuesta ? ", correcta" : ", incorrecta"));
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
     const int nivel = settings.get(keys::nivelActividad);
@@ -292,7 +295,7 @@ void GameController::RegistrarRespuesta(bool correcta) {
 }
 
 void GameController::TerminarJuego(bool estadoSiguiente) {
-  if (auto* z = zona()) z->estadoActivo = false;
+  if (auto* z = zona()) z->terminar();
   log::info("Juego terminado");
   // The answer is told first, and the badges it earned are shown before the end panel.
   if (diciendoRespuesta() || medallasPorVer()) {
@@ -363,7 +366,8 @@ void GameController::JuegoNuevo() {
   ponerPuntos();
   pintarEstrellas(0);
   RealizarEjercicio();
-  // The figure of the last round may still be in the circle: it is no answer to this one.
+  // The figure of the last round may still be in the circle: it stays no answer to
+  // this one (the end of the round set it aside) until it is put back.
   if (DetectorRespuesta* z = zona()) z->activar();
   mostrar(panelFinalizacion, false);
   for (std::size_t i = 0; i < Corazones.size() && i < static_cast<std::size_t>(kCorazones); ++i) {

@@ -243,6 +243,24 @@ TEST(ArmingTheCircle, AFigureFillingWhenThePauseBeginsGoesOnAfterIt) {
   EXPECT_TRUE(x.gc().siguiente()) << "figure 3 was judged after the pause, and is right";
 }
 
+// A figure put in while the end panel is up is no figure of the round that ended:
+// it is the first answer of the replay.
+TEST(ArmingTheCircle, AFigurePutInUnderTheEndPanelIsJudgedInTheReplay) {
+  ExerciseFixture x;
+  x.startExercise();
+  x.answer("3");
+  x.closeBadges();
+  ASSERT_TRUE(x.object("PanelFinal").activeSelf());
+  x.takeOut("3");
+  x.put("1", true);
+  x.f.frames(200, ExerciseFixture::kDt);
+  EXPECT_EQ(x.query("SELECT count(*) FROM Respuestas"), 1);
+  x.gc().JuegoNuevo();
+  x.f.frames(2 + 99 + 1, ExerciseFixture::kDt);
+  EXPECT_EQ(x.gc().guardarIntentos, 2);
+  EXPECT_EQ(x.query("SELECT Figura FROM Respuestas ORDER BY id DESC LIMIT 1"), 1);
+}
+
 // A figure left in when the level is replayed and one put beside it are two: the
 // circle asks for one; when the old one goes, the new one is judged.
 TEST(ArmingTheCircle, AnIgnoredFigureBesideANewOneAsksForOneThenTheNewOneIsJudged) {

@@ -189,7 +189,6 @@ TEST_F(ExerciseScreen, TheRepeatControlSpeaksTheQuestionAgain) {
   ASSERT_EQ(speaker.spokenTexts().size(), 1U);
   EXPECT_EQ(speaker.spokenTexts()[0], "¿Cuántas patas tiene un perro?");
   EXPECT_EQ(db("SELECT count(*) FROM Respuestas"), 0) << "the figure on the control is no answer";
-  draw("ejercicio-repetir");
 }
 
 }  // namespace
