@@ -136,8 +136,8 @@ TEST_F(ExerciseScreen, AfterAThreeStarWinAOneStarReplayShowsOneStarAndKeepsTheTh
 TEST_F(ExerciseScreen, TwoFiguresInTheCircleAreToldToLeaveOne) {
   open(1);
   const engine::Vec3 c = object("Circulo").worldPosition();
-  restFigureAt({c.x - 40, c.y}, wrong);
-  restFigureAt({c.x + 40, c.y}, answer);
+  restFigureAt({c.x - 65, c.y}, wrong);
+  restFigureAt({c.x + 65, c.y}, answer);
   speaker.clear();
   frames(kAnswerFrames);
   EXPECT_EQ(db("SELECT count(*) FROM Respuestas"), 0);
