@@ -57,7 +57,9 @@ void GameController::prepare() { instance = this; }
 
 void GameController::start() {
   if (indicacion != nullptr) indicacionInicial_ = indicacion->text();
-  for (const engine::Image* slot : Estrellas) estrellasVacias_.push_back(slot != nullptr ? slot->picture : engine::Picture{});
+  for (const engine::Image* slot : Estrellas) {
+    estrellasVacias_.push_back(slot != nullptr ? slot->picture : engine::Picture{});
+  }
 }
 
 void GameController::update(float dt) {
@@ -205,8 +207,8 @@ void GameController::GuardarNivel(int nivel) {
     saved.commit();
   } catch (const data::DatabaseError& e) {
     // The child still hears the answer's feedback; the screen says nothing is saved.
-    engine().storageStatus().writeFailed(db.file(), "saving \"" + data::sql::saveBestLevelResult(guardarIntentos, guardarScore, nivel) +
-                                                        "\": " + e.what());
+    const std::string statement = data::sql::saveBestLevelResult(guardarIntentos, guardarScore, nivel);
+    engine().storageStatus().writeFailed(db.file(), "saving \"" + statement + "\": " + e.what());
   }
 }
 

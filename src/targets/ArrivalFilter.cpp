@@ -38,7 +38,8 @@ bool ArrivalFilter::leave(const engine::Collider& other) {
 }
 
 std::size_t ArrivalFilter::counted() const {
-  return static_cast<std::size_t>(std::count_if(inside_.begin(), inside_.end(), [](const Inside& i) { return i.counts; }));
+  const auto n = std::count_if(inside_.begin(), inside_.end(), [](const Inside& i) { return i.counts; });
+  return static_cast<std::size_t>(n);
 }
 
 void ArrivalFilter::ignorePresent() {

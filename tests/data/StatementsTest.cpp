@@ -30,6 +30,8 @@ const TextCase kTexts[] = {
      "update Niveles SET Estrellas = 2 , Estado = 1 ,  Record = 100 where Nivel = 3"},
     {"ThreeHeartsOnLevel5", [] { return sql::saveLevelResult(3, 150, 5); },
      "update Niveles SET Estrellas = 3 , Estado = 1 ,  Record = 150 where Nivel = 5"},
+    {"OneHeartOnLevel5KeepsTheBest", [] { return sql::saveBestLevelResult(1, 50, 5); },
+     "update Niveles SET Estrellas = max(Estrellas, 1) , Estado = 1 ,  Record = max(Record, 50) where Nivel = 5"},
     {"UnlockLevel6", [] { return sql::unlockLevel(6); }, "update Niveles SET Estado = 1 where Nivel = 6"},
     {"LevelMap", [] { return sql::levelsOfActivity1(); }, "select * from Niveles where Actividad = 1"},
     {"EarnedBadges", [] { return sql::earnedBadges(); }, "select * from RewardsUser where Estado = 1"},

@@ -148,7 +148,9 @@ TEST(Exercise, AtSixtyFramesTheBarJudgesInTheHundredthFrameOfStaying) {
   EXPECT_FALSE(x.zone().estadoActivo) << "the answer was judged and the exercise ended";
 }
 
-std::string indication(ExerciseFixture& x) { return x.object("Circulo/Indicacion").getComponent<engine::Text>()->text(); }
+std::string indication(ExerciseFixture& x) {
+  return x.object("Circulo/Indicacion").getComponent<engine::Text>()->text();
+}
 
 // Only one figure can be the answer: with two inside the circle fills nothing and
 // says so, in words and aloud; the one left when the other goes is the one judged.
@@ -420,7 +422,9 @@ TEST_P(EndPanelAfterReplay, ShowsThisPlaysStarsAndCup) {
     ASSERT_TRUE(x.object("PanelFinal").activeSelf());
   }
   std::vector<std::string> stars;
-  for (const char* slot : {"PanelFinal/E1", "PanelFinal/E2", "PanelFinal/E3"}) stars.push_back(picture(x.object(slot)).name);
+  for (const char* slot : {"PanelFinal/E1", "PanelFinal/E2", "PanelFinal/E3"}) {
+    stars.push_back(picture(x.object(slot)).name);
+  }
   EXPECT_THAT(stars, ::testing::ElementsAreArray(GetParam().stars));
   if (GetParam().cup != nullptr) {
     EXPECT_TRUE(x.object("PanelFinal/Copa").activeSelf());
