@@ -24,14 +24,16 @@ trap 'rm -rf "$data" "$profiles"' EXIT
 mkdir -p "$profiles/perfiles/Ana" "$profiles/perfiles/Beto" "$profiles/perfiles/Carla"
 "$game" --scene 6 --data-dir "$profiles" --log-level error --screenshot docs/perfiles.png --screenshot-at 1 >/dev/null
 echo "docs/perfiles.png"
-# Moments inside the screens (a wrong answer, the badge panel, the end panel, the
-# store after a purchase and after a refused one, a grey medal's text, the menu's
-# explanation while it is said), as the tests that reach them draw them.
+# Moments inside the screens (a wrong and a right answer as they are told, two
+# figures in the circle, the badge panel, the end panel, a lost replay after a win,
+# the store after a purchase and after a refused one, a grey medal's text, the
+# menu's explanation while it is said), as the tests that reach them draw them.
 tests=$build/tests/navigation/navigation_walk_tests
 if [ -x "$tests" ]; then
-  MESARION_WRITE_SCREENSHOTS=docs "$tests" --gtest_filter='ChildView*:ChildStore*' >/dev/null
-  ls docs/ejercicio-incorrecta.png docs/medalla.png docs/final.png docs/final-perdido.png docs/tienda-compra.png \
-    docs/tienda-sin-monedas.png docs/avatar-medalla-gris.png docs/menu-explicacion.png
+  MESARION_WRITE_SCREENSHOTS=docs "$tests" --gtest_filter='ChildView*:ChildStore*:ExerciseScreen*' >/dev/null
+  ls docs/ejercicio-incorrecta.png docs/ejercicio-correcta.png docs/ejercicio-dos-figuras.png docs/medalla.png \
+    docs/final.png docs/final-perdido.png docs/tienda-compra.png docs/tienda-sin-monedas.png \
+    docs/avatar-medalla-gris.png docs/menu-explicacion.png
 fi
 
 # The camera's view of a desk and what the preview shows of it, from the synthetic desk.

@@ -101,6 +101,14 @@ std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::in
   return join({"update Niveles SET Estrellas = ", s, " , Estado = 1 ,  Record = ", p, " where Nivel = ", n});
 }
 
+std::string saveBestLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel) {
+  const std::string s = std::to_string(estrellas);
+  const std::string p = std::to_string(record);
+  const std::string n = std::to_string(nivel);
+  return join({"update Niveles SET Estrellas = max(Estrellas, ", s, ") , Estado = 1 ,  Record = max(Record, ", p,
+               ") where Nivel = ", n});
+}
+
 std::string unlockLevel(std::int32_t nivel) {
   return "update Niveles SET Estado = 1 where Nivel = " + std::to_string(nivel);
 }

@@ -37,6 +37,9 @@ std::string countQuestionsOfLevel(std::int32_t nivel);
 std::string countQuestionsOfLevel(std::int32_t nivel, std::int32_t actividad);
 // A solved level: its stars, state 1 and score (note the two spaces before Record).
 std::string saveLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel);
+// The same, keeping the level's best: stars and score only ever rise, so a worse
+// replay leaves what the map and the badges were given.
+std::string saveBestLevelResult(std::int32_t estrellas, std::int32_t record, std::int32_t nivel);
 // Makes a level playable.
 std::string unlockLevel(std::int32_t nivel);
 // Every level of activity 1 (level map).

@@ -35,58 +35,97 @@ bool parseFigureNumber(const std::string& name, int& number) {
 }
 
 void DetectorRespuesta::onEnter(engine::Collider& other) {
-  // Kept while paused or over too, so arming again knows what is inside; what is put
-  // in while a panel lies over the circle is no answer, then or after.
-  if (!arrivals_.enter(*this, other)) return;
-  if (!armado()) return;
-  GameController* gc = controller();
+  // Kept before the question and under a panel too: such a figure is judged later.
+  if (!arrivals_.enter(*this, other)) {
+    avisar(avisoActual());
+    return;
+  }
   const std::string& name = other.sceneObject().name();
   int figura = 0;
   if (!parseFigureNumber(name, figura)) {
     engine::log::error("El objeto '" + name + "' no tiene un número de figura");
     return;
   }
-  if (gc != nullptr) gc->FiguraEntrante = figura;
+  numeros_.emplace_back(other.id(), figura);
+  if (GameController* gc = controller()) gc->FiguraEntrante = figura;
+  avisar(avisoActual());
 }
 
 void DetectorRespuesta::onStay(engine::Collider& other) {
-  if (arrivals_.counts(other)) cambio = true;
+  if (!arrivals_.counts(other)) return;
+  cambio = true;
+  ultimoQueResta_ = other.id();
 }
 
 void DetectorRespuesta::onLeave(engine::Collider& other) {
+  const std::uint64_t id = other.id();
+  std::erase_if(numeros_, [id](const auto& n) { return n.first == id; });
   if (arrivals_.leave(other)) vaciar();
+  avisar(avisoActual());
+}
+
+void DetectorRespuesta::abrir() { abierto_ = true; }
+
+void DetectorRespuesta::terminar() {
+  estadoActivo = false;
+  arrivals_.ignorePresent();
 }
 
 void DetectorRespuesta::activar() {
   estadoActivo = true;
-  arrivals_.ignorePresent();
   vaciar();
 }
 
-void DetectorRespuesta::pausar(bool pausado) {
-  if (pausado == pausa) return;
-  pausa = pausado;
-  if (pausa) return;
-  // A figure that was put in, or rested on the pause panel's controls above the
-  // circle, during the pause is no answer.
-  arrivals_.ignorePresent();
-  if (estadoActivo) vaciar();
+void DetectorRespuesta::pausar(bool pausado) { pausa = pausado; }
+
+void DetectorRespuesta::vaciarBarra() {
+  fill.reset();
+  if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
 }
 
 void DetectorRespuesta::vaciar() {
   if (GameController* gc = controller()) gc->borrarRespuesta();
-  fill.reset();
+  vaciarBarra();
   cambio = false;
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
   habilitarProgressbar = true;
 }
 
+DetectorRespuesta::Aviso DetectorRespuesta::avisoActual() const {
+  if (!armado()) return Aviso::Ninguno;
+  if (arrivals_.inside() > 1) return Aviso::UnaSola;
+  if (arrivals_.inside() == 1 && arrivals_.counted() == 0) return Aviso::Levantar;
+  return Aviso::Ninguno;
+}
+
+void DetectorRespuesta::avisar(Aviso aviso) {
+  if (aviso == aviso_) return;
+  aviso_ = aviso;
+  if (GameController* gc = controller()) gc->avisoCirculo(aviso);
+}
+
+void DetectorRespuesta::ponerFiguraQueResta() {
+  GameController* gc = controller();
+  if (gc == nullptr) return;
+  for (const auto& [id, figura] : numeros_) {
+    if (id == ultimoQueResta_) gc->FiguraEntrante = figura;
+  }
+}
+
 void DetectorRespuesta::update(float dt) {
-  // Under a panel the bar waits; what was in the circle before still counts after.
+  avisar(avisoActual());
+  // Under a panel, and while the last answer is being told, the bar waits; what
+  // rests in the circle then still counts after.
   if (!armado() || targets::PanelModal::cubre(*this)) return;
+  if (GameController* gc = controller(); gc != nullptr && gc->diciendoRespuesta()) return;
+  if (arrivals_.inside() > 1) {
+    vaciarBarra();
+    return;
+  }
   if (!habilitarProgressbar || !cambio) return;
   if (fill.step(dt)) {
     habilitarProgressbar = false;
+    // The figure judged is the one resting, not one that came and went beside it.
+    ponerFiguraQueResta();
     if (GameController* gc = controller()) gc->EvaluarResultado();
     cambio = false;
     // Judged: the circle's colour and sign answer now, not the green of a full ring.

@@ -40,6 +40,12 @@ constexpr const char* kTextoIncorrecta = "¡Sigue intentando!";
 constexpr const char* kFinalGanado = "¡Felicidades, lo has logrado!";
 constexpr const char* kFinalUltimoNivel = "¡Felicidades, ganaste todos los niveles!";
 constexpr const char* kFinalPerdido = "¡Sigue intentando!";
+constexpr const char* kUnaSolaFigura = "Pon solo una figura";
+constexpr const char* kVuelveAPonerla = "Levanta tu figura y vuelve a ponerla";
+constexpr const char* kEtiquetaPuntos = "Puntos: ";
+// How long an answer's colour, sign and words stay before any panel may cover
+// them: about as long as its spoken feedback.
+constexpr float kSegundosRespuesta = 1.5F;
 
 void mostrar(engine::SceneObject* o, bool visible) {
   if (o != nullptr) o->setActive(visible);
@@ -47,40 +53,89 @@ void mostrar(engine::SceneObject* o, bool visible) {
 
 }  // namespace
 
-void GameController::prepare() {
-  instance = this;
-  log::info(engine().settings().has(keys::PrimerIngreso) ? "True" : "False");
-}
+void GameController::prepare() { instance = this; }
 
 void GameController::start() {
   if (indicacion != nullptr) indicacionInicial_ = indicacion->text();
+  for (const engine::Image* slot : Estrellas) {
+    estrellasVacias_.push_back(slot != nullptr ? slot->picture : engine::Picture{});
+  }
 }
 
-void GameController::update(float /*dt*/) {
-  if (!finalPendiente_ || (panelBadges != nullptr && panelBadges->activeInHierarchy())) return;
-  if (rewards::RewardController::instance != nullptr && rewards::RewardController::instance->hayPendientes()) return;
+void GameController::update(float dt) {
+  if (diciendo_ > 0) {
+    diciendo_ -= dt;
+    if (diciendo_ > 0) return;
+    terminarDeDecir();
+  }
+  if (!finalPendiente_ || medallasPorVer()) return;
   finalPendiente_ = false;
   mostrar(panelFinalizacion, true);
 }
 
-void GameController::ordenarPaneles() {
-  if (panelBadges == nullptr || panelFinalizacion == nullptr) return;
-  if (panelBadges->activeInHierarchy() && panelFinalizacion->activeSelf()) {
-    mostrar(panelFinalizacion, false);
-    finalPendiente_ = true;
+bool GameController::medallasPorVer() const {
+  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) return true;
+  return rewards::RewardController::instance != nullptr && rewards::RewardController::instance->hayPendientes();
+}
+
+void GameController::terminarDeDecir() {
+  diciendo_ = 0;
+  // The badges waited for the answer to be told; the end panel waits for them.
+  if (rewards::RewardController::instance != nullptr) rewards::RewardController::instance->retener(false);
+  if (borrarAlTerminar_) {
+    borrarAlTerminar_ = false;
+    borrarRespuesta();
   }
+  ponerIndicacion();
 }
 
 void GameController::mostrarRespuesta(bool correcta) {
   if (colorFondo != nullptr) colorFondo->color = correcta ? kColorCorrecta : kColorIncorrecta;
   if (signoRespuesta != nullptr) signoRespuesta->setText(correcta ? kSignoCorrecta : kSignoIncorrecta);
-  if (indicacion != nullptr) indicacion->setText(correcta ? kTextoCorrecta : kTextoIncorrecta);
+  respuestaALaVista_ = true;
+  ultimaCorrecta_ = correcta;
+  borrarAlTerminar_ = false;
+  diciendo_ = kSegundosRespuesta;
+  if (rewards::RewardController::instance != nullptr) rewards::RewardController::instance->retener(true);
+  ponerIndicacion();
 }
 
 void GameController::borrarRespuesta() {
+  if (diciendoRespuesta()) {
+    borrarAlTerminar_ = true;
+    return;
+  }
   if (colorFondo != nullptr) colorFondo->color = kBlanco;
   if (signoRespuesta != nullptr) signoRespuesta->setText("");
-  if (indicacion != nullptr) indicacion->setText(indicacionInicial_);
+  respuestaALaVista_ = false;
+  ponerIndicacion();
+}
+
+void GameController::avisoCirculo(DetectorRespuesta::Aviso aviso) {
+  if (aviso == aviso_) return;
+  aviso_ = aviso;
+  // Said aloud too: a child who cannot read yet hears why nothing happens.
+  if (aviso == DetectorRespuesta::Aviso::UnaSola) reproducirVoz(kUnaSolaFigura);
+  ponerIndicacion();
+}
+
+void GameController::ponerIndicacion() {
+  if (indicacion == nullptr) return;
+  using Aviso = DetectorRespuesta::Aviso;
+  // The answer's words first while it is told, and as long as nothing else is to be said.
+  if (respuestaALaVista_ && (diciendoRespuesta() || aviso_ == Aviso::Ninguno)) {
+    indicacion->setText(ultimaCorrecta_ ? kTextoCorrecta : kTextoIncorrecta);
+  } else if (aviso_ == Aviso::UnaSola) {
+    indicacion->setText(kUnaSolaFigura);
+  } else if (aviso_ == Aviso::Levantar) {
+    indicacion->setText(kVuelveAPonerla);
+  } else {
+    indicacion->setText(indicacionInicial_);
+  }
+}
+
+void GameController::ponerPuntos() {
+  if (mostrarScore != nullptr) mostrarScore->setText(kEtiquetaPuntos + std::to_string(guardarScore));
 }
 
 bool GameController::hayNivel(int nivel, bool siNoSeSabe) {
@@ -104,8 +159,15 @@ void GameController::SeleccionarActividad() {
   settings.add(keys::DineroUsuario, 0);
   ConsultarActividad();
   RealizarEjercicio();
-  if (mostrarScore != nullptr) mostrarScore->setText("Score: 0");
+  ponerPuntos();
   if (!settings.has(keys::numeroActividades)) settings.set(keys::numeroActividades, 0);
+  // Only now is there a question to answer: a figure put in the circle before is judged from here on.
+  if (Pregunta.empty()) {
+    log::error("El nivel " + std::to_string(settings.get(keys::nivelActividad)) + " no tiene pregunta");
+    return;
+  }
+  log::info("Pregunta del nivel " + std::to_string(settings.get(keys::nivelActividad)) + ": " + Pregunta);
+  if (DetectorRespuesta* z = zona()) z->abrir();
 }
 
 void GameController::ConsultarActividad() {
@@ -131,7 +193,8 @@ void GameController::ComandoWhere_AND(int nivel) {
 }
 
 void GameController::UPDATE(int estrellas, int record, int nivel) {
-  data::ComandoDB::current().update(data::sql::saveLevelResult(estrellas, record, nivel));
+  // A worse replay keeps the level's best stars and score; the money is the play's own.
+  data::ComandoDB::current().update(data::sql::saveBestLevelResult(estrellas, record, nivel));
 }
 
 void GameController::GuardarNivel(int nivel) {
@@ -144,8 +207,8 @@ void GameController::GuardarNivel(int nivel) {
     saved.commit();
   } catch (const data::DatabaseError& e) {
     // The child still hears the answer's feedback; the screen says nothing is saved.
-    engine().storageStatus().writeFailed(db.file(), "saving \"" + data::sql::saveLevelResult(guardarIntentos, guardarScore, nivel) +
-                                                        "\": " + e.what());
+    const std::string statement = data::sql::saveBestLevelResult(guardarIntentos, guardarScore, nivel);
+    engine().storageStatus().writeFailed(db.file(), "saving \"" + statement + "\": " + e.what());
   }
 }
 
@@ -170,11 +233,14 @@ void GameController::EvaluarResultado() {
   const int evaluadas = settings.get(keys::numeroActividades);
   if (evaluadas <= 2) settings.set(keys::numeroActividades, evaluadas + 1);
 
+  log::info("Respuesta: figura " + std::to_string(FiguraEntrante) +
+            (FiguraEntrante == Respuesta ? ", correcta" : ", incorrecta"));
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
     const int nivel = settings.get(keys::nivelActividad);
     if (scorePanel != nullptr) scorePanel->setText(hayNivel(nivel + 1, true) ? kFinalGanado : kFinalUltimoNivel);
     mostrarRespuesta(true);
+    ponerPuntos();
     GuardarNivel(nivel);
     reproducirVoz("Felicidades. Respuesta correcta");
     settings.add(keys::DineroUsuario, guardarScore);
@@ -202,7 +268,6 @@ void GameController::EvaluarResultado() {
   } else {
     log::error("No hay RewardController en la escena");
   }
-  ordenarPaneles();
 }
 
 void GameController::RegistrarRespuesta(bool correcta) {
@@ -232,10 +297,17 @@ void GameController::RegistrarRespuesta(bool correcta) {
 }
 
 void GameController::TerminarJuego(bool estadoSiguiente) {
-  if (auto* z = zona()) z->estadoActivo = false;
+  if (auto* z = zona()) z->terminar();
   log::info("Juego terminado");
-  mostrar(panelFinalizacion, true);
+  // The answer is told first, and the badges it earned are shown before the end panel.
+  if (diciendoRespuesta() || medallasPorVer()) {
+    finalPendiente_ = true;
+  } else {
+    mostrar(panelFinalizacion, true);
+  }
   Siguiente = estadoSiguiente;
+  // The panel shows what this play earned: no stars after a loss.
+  if (!estadoSiguiente) pintarEstrellas(0);
   // A lost round has no cup and no way on: only the controls that do something.
   mostrar(botonSiguiente, estadoSiguiente);
   if (MostrarCopa != nullptr) {
@@ -249,16 +321,25 @@ void GameController::MostrarEstrellas() {
     log::error("Número de estrellas fuera de rango: " + std::to_string(guardarIntentos));
     return;
   }
-  for (int i = 0; i < guardarIntentos; ++i) {
-    const auto slot = static_cast<std::size_t>(i);
-    if (slot < Estrellas.size() && Estrellas[slot] != nullptr) Estrellas[slot]->picture = Estrella;
-  }
+  pintarEstrellas(guardarIntentos);
   const auto copa = static_cast<std::size_t>(guardarIntentos - 1);
   if (copa >= Copas.size() || MostrarCopa == nullptr) {
     log::error("No hay copa para " + std::to_string(guardarIntentos) + " corazones");
     return;
   }
   MostrarCopa->picture = Copas[copa];
+}
+
+void GameController::pintarEstrellas(int llenas) {
+  for (std::size_t slot = 0; slot < Estrellas.size(); ++slot) {
+    if (Estrellas[slot] == nullptr) continue;
+    const bool llena = static_cast<int>(slot) < llenas;
+    if (llena) {
+      Estrellas[slot]->picture = Estrella;
+    } else if (slot < estrellasVacias_.size()) {
+      Estrellas[slot]->picture = estrellasVacias_[slot];
+    }
+  }
 }
 
 void GameController::MostrarBadges() {
@@ -282,9 +363,13 @@ void GameController::JuegoNuevo() {
   guardarIntentos = kCorazones;
   guardarScore = 0;
   finalPendiente_ = false;
+  if (diciendoRespuesta()) terminarDeDecir();
   borrarRespuesta();
+  ponerPuntos();
+  pintarEstrellas(0);
   RealizarEjercicio();
-  // The figure of the last round may still be in the circle: it is no answer to this one.
+  // The figure of the last round may still be in the circle: it stays no answer to
+  // this one (the end of the round set it aside) until it is put back.
   if (DetectorRespuesta* z = zona()) z->activar();
   mostrar(panelFinalizacion, false);
   for (std::size_t i = 0; i < Corazones.size() && i < static_cast<std::size_t>(kCorazones); ++i) {
@@ -304,6 +389,13 @@ void GameController::SiguienteNivel() {
   }
   settings.set(keys::nivelActividad, siguiente);
   engine().loadScene(kEscenaEjercicio);
+}
+
+void GameController::RepetirPregunta() {
+  // Before the question has been asked there is none to repeat (the instruction is playing).
+  const DetectorRespuesta* z = zona();
+  if (Pregunta.empty() || (z != nullptr && !z->abierto())) return;
+  reproducirVoz(Pregunta);
 }
 
 void GameController::MostrarPanel() { mostrar(panelFinalizacion, true); }
@@ -341,6 +433,7 @@ MESARION_SCRIPT(GameController, field("mostrarPregunta", &GameController::mostra
                 operation("JuegoNuevo", &GameController::JuegoNuevo),
                 operation("SiguienteNivel", &GameController::SiguienteNivel),
                 operation("MostrarPanel", &GameController::MostrarPanel),
-                operation("MostrarPanelPause", &GameController::MostrarPanelPause));
+                operation("MostrarPanelPause", &GameController::MostrarPanelPause),
+                operation("RepetirPregunta", &GameController::RepetirPregunta));
 
 }  // namespace mesarion::game

@@ -11,10 +11,9 @@
 #include "engine/SceneObject.h"
 #include "engine/ScriptRegistry.h"
 #include "engine/Widgets.h"
+#include "game/DetectorRespuesta.h"
 
 namespace mesarion::game {
-
-class DetectorRespuesta;
 
 class GameController : public engine::Script {
  public:
@@ -57,7 +56,8 @@ class GameController : public engine::Script {
 
   void prepare() override;
   void start() override;
-  // Shows the end panel once the badge panel over it has been closed.
+  // Ends the telling of an answer, then shows the end panel once the badges
+  // over it have been closed.
   void update(float dt) override;
   void onRemoved() override;
 
@@ -72,9 +72,17 @@ class GameController : public engine::Script {
   void SiguienteNivel();
   void MostrarPanel();
   void MostrarPanelPause();
+  // Speaks the question again, for a child who missed it (bound to a control).
+  void RepetirPregunta();
 
   // The circle as it is with no answer in it: white, no sign, the plain instruction.
+  // While an answer is being told this waits for the end of it.
   void borrarRespuesta();
+  // What the circle has to say about the figures in it (written by the circle).
+  void avisoCirculo(DetectorRespuesta::Aviso aviso);
+  // Whether the answer just judged is still being told: no panel covers it and
+  // the circle judges nothing meanwhile.
+  bool diciendoRespuesta() const { return diciendo_ > 0; }
 
   int score() const { return guardarScore; }
   bool siguiente() const { return Siguiente; }
@@ -96,14 +104,27 @@ class GameController : public engine::Script {
   // Whether the activity has a question for `nivel`; `siNoSeSabe` when the
   // database cannot say.
   bool hayNivel(int nivel, bool siNoSeSabe);
-  // One panel at a time: a badge panel shown with the end panel goes first.
-  void ordenarPaneles();
+  // Whether a badge is shown or waits to be: the end panel comes after them.
+  bool medallasPorVer() const;
+  void terminarDeDecir();
+  void ponerIndicacion();
+  void ponerPuntos();
+  // The first `llenas` star slots get the earned star, the others their empty one.
+  void pintarEstrellas(int llenas);
 
   int guardarScore = 0;
   bool Siguiente = false;
   bool estadoPanel = false;
   bool finalPendiente_ = false;
   std::string indicacionInicial_;
+  // The star slots' pictures as the scene draws them before anything is won.
+  std::vector<engine::Picture> estrellasVacias_;
+  // Seconds left of telling the answer just judged.
+  float diciendo_ = 0;
+  bool respuestaALaVista_ = false;
+  bool ultimaCorrecta_ = false;
+  bool borrarAlTerminar_ = false;
+  DetectorRespuesta::Aviso aviso_ = DetectorRespuesta::Aviso::Ninguno;
 };
 
 }  // namespace mesarion::game

@@ -52,7 +52,7 @@ void AudioTts::DecirNombre() {
   GameController::instance->reproducirVoz(nombreFigura);
 }
 
-void AudioTts::onHidden() { engine::log::info("Fuera de pantalla"); }
+void AudioTts::onHidden() { engine::log::debug("Fuera de pantalla"); }
 
 void PruebaBoton::prueba() { Informacion(); }
 

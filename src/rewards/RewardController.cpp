@@ -45,7 +45,7 @@ float RewardController::FuncCOUNT(const std::string& consulta) {
 }
 
 void RewardController::UPDATE(int id) {
-  log::info(std::to_string(id));
+  log::debug("Medalla " + std::to_string(id) + " ganada");
   data::GameDatabase& db = data::ComandoDB::current();
   try {
     db.update(data::sql::grantBadge(id));
@@ -57,9 +57,9 @@ void RewardController::UPDATE(int id) {
 
 void RewardController::MostrarBadges() {
   const Medalla medalla{descripcionBadges, numInsignia};
-  log::info("Dar medalla al usuario");
+  log::info("Dar medalla al usuario: " + descripcionBadges);
   // One badge at a time: a badge granted while the panel shows another waits its turn.
-  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) {
+  if (retenidas_ || !pendientes_.empty() || (panelBadges != nullptr && panelBadges->activeInHierarchy())) {
     pendientes_.push_back(medalla);
     return;
   }
@@ -67,6 +67,7 @@ void RewardController::MostrarBadges() {
 }
 
 void RewardController::mostrar(const Medalla& m) {
+  abierta_ = 0;
   if (panelBadges != nullptr) panelBadges->setActive(true);
   if (textoBadges != nullptr) textoBadges->setText(m.descripcion);
   if (m.insignia < 0 || static_cast<std::size_t>(m.insignia) >= rewardsSprite.size()) {
@@ -76,8 +77,15 @@ void RewardController::mostrar(const Medalla& m) {
   }
 }
 
-void RewardController::update(float /*dt*/) {
-  if (pendientes_.empty() || (panelBadges != nullptr && panelBadges->activeInHierarchy())) return;
+void RewardController::update(float dt) {
+  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) {
+    // A child who does not close the panel is not kept from the game.
+    abierta_ += dt;
+    if (abierta_ < kSegundosMedalla) return;
+    panelBadges->setActive(false);
+  }
+  abierta_ = 0;
+  if (pendientes_.empty() || retenidas_) return;
   const Medalla siguiente = pendientes_.front();
   pendientes_.pop_front();
   mostrar(siguiente);

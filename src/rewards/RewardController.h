@@ -24,8 +24,12 @@ class RewardController : public engine::Script {
 
   void prepare() override;
   void onRemoved() override;
-  // Shows the next badge waiting once the panel has been closed.
+  // Closes the panel when it has been up long enough, and shows the next badge
+  // waiting once it has been closed.
   void update(float dt) override;
+
+  // How long a badge stays up when no figure closes it first.
+  static constexpr float kSegundosMedalla = 5.0F;
 
   void RewardControl();
   // Reads badge rows; returns the value at `posicion` of the last row, 0 when none.
@@ -40,6 +44,8 @@ class RewardController : public engine::Script {
   bool MedallaDePregunta(int id);
   // Whether badges granted wait to be shown after the one on the panel.
   bool hayPendientes() const { return !pendientes_.empty(); }
+  // While held, badges granted wait (the answer that earned them is being told).
+  void retener(bool retenidas) { retenidas_ = retenidas; }
 
   const std::string& descripcion() const { return descripcionBadges; }
   int insignia() const { return numInsignia; }
@@ -62,6 +68,9 @@ class RewardController : public engine::Script {
     int insignia;
   };
   std::deque<Medalla> pendientes_;
+  bool retenidas_ = false;
+  // Seconds the panel has been up.
+  float abierta_ = 0;
   void mostrar(const Medalla& m);
 };
 

@@ -16,7 +16,7 @@ bool ArrivalFilter::enter(const engine::Script& target, const engine::Collider& 
   // Reports reach the scripts of the collider's object; a target has one box.
   const auto* self = target.sceneObject().getComponent<engine::Collider>();
   const bool counts = (self == nullptr || engine::arrivalOf(*self, other) != engine::Arrival::Inherited) &&
-                      !PanelModal::cubre(target);
+                      (underPanel_ == UnderPanel::Waits || !PanelModal::cubre(target));
   // An entry left behind while the script was switched off is replaced, not doubled.
   if (const auto it = find(other); it != inside_.end()) inside_.erase(it);
   inside_.push_back({other.id(), counts});
@@ -35,6 +35,11 @@ bool ArrivalFilter::leave(const engine::Collider& other) {
   const bool counted = it->counts;
   inside_.erase(it);
   return counted;
+}
+
+std::size_t ArrivalFilter::counted() const {
+  const auto n = std::count_if(inside_.begin(), inside_.end(), [](const Inside& i) { return i.counts; });
+  return static_cast<std::size_t>(n);
 }
 
 void ArrivalFilter::ignorePresent() {

@@ -32,6 +32,7 @@ inline const char* kExerciseScene = R"({ "objects": [
           "Estrellas": [ "PanelFinal/E1", "PanelFinal/E2", "PanelFinal/E3" ],
           "Copas": [ "copa-1", "copa-2", "copa-3" ],
           "Corazones": [ "C1", "C2", "C3" ], "cajaFiguras": "Caja",
+          "signoRespuesta": "Circulo/Signo", "indicacion": "Circulo/Indicacion",
           "rewardsUser": [ "i1", "i2", "i3", "i4", "i5", "i6", "i7", "i8", "i9" ] } },
       { "type": "DarIntrucciones", "fields": { "panelInstruccion": "Instruccion", "fuenteAudio": "Voz" } } ] },
   { "name": "Pregunta", "text": {} },
@@ -39,14 +40,15 @@ inline const char* kExerciseScene = R"({ "objects": [
   { "name": "C1" }, { "name": "C2" }, { "name": "C3" },
   { "name": "Circulo", "position": [640, 330], "size": [300, 300], "image": {}, "collider": { "size": [200, 200] },
     "scripts": [ { "type": "DetectorRespuesta", "fields": { "LoadingBar": "Circulo/Barra", "speed": 1 } } ],
-    "children": [ { "name": "Barra", "image": { "fill": "radial", "fillAmount": 0 } } ] },
+    "children": [ { "name": "Barra", "image": { "fill": "radial", "fillAmount": 0 } }, { "name": "Signo", "text": {} },
+                  { "name": "Indicacion", "text": { "text": "Deja tu figura dentro del círculo" } } ] },
   { "name": "Caja", "active": false },
   { "name": "Instruccion" },
-  { "name": "PanelFinal", "active": false, "children": [
+  { "name": "PanelFinal", "active": false, "scripts": [ { "type": "PanelModal" } ], "children": [
       { "name": "E1", "image": { "picture": "vacia" } }, { "name": "E2", "image": { "picture": "vacia" } },
       { "name": "E3", "image": { "picture": "vacia" } }, { "name": "Copa", "image": {} },
       { "name": "Mensaje", "text": {} } ] },
-  { "name": "PanelMedalla", "active": false, "children": [
+  { "name": "PanelMedalla", "active": false, "scripts": [ { "type": "PanelModal" } ], "children": [
       { "name": "Medalla", "image": {} }, { "name": "Texto", "text": {} } ] },
   { "name": "PanelPausa", "active": false },
   { "name": "1", "position": [100, 600], "collider": { "size": [50, 50] } },
@@ -87,9 +89,16 @@ class ExerciseFixture {
     object(figure).localPosition = inCircle ? engine::Vec3{640, 330, 0} : engine::Vec3{100, 50, 0};
   }
   // Rests a figure in the circle until the bar has filled and the answer was judged.
-  void answer(const char* figure) {
+  void judge(const char* figure) {
     put(figure, true);
     f.frames(2 + 99 + 1, kDt);
+  }
+  // The answer's colour, sign and words stay about 1.5 s before any panel shows.
+  static constexpr int kTellFrames = 80;
+  // Judges a figure and lets its feedback be told: the panels it brings are up.
+  void answer(const char* figure) {
+    judge(figure);
+    f.frames(kTellFrames, kDt);
   }
   void takeOut(const char* figure) {
     put(figure, false);

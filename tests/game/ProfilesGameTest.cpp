@@ -65,12 +65,16 @@ class ProfileSession {
     const int before = gc->guardarIntentos;
     engine::SceneObject* end = engine_->scene()->find("PanelFinal");
     engine::SceneObject* medal = engine_->scene()->find("PanelMedalla");
-    auto judged = [&] { return end->activeSelf() || medal->activeSelf() || gc->guardarIntentos != before; };
+    auto judged = [&] {
+      return gc->diciendoRespuesta() || end->activeSelf() || medal->activeSelf() || gc->guardarIntentos != before;
+    };
     for (int i = 0; i < 60 * 5 && !judged(); ++i) {
       client->handlePacket(*t::objectFrame({{1, figure, 0.5F, 1.0F - 330.0F / 720.0F}}, frame_++));
       frames(1);
     }
     client->handlePacket(*t::objectFrame({}, frame_++));
+    // The answer is told before any panel shows.
+    for (int i = 0; i < 60 * 3 && gc->diciendoRespuesta(); ++i) frames(1);
     frames(5);
     // A badge earned is shown over the rest, one panel after another.
     for (int i = 0; i < 16 && medal->activeSelf(); ++i) {

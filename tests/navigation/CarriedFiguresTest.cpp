@@ -70,6 +70,7 @@ const Sequence kSequences[] = {
        // A wrong answer stays in the circle; another figure pauses and goes to the menu.
        t.restFigureOn("Circulo", t.wrong);
        ASSERT_TRUE(t.runUntil([&] { return t.evaluations() == 1; }, t.kDwellFrames));
+       ASSERT_TRUE(t.runUntil([&] { return t.shown("PanelMedalla"); }, t.kAnswerFrames));
        ASSERT_TRUE(t.use("PanelMedalla/Cerrar", t.other, [&] { return !t.shown("PanelMedalla"); }));
        ASSERT_TRUE(t.use("Pausa", t.other, [&] { return t.shown("PanelPausa"); }));
        ASSERT_TRUE(t.use("PanelPausa/Menu", t.other, [&] { return t.engine->sceneIndex() == kMenu; }));
@@ -87,7 +88,7 @@ const Sequence kSequences[] = {
      [](CarriedFigures& t) {
        t.startExercise(1);
        t.restFigureOn("Circulo", t.answer);
-       ASSERT_TRUE(t.runUntil([&] { return t.shown("PanelMedalla"); }, t.kDwellFrames));
+       ASSERT_TRUE(t.runUntil([&] { return t.shown("PanelMedalla"); }, t.kAnswerFrames));
        ASSERT_TRUE(t.use("PanelMedalla/Cerrar", t.other, [&] { return t.shown("PanelFinal"); }));
        // The next level is stored as its scene is asked for, and loads at the end of that frame.
        ASSERT_TRUE(t.use("PanelFinal/Siguiente", t.other, [&] { return t.stored(keys::nivelActividad) == 2; }));
@@ -116,7 +117,7 @@ const Sequence kSequences[] = {
        t.restFigureOn("PanelFinal/Siguiente", t.other);
        t.frames(5);
        t.restFigureOn("Circulo", t.answer);
-       ASSERT_TRUE(t.runUntil([&] { return t.shown("PanelMedalla"); }, t.kDwellFrames));
+       ASSERT_TRUE(t.runUntil([&] { return t.shown("PanelMedalla"); }, t.kAnswerFrames));
        t.liftFigure(t.answer);
        ASSERT_TRUE(t.use("PanelMedalla/Cerrar", t.wrong, [&] { return t.shown("PanelFinal"); }));
        ASSERT_TRUE(t.touches(t.other, "PanelFinal/Siguiente"));

@@ -69,7 +69,9 @@ TEST_F(ChildView, AWrongAnswerIsWarmRedWithACrossAndARightOneGreenWithATick) {
   startExercise(1);
   restFigureOn("Circulo", wrong);
   ASSERT_TRUE(runUntil([&] { return evaluations() == 1; }, kDwellFrames));
-  ASSERT_TRUE(use("PanelMedalla/Cerrar", other, [&] { return !shown("PanelMedalla"); }));
+  // The answer is told before the first answer's badge covers it.
+  frames(kFramesPerSecond);
+  ASSERT_FALSE(shown("PanelMedalla")) << "the badge covered the answer";
   draw("ejercicio-incorrecta");
   // Inside the circle, clear of the sign at its centre.
   const engine::Color red = pixelAt("Circulo", -110, 0);
@@ -80,7 +82,9 @@ TEST_F(ChildView, AWrongAnswerIsWarmRedWithACrossAndARightOneGreenWithATick) {
   const engine::Color sign = pixelAt("Circulo/Signo", 0, 0);
   EXPECT_GT(sign.r + sign.g + sign.b, 600) << "the white cross is drawn at the centre";
 
-  // Taken out, the circle is white and plain again.
+  // Then the badge; closed, and the figure taken out, the circle is white and plain again.
+  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kAnswerFrames));
+  ASSERT_TRUE(use("PanelMedalla/Cerrar", other, [&] { return !shown("PanelMedalla"); }));
   liftFigure(wrong);
   frames(2);
   EXPECT_EQ(text("Circulo/Signo"), "");
@@ -88,28 +92,35 @@ TEST_F(ChildView, AWrongAnswerIsWarmRedWithACrossAndARightOneGreenWithATick) {
 
   restFigureOn("Circulo", answer);
   ASSERT_TRUE(runUntil([&] { return evaluations() == 2; }, kDwellFrames));
-  // The end panel lies over the circle now: its colour is read from the widget.
-  const engine::Color green = object("Circulo").getComponent<engine::Image>()->color;
-  EXPECT_GT(green.g, green.r);
+  // The tick is seen before the end panel comes over the circle.
+  frames(kFramesPerSecond);
+  ASSERT_FALSE(shown("PanelFinal")) << "the end panel covered the right answer";
+  draw("ejercicio-correcta");
+  const engine::Color green = pixelAt("Circulo", -110, 0);
+  EXPECT_GT(green.g, green.r) << "r " << int(green.r) << " g " << int(green.g) << " b " << int(green.b);
   EXPECT_EQ(text("Circulo/Signo"), "\u2714");
+  EXPECT_EQ(text("Circulo/Indicacion"), "¡Muy bien!");
+  const engine::Color tick = pixelAt("Circulo/Signo", 0, 0);
+  EXPECT_GT(tick.r + tick.g + tick.b, 600) << "the white tick is drawn at the centre";
+  EXPECT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kAnswerFrames));
 }
 
 TEST_F(ChildView, OnePanelAtATimeAndNothingUnderItReacts) {
   startExercise(1);
   restFigureOn("Circulo", wrong);
-  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kDwellFrames));
+  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kAnswerFrames));
   liftFigure(wrong);
   frames(2);
   draw("medalla");
   EXPECT_EQ(text("PanelMedalla/Texto"), dbText("SELECT Descripcion FROM RewardsUser WHERE id = 1"));
 
-  // Under the badge panel neither the circle judges nor the pause control opens.
+  // Under the badge panel the circle waits and the pause control is not pressed.
   restFigureOn("Circulo", answer);
   restFigureOn("Pausa", other);
-  frames(2 * kDwellFrames);
+  frames(kDwellFrames);
   EXPECT_EQ(evaluations(), 1) << "a figure under the badge panel was judged";
   EXPECT_FALSE(shown("PanelPausa")) << "a control under the badge panel was pressed";
-  liftFigures();
+  liftFigure(other);
   frames(2);
   // Nor does the mouse reach what lies outside the panel.
   const engine::Vec3 pausa = object("Pausa").worldPosition();
@@ -117,11 +128,12 @@ TEST_F(ChildView, OnePanelAtATimeAndNothingUnderItReacts) {
   frames(1);
   EXPECT_FALSE(shown("PanelPausa"));
 
+  // Once the badge has gone, the answer that waited under it is judged: none is lost.
   ASSERT_TRUE(use("PanelMedalla/Cerrar", other, [&] { return !shown("PanelMedalla"); }));
-  restFigureOn("Circulo", answer);
-  ASSERT_TRUE(runUntil([&] { return evaluations() == 2; }, kDwellFrames));
+  ASSERT_TRUE(runUntil([&] { return evaluations() == 2; }, kDwellFrames)) << "the answer under the badge was lost";
+  EXPECT_EQ(db("SELECT count(*) FROM Respuestas"), 2);
   liftFigures();
-  frames(2);
+  ASSERT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kAnswerFrames));
   // A win: the end panel waits while a badge is shown (the second answer earns none here).
   EXPECT_TRUE(shown("PanelFinal"));
   EXPECT_FALSE(shown("PanelMedalla"));
@@ -134,32 +146,44 @@ TEST_F(ChildView, OnePanelAtATimeAndNothingUnderItReacts) {
 TEST_F(ChildView, TheBadgePanelComesFirstAndTheEndPanelAfterIt) {
   startExercise(1);
   restFigureOn("Circulo", answer);
-  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kDwellFrames));
+  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kAnswerFrames));
   liftFigures();
   frames(2);
   EXPECT_FALSE(shown("PanelFinal")) << "the end panel lay under the badge panel";
   // A figure on the place of the end panel's next-level control presses nothing.
   restFigureOn("PanelFinal/Siguiente", other);
-  frames(2 * kDwellFrames);
+  frames(kDwellFrames);
   EXPECT_EQ(stored(keys::nivelActividad), 1);
   liftFigures();
   frames(2);
   ASSERT_TRUE(use("PanelMedalla/Cerrar", other, [&] { return shown("PanelFinal"); }));
 }
 
+// A loss after a win, replayed: the end panel shows this play's stars (none), not the win's.
 TEST_F(ChildView, ALostRoundShowsNoCupAndNoNextLevel) {
   engine->settings().set(keys::numeroActividades, 4);
   startExercise(1);
-  // Without badges to give, three wrong answers end the round.
+  // Without badges to give, the panels are the end panel's alone.
   engine::sqlite::Connection c(databaseCopy(), engine::sqlite::OpenMode::ReadWrite);
   c.exec("UPDATE RewardsUser SET Estado = 1");
+  restFigureOn("Circulo", answer);
+  ASSERT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kAnswerFrames));
+  liftFigures();
+  frames(2);
+  ASSERT_TRUE(use("PanelFinal/Repetir", other, [&] { return !shown("PanelFinal"); }));
   for (int n = 1; n <= 3; ++n) {
     restFigureOn("Circulo", wrong);
-    ASSERT_TRUE(runUntil([&] { return game::GameController::instance->guardarIntentos == 3 - n; }, kDwellFrames));
+    ASSERT_TRUE(runUntil([&] { return game::GameController::instance->guardarIntentos == 3 - n; }, kAnswerFrames));
     liftFigures();
     frames(2);
   }
-  ASSERT_TRUE(shown("PanelFinal"));
+  ASSERT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kAnswerFrames));
+  for (const char* star : {"PanelFinal/Estrella1", "PanelFinal/Estrella2", "PanelFinal/Estrella3"}) {
+    const engine::Color at = pixelAt(star, 0, 0);
+    EXPECT_GT(at.b, 180) << star << " is not the empty star: r " << int(at.r) << " g " << int(at.g) << " b "
+                         << int(at.b);
+  }
+  EXPECT_EQ(level(1, "Estrellas"), 3) << "the loss took the win's stars";
   EXPECT_EQ(text("PanelFinal/Mensaje"), "¡Sigue intentando!");
   // No cup: the table and its figures invite another round instead.
   EXPECT_EQ(object("PanelFinal/Copa").getComponent<engine::Image>()->picture.name, "mesa");
@@ -173,7 +197,7 @@ TEST_F(ChildView, AfterTheLastLevelSiguienteLeadsToTheMap) {
   startExercise(last);
   ASSERT_FALSE(game::GameController::instance->Pregunta.empty());
   restFigureOn("Circulo", answer);
-  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kDwellFrames));
+  ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kAnswerFrames));
   liftFigures();
   frames(2);
   ASSERT_TRUE(use("PanelMedalla/Cerrar", other, [&] { return shown("PanelFinal"); }));

@@ -141,12 +141,12 @@ TEST_F(QuietLog, AWalkThroughTheScreensLogsOneReadableLinePerEvent) {
     ASSERT_TRUE(runUntil([&] { return shown("CajaFiguras"); }, kQuestionFrames)) << logText(log);
     const int answer = game::GameController::instance->Respuesta;
     restFigureOn("Circulo", answer % 9 + 1);
-    ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kDwellFrames));
+    ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kAnswerFrames));
     liftFigures();
     frames(kFramesPerSecond);
     ASSERT_TRUE(click("PanelMedalla/Cerrar"));
     restFigureOn("Circulo", answer);
-    ASSERT_TRUE(runUntil([&] { return shown("PanelFinal") || shown("PanelMedalla"); }, kDwellFrames));
+    ASSERT_TRUE(runUntil([&] { return shown("PanelFinal") || shown("PanelMedalla"); }, kAnswerFrames));
     liftFigures();
     frames(2 * kFramesPerSecond);
     if (shown("PanelMedalla")) {
@@ -159,9 +159,9 @@ TEST_F(QuietLog, AWalkThroughTheScreensLogsOneReadableLinePerEvent) {
     ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
     liftFigures();
     frames(1);
-    // The exercise's own lines are its scripts' to choose; the screens around
-    // it add none that repeat.
-    EXPECT_TRUE(has(shownLines(), "Escena 3: ejercicio"));
+    const auto lines = shownLines();
+    expectReadable(lines);
+    EXPECT_TRUE(has(lines, "Escena 3: ejercicio"));
   }
   {
     SCOPED_TRACE("store: a refused purchase, one that goes through, an avatar applied");

@@ -101,6 +101,11 @@ const Control kControls[] = {
        EXPECT_FALSE(t.circle().enPausa());
      }},
     {"ExercisePauseToMenu", kExercise, "PanelPausa/Menu", pause, goHome},
+    {"ExerciseHearTheQuestionAgain", kExercise, "Escuchar", [](RestingControls& t) { t.speaker.clear(); },
+     [](RestingControls& t) {
+       ASSERT_FALSE(t.speaker.spokenTexts().empty());
+       EXPECT_EQ(t.speaker.spokenTexts().back(), game::GameController::instance->Pregunta);
+     }},
     {"ExerciseBadgePanelClose", kExercise, "PanelMedalla/Cerrar",
      [](RestingControls& t) { t.object("PanelMedalla").setActive(true); },
      [](RestingControls& t) { EXPECT_FALSE(t.shown("PanelMedalla")); }},

@@ -43,6 +43,8 @@ class TableFixture : public ::testing::Test {
   static constexpr int kFramesPerSecond = 60;
   // A target fills in about 1.5 s; a scene change follows at the end of that frame.
   static constexpr int kDwellFrames = 3 * kFramesPerSecond;
+  // An answer in the circle: its ring, then about 1.5 s of telling it before any panel shows.
+  static constexpr int kAnswerFrames = kDwellFrames + 2 * kFramesPerSecond;
   // Instruction, question and the pause before the figures appear, with room to spare.
   static constexpr int kQuestionFrames = 10 * kFramesPerSecond;
   static constexpr float kSpeechSeconds = 1.0F;

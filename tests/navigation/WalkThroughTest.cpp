@@ -82,7 +82,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     ASSERT_LE(answer, 9);
 
     restFigureOn("Circulo", answer);
-    ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kDwellFrames))
+    ASSERT_TRUE(runUntil([&] { return shown("PanelMedalla"); }, kAnswerFrames))
         << "figure " << answer << " in the circle did not end the level; log:\n"
         << logText(log);
     liftFigures();
