@@ -23,6 +23,7 @@
 #include "speech/RecordingSpeaker.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
+#include "tracking/FiducialController.h"
 #include "tracking/TuioManager.h"
 #include "NavigationFixture.h"
 
@@ -46,6 +47,9 @@ class TableFixture : public ::testing::Test {
   // Instruction, question and the pause before the figures appear, with room to spare.
   static constexpr int kQuestionFrames = 10 * kFramesPerSecond;
   static constexpr float kSpeechSeconds = 1.0F;
+  // Frames of a figure's marker gone before the game takes it as lifted.
+  static constexpr int kLiftFrames =
+      static_cast<int>(tracking::FiducialController::kOcclusionHoldSeconds * kFramesPerSecond) + 1;
 
   TableFixture() {
     CorvelleLibrary::TuioManager::Instance().TuioPort(0);
@@ -95,8 +99,17 @@ class TableFixture : public ::testing::Test {
   void turnFigure(int figure, float radians) {
     if (auto it = onTable_.find(figure); it != onTable_.end()) it->second.angle = radians;
   }
-  void liftFigure(int figure) { onTable_.erase(figure); }
-  void liftFigures() { onTable_.clear(); }
+  // A figure lifted off the table, and the frames in which the game still holds it
+  // in case its marker was only hidden for a moment: once they have run, the game
+  // has seen it go.
+  void liftFigure(int figure) {
+    onTable_.erase(figure);
+    frames(kLiftFrames);
+  }
+  void liftFigures() {
+    onTable_.clear();
+    frames(kLiftFrames);
+  }
 
   // One tracker frame (alive, a set per figure, fseq), then one game frame.
   void frame() {

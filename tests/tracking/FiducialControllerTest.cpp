@@ -41,6 +41,8 @@ class FiducialControllerTest : public ::testing::Test {
   void lift(std::int32_t frame) {
     TuioManager::Instance().Client()->handlePacket(*t::objectFrame({}, frame));
   }
+  // The frames (of the fixture's 0.02 s) after which a vanished marker counts as lifted.
+  void framesPastTheHold() { f->frames(static_cast<int>(FiducialController::kOcclusionHoldSeconds / 0.02F) + 1); }
 
   std::unique_ptr<EngineFixture> f;
   engine::SceneObject* figure = nullptr;
@@ -121,6 +123,8 @@ TEST_F(FiducialControllerTest, AutoHideSwitchesTheFigureOffWhileItsMarkerIsAway)
   EXPECT_TRUE(box->enabled());
   lift(2);
   f->frames(1);
+  EXPECT_TRUE(box->enabled()) << "held a moment, in case a hand only hid the marker";
+  framesPastTheHold();
   EXPECT_FALSE(image->enabled());
   EXPECT_FALSE(box->enabled());
   EXPECT_FALSE(controller->IsVisible());
@@ -135,7 +139,7 @@ TEST_F(FiducialControllerTest, WithoutAutoHideALostFigureStaysWhereItWas) {
   marker(0.25F, 0.5F, 0, 1);
   f->frames(1);
   lift(2);
-  f->frames(1);
+  framesPastTheHold();
   EXPECT_FALSE(controller->IsVisible());
   EXPECT_TRUE(figure->getComponent<engine::Collider>()->enabled());
   EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
@@ -167,7 +171,7 @@ TEST_P(CarriedFigure, IsCarriedOnlyFromBeforeTheSceneAndNeverOnceLifted) {
   EXPECT_EQ(box->carried(), c.carriedWhileItStays);
 
   lift(frame++);
-  f->frames(1);
+  framesPastTheHold();
   EXPECT_FALSE(box->carried());
   marker(0.5F, 0.5F, 0, frame++);
   f->frames(1);
