@@ -56,6 +56,7 @@ class FiducialController : public engine::Script {
   float Acceleration() const { return m_Acceleration; }
   float RotationSpeed() const { return m_RotationSpeed; }
   float RotationAcceleration() const { return m_RotationAcceleration; }
+  // Whether the figure is on the table: its marker found, or held a moment after it vanished.
   bool IsVisible() const { return m_IsVisible; }
   // Whether the figure has stood on the table since before this scene began.
   bool IsCarried() const { return m_Carried; }
@@ -64,8 +65,9 @@ class FiducialController : public engine::Script {
   // moment, mostly well under a quarter of a second: for this long the vanished
   // figure stays where it was, its trigger on, and a marker of the same id seen
   // again near there goes on as the same figure (whatever its session), so the ring
-  // under it neither empties nor starts over. Longer, and the figure was lifted.
-  // Short enough that a figure lifted on purpose is gone before a child looks.
+  // under it neither empties nor starts over (it goes on filling: the figure still
+  // rests). Longer, and the figure was lifted; short enough that a figure lifted on
+  // purpose is gone before a child looks. Markers only: a touch cursor is a finger.
   static constexpr float kOcclusionHoldSeconds = 0.3F;
   // How near to where it vanished, in pixels of the screen, a held marker must come
   // back to be the same figure: a tracker's jitter and a nudge by the passing hand,
