@@ -1,4 +1,5 @@
-// An axis-aligned 2D box that takes part in the trigger pass. Main thread only.
+// A 2D shape that takes part in the trigger pass: an axis-aligned box, or a circle
+// (a round target counts where it is drawn, its corners do not). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,24 @@
 
 namespace mesarion::engine {
 
+enum class ColliderShape { Box, Circle };
+
+// A collider's shape where it stands in the world.
+struct WorldShape {
+  ColliderShape kind = ColliderShape::Box;
+  Rect bounds;  // the box, or the square around the circle
+  Vec2 centre;
+  float radius = 0;  // a circle's; 0 for a box
+
+  // Whether the two overlap, or lie less than `margin` world units apart (with 0
+  // they must truly overlap: edges that only meet do not).
+  bool overlaps(const WorldShape& other, float margin = 0) const;
+};
+
 class Collider : public Component {
  public:
+  ColliderShape shape = ColliderShape::Box;
+  // The box's width and height; a circle is size.x across.
   Vec2 size{100, 100};
   Vec2 offset{0, 0};
   bool isTrigger = true;
@@ -17,8 +34,14 @@ class Collider : public Component {
   // Identity for the trigger pass's memory of touching pairs; never reused in a process.
   std::uint64_t id() const { return id_; }
 
-  // The box in the world, through its object's placement and scale.
+  // The box in the world, through its object's placement and scale; for a circle,
+  // the square around it.
   Rect worldBounds() const;
+  // The shape in the world; a circle's radius follows the object's x scale.
+  WorldShape worldShape() const;
+  bool overlaps(const Collider& other, float margin = 0) const {
+    return worldShape().overlaps(other.worldShape(), margin);
+  }
 
   // Stamped by the trigger pass of its scene: the pass since which this collider has
   // been live without a break (its object active in the hierarchy and it enabled),

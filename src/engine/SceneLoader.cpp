@@ -355,6 +355,9 @@ void readButton(const json& b, ComponentRead& r) {
 
 void readCollider(const json& c, ComponentRead& r) {
   auto& collider = r.object.addComponent<Collider>();
+  const auto shape = value<std::string>(c, "shape", "box");
+  if (shape == "circle") collider.shape = ColliderShape::Circle;
+  else if (shape != "box") throw FieldError("shape is box or circle");
   collider.size = c.contains("size") ? readVec(c["size"], {}).xy() : r.object.size;
   if (c.contains("offset")) collider.offset = readVec(c["offset"], {}).xy();
   collider.isTrigger = value(c, "trigger", true);
@@ -390,7 +393,7 @@ const ComponentKind kComponents[] = {
     {"image", {"picture", "color", "fill", "fillAmount", "enabled"}, readImage},
     {"slider", {"min", "max", "value"}, readSlider},
     {"button", {"interactable", "onClick"}, readButton},
-    {"collider", {"size", "offset", "trigger", "enabled"}, readCollider},
+    {"collider", {"shape", "size", "offset", "trigger", "enabled"}, readCollider},
     {"audio", {}, readAudio},
     {"layout", {"columns", "cell", "spacing"}, readLayout},
     {"camera", {"viewHeight"}, readCamera},

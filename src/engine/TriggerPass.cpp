@@ -64,7 +64,7 @@ void TriggerPass::run(Scene& scene) {
       const bool continues = c->lastLivePass_ != 0 && c->lastLivePass_ + 1 == pass_;
       if (!continues) c->liveSince_ = pass_;
       c->lastLivePass_ = pass_;
-      live_.push_back({c, c->worldBounds()});
+      live_.push_back({c, c->worldShape()});
     }
   });
 
@@ -75,9 +75,11 @@ void TriggerPass::run(Scene& scene) {
       Collider* b = live_[j].collider;
       if (!a->isTrigger && !b->isTrigger) continue;
       if (&a->sceneObject() == &b->sceneObject()) continue;
-      if (!live_[i].bounds.overlaps(live_[j].bounds)) continue;
       if (a->id() > b->id()) std::swap(a, b);
-      now_.push_back({{a->id(), b->id()}, a, b});
+      const Key key{a->id(), b->id()};
+      const float margin = contains(touching_, key) ? kStayMargin : 0.0F;
+      if (!live_[i].shape.overlaps(live_[j].shape, margin)) continue;
+      now_.push_back({key, a, b});
     }
   }
   // Reports go out in key order, whatever the order of the tree.

@@ -1,5 +1,7 @@
 // Finds which active colliders overlap, and tells the scripts of both objects
 // when a pair starts touching, keeps touching (once per frame) and stops.
+// A pair that touches goes on touching until it lies kStayMargin apart, so a
+// tracker's jitter at an edge does not make it leave and enter again and again.
 // A collider switched off, hidden or gone counts as having left. Each run also
 // stamps every live collider with the pass since which it has been live, so a
 // target can tell a figure that moved onto it from one it appeared under.
@@ -34,6 +36,11 @@ Arrival arrivalOf(const Collider& self, const Collider& other);
 
 class TriggerPass {
  public:
+  // World units (pixels of the canvas) by which a touching pair may drift apart
+  // before it leaves: more than the few pixels a tracker's estimate of a still marker
+  // wanders (±3), far less than a figure's size, so sliding a figure off is seen.
+  static constexpr float kStayMargin = 8.0F;
+
   void run(Scene& scene);
   void clear() { touching_.clear(); }
 
@@ -48,7 +55,7 @@ class TriggerPass {
   };
   struct LiveCollider {
     Collider* collider;
-    Rect bounds;
+    WorldShape shape;
   };
   static bool contains(const std::vector<Contact>& sorted, const Key& key);
 

@@ -18,6 +18,10 @@ namespace {
 // Every script reaches the exercise controller the same way: through its instance.
 GameController* controller() { return GameController::instance; }
 
+// The buttons of a panel shown over the circle touch the round area around it;
+// they are the screen's controls, never an answer.
+bool isControl(const engine::Collider& other) { return other.sceneObject().getComponent<engine::Button>() != nullptr; }
+
 }  // namespace
 
 bool parseFigureNumber(const std::string& name, int& number) {
@@ -35,6 +39,7 @@ bool parseFigureNumber(const std::string& name, int& number) {
 }
 
 void DetectorRespuesta::onEnter(engine::Collider& other) {
+  if (isControl(other)) return;
   // Kept before the question and under a panel too: such a figure is judged later.
   if (!arrivals_.enter(*this, other)) {
     avisar(avisoActual());
@@ -52,12 +57,14 @@ void DetectorRespuesta::onEnter(engine::Collider& other) {
 }
 
 void DetectorRespuesta::onStay(engine::Collider& other) {
+  if (isControl(other)) return;
   if (!arrivals_.counts(other)) return;
   cambio = true;
   ultimoQueResta_ = other.id();
 }
 
 void DetectorRespuesta::onLeave(engine::Collider& other) {
+  if (isControl(other)) return;
   const std::uint64_t id = other.id();
   std::erase_if(numeros_, [id](const auto& n) { return n.first == id; });
   if (arrivals_.leave(other)) vaciar();

@@ -112,7 +112,14 @@ void VirtualTable::place(int figure, float x, float y) {
 }
 
 void VirtualTable::toggle() {
-  enabled_ = !enabled_;
+  steppedAside_ = false;
+  if (realTracker_) stepAsideDecided_ = true;
+  setEnabled(!enabled_);
+}
+
+void VirtualTable::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
   if (!enabled_) {
     dragging_.reset();
     tracker_.liftAll();
@@ -135,17 +142,40 @@ void VirtualTable::update(float dt) {
 }
 
 // Our own frames take a path of their own, so whatever comes on the table's port is
-// a tracker's.
+// a tracker's. Counted in frame time, as the rest of the game is.
 void VirtualTable::watchForTracker(float dt) {
-  sinceCheck_ += dt;
-  if (sinceCheck_ < 1.0F || !tablePackets_) return;
+  if (!tablePackets_) return;
   const std::uint64_t packets = tablePackets_();
-  const bool seen = static_cast<double>(packets - packetsAtCheck_) / static_cast<double>(sinceCheck_) >
-                    kTrackerPacketsPerSecond;
-  if (seen && !realTracker_) engine::log::info("Se recibe TUIO de una mesa real");
-  realTracker_ = seen;
-  packetsAtCheck_ = packets;
-  sinceCheck_ = 0;
+  if (packets != packetsSeen_) {
+    packetsSeen_ = packets;
+    sincePacket_ = 0;
+    if (!realTracker_) {
+      engine::log::info("Se recibe TUIO de una mesa real");
+      realTracker_ = true;
+      heardFor_ = 0;
+    }
+  } else if (realTracker_) {
+    sincePacket_ += dt;
+  }
+  if (realTracker_ && sincePacket_ >= kTrackerSilentSeconds) {
+    realTracker_ = false;
+    stepAsideDecided_ = false;
+    if (steppedAside_) {
+      engine::log::info("La mesa real ya no envía: vuelve la mesa virtual");
+      steppedAside_ = false;
+      setEnabled(true);
+    }
+    return;
+  }
+  if (!realTracker_ || stepAsideDecided_) return;
+  heardFor_ += dt;
+  // Never under a figure being dragged: it waits for the drop.
+  if (heardFor_ < kStepAsideSeconds || dragging_) return;
+  stepAsideDecided_ = true;
+  if (!enabled_) return;
+  engine::log::info("Hay una mesa real: la mesa virtual se aparta (F2 la trae)");
+  steppedAside_ = true;
+  setEnabled(false);
 }
 
 bool VirtualTable::handleEvent(const SDL_Event& event, engine::Renderer& renderer) {

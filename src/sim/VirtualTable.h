@@ -6,6 +6,7 @@
 // bottom-left, y up) so it can be driven without SDL. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "engine/Layer.h"
 #include "engine/Math.h"
 #include "osc/OSCSender.h"
+#include "tuio/TuioClient.h"
 #include "tuio/TuioTracker.h"
 
 namespace mesarion::sim {
@@ -27,8 +29,15 @@ class VirtualTable final : public engine::Layer {
   // How near the pointer must be to a figure on the table to pick it up.
   static constexpr float kGrabRadius = 48.0F;
   static constexpr float kTurnStepDegrees = 15.0F;
-  // Packets a second on the table's port that mean a real tracker is talking.
-  static constexpr double kTrackerPacketsPerSecond = 5.0;
+  // A real tracker heard this long (packets on the table's port, none of them ours)
+  // makes the tray and its figures step aside by themselves: long enough that the
+  // tray does not vanish under a hand at the first packet, short enough that a
+  // teacher who plugs in a table sees the game clear at once.
+  static constexpr float kStepAsideSeconds = 3.0F;
+  // A tracker silent this long has stopped, as the game's client counts it (some
+  // trackers send nothing while nothing moves): the tray comes back if it stepped aside.
+  static constexpr float kTrackerSilentSeconds =
+      std::chrono::duration<float>(tuio::TuioClient::kSilentSenderTimeout).count();
   // The source name the game's client tells this table's frames apart by.
   static constexpr const char* kSourceName = "mesa-virtual";
 
@@ -50,10 +59,14 @@ class VirtualTable final : public engine::Layer {
 
   // Puts figure N (1..9) down at table position (x, y), as a drop there would.
   void place(int figure, float x, float y);
-  // Shows or hides the tray; hiding lifts every virtual marker.
+  // Shows or hides the tray (F2); hiding lifts every virtual marker. The choice is
+  // the user's from then on: the tray does not step aside again for the tracker
+  // that is talking now.
   void toggle();
   bool enabled() const { return enabled_; }
   bool realTrackerSeen() const { return realTracker_; }
+  // The tray stepped aside by itself for a real tracker, and comes back when it stops.
+  bool steppedAside() const { return steppedAside_; }
   const tuio::TuioTracker& tracker() const { return tracker_; }
 
   // Where figure N (1..9) rests in the tray.
@@ -72,6 +85,7 @@ class VirtualTable final : public engine::Layer {
   // A frame while a figure is down, and one more after the last is lifted, so the
   // game sees it go; nothing at all while the table is empty.
   void send();
+  void setEnabled(bool enabled);
   void watchForTracker(float dt);
 
   tuio::TuioTracker tracker_{kSourceName};
@@ -82,9 +96,14 @@ class VirtualTable final : public engine::Layer {
   bool sentFigures_ = false;
   std::optional<int> dragging_;
   engine::Vec2 pointer_;
-  std::uint64_t packetsAtCheck_ = 0;
-  float sinceCheck_ = 0;
+  std::uint64_t packetsSeen_ = 0;
+  float sincePacket_ = 0;
+  float heardFor_ = 0;
   bool realTracker_ = false;
+  // Whether the tray has had its chance to step aside for the tracker talking now,
+  // and whether it did.
+  bool stepAsideDecided_ = false;
+  bool steppedAside_ = false;
 };
 
 }  // namespace mesarion::sim

@@ -50,9 +50,11 @@ void FiducialController::prepare() {
   m_Direction = {};
   m_Angle = m_AngleDegrees = m_Speed = m_Acceleration = m_RotationSpeed = m_RotationAcceleration = 0;
   m_IsVisible = true;
-  m_WasFound = false;
   m_FirstUpdate = true;
   m_Carried = false;
+  m_Present = false;
+  m_Holding = false;
+  m_MissingFor = 0;
 }
 
 void FiducialController::start() {
@@ -61,7 +63,7 @@ void FiducialController::start() {
   if (!doubleScreen) doubleScreenXOverlay = 0;
 }
 
-void FiducialController::update(float) {
+void FiducialController::update(float dt) {
   if (m_TuioManager == nullptr) return;
   const float o = doubleScreenXOverlay;
   const bool connected = m_TuioManager->IsConnected();
@@ -86,19 +88,50 @@ void FiducialController::update(float) {
       m_RotationAcceleration = m.getRotationAccel();
       m_Direction = {m.getXSpeed(), m.getYSpeed()};
     });
-    // Logged as the marker arrives; a line per frame would flood the log in seconds.
-    if (found && !m_WasFound) engine::log::debug("Figura " + std::to_string(MarkerID) + " en la mesa");
   }
-  m_WasFound = found;
-  markCarried(found);
-  if (found) {
+  bool present = found;
+  if (MarkerID != -1) {
+    if (!found) {
+      present = holdVanished(dt);
+    } else if (m_Holding) {
+      m_Holding = false;
+      // Back somewhere else: it was lifted and put down again, which the targets
+      // under both places must hear of; it comes down in the next frame.
+      present = cameBackNear(m_ScreenPosition);
+    }
+    // Logged as the marker arrives; a line per frame would flood the log in seconds.
+    if (present && !m_Present) engine::log::debug("Figura " + std::to_string(MarkerID) + " en la mesa");
+  }
+  m_Present = present;
+  markCarried(present);
+  if (present) {
     m_IsVisible = true;
     showObject();
-    placeObject();
+    if (found) placeObject();
   } else {
     if (AutoHideGO) hideObject();
     m_IsVisible = false;
   }
+}
+
+bool FiducialController::holdVanished(float dt) {
+  if (!m_Present) return false;
+  if (!m_Holding) {
+    m_Holding = true;
+    m_MissingFor = 0;
+    m_HeldAt = m_ScreenPosition;
+  }
+  m_MissingFor += dt > 0 ? dt : 0;
+  if (m_MissingFor < kOcclusionHoldSeconds) return true;
+  m_Holding = false;
+  return false;
+}
+
+bool FiducialController::cameBackNear(engine::Vec2 now) const {
+  const engine::Vec2 screen = engine().screenSize();
+  const float dx = (now.x - m_HeldAt.x) * screen.x;
+  const float dy = (now.y - m_HeldAt.y) * screen.y;
+  return dx * dx + dy * dy <= kReturnDistance * kReturnDistance;
 }
 
 void FiducialController::markCarried(bool found) {

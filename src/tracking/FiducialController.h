@@ -3,7 +3,9 @@
 // oldest cursor) and maps the normalised position onto the screen and into the
 // scene. A figure whose marker is already on the table at the controller's first
 // update came from the screen before: its collider is marked carried until the
-// marker goes, so targets under it wait for it to be lifted. Main thread only.
+// marker goes, so targets under it wait for it to be lifted. A marker that
+// vanishes for a moment (a hand passing over the figure) is held where it was, so
+// the ring under it keeps its progress. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +56,23 @@ class FiducialController : public engine::Script {
   float Acceleration() const { return m_Acceleration; }
   float RotationSpeed() const { return m_RotationSpeed; }
   float RotationAcceleration() const { return m_RotationAcceleration; }
+  // Whether the figure is on the table: its marker found, or held a moment after it vanished.
   bool IsVisible() const { return m_IsVisible; }
   // Whether the figure has stood on the table since before this scene began.
   bool IsCarried() const { return m_Carried; }
+
+  // A hand passing over a figure hides its marker from the tracker's camera for a
+  // moment, mostly well under a quarter of a second: for this long the vanished
+  // figure stays where it was, its trigger on, and a marker of the same id seen
+  // again near there goes on as the same figure (whatever its session), so the ring
+  // under it neither empties nor starts over (it goes on filling: the figure still
+  // rests). Longer, and the figure was lifted; short enough that a figure lifted on
+  // purpose is gone before a child looks. Markers only: a touch cursor is a finger.
+  static constexpr float kOcclusionHoldSeconds = 0.3F;
+  // How near to where it vanished, in pixels of the screen, a held marker must come
+  // back to be the same figure: a tracker's jitter and a nudge by the passing hand,
+  // well under a figure's size.
+  static constexpr float kReturnDistance = 40.0F;
 
   // The rotation for an angle about one of the six axes; identity for any other value.
   static engine::Quat rotationAbout(RotationAxis axis, float degrees);
@@ -66,6 +82,11 @@ class FiducialController : public engine::Script {
   void showObject();
   void hideObject();
   void markCarried(bool found);
+  // Whether a marker not found in this frame still stands for its figure: it was
+  // there a moment ago and may be under a hand.
+  bool holdVanished(float dt);
+  // Whether a marker found at `now` after a hold came back near where it vanished.
+  bool cameBackNear(engine::Vec2 now) const;
 
   bool m_ControlsGUIElement = false;
   CorvelleLibrary::TuioManager* m_TuioManager = nullptr;
@@ -80,10 +101,15 @@ class FiducialController : public engine::Script {
   float m_RotationSpeed = 0;
   float m_RotationAcceleration = 0;
   bool m_IsVisible = false;
-  // Whether the marker was found in the frame before, so "Entro" is logged when it arrives.
-  bool m_WasFound = false;
   bool m_FirstUpdate = true;
   bool m_Carried = false;
+  // The figure counts as on the table: its marker found, or held since it vanished
+  // (also what tells "Entro" to be logged when it arrives).
+  bool m_Present = false;
+  // A vanished marker held: for how long it has been missing, and where it was.
+  bool m_Holding = false;
+  float m_MissingFor = 0;
+  engine::Vec2 m_HeldAt;
 };
 
 }  // namespace mesarion::tracking

@@ -590,9 +590,10 @@ void TuioClient::nameSender(const OSCMessage& message, std::span<const Value> ar
 
 void TuioClient::dropSilentSenders(Clock::time_point now) {
   const std::lock_guard lock(messageSync);
+  const auto timeout = getSilentSenderTimeout();
   for (std::size_t i = 0; i < senders_.size();) {
     Sender& sender = *senders_[i];
-    if (now - sender.lastHeard < kSilentSenderTimeout) {
+    if (now - sender.lastHeard < timeout) {
       ++i;
       continue;
     }

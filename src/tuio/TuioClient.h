@@ -51,9 +51,17 @@ class TuioClient {
   static constexpr std::int64_t kLateFrameWindow = 100;
   // Unnumbered frames (fseq 0 or below) get a new time stamp after this long.
   static constexpr std::int64_t kFrameTimeRenewMilliseconds = 100;
-  // A sender that says nothing for this long has stopped: its entities leave, and
+  // The longest a figure must rest for a ring to fill: the slowest target of the
+  // scenes, the answer circle (0.8 % a frame and 1 % a second, 2.04 s), at the
+  // slowest pace the game can be set to (0.25, targets::kMinPace): 8.2 s.
+  static constexpr std::chrono::milliseconds kSlowestRing{8200};
+  // Some trackers send nothing at all while nothing moves, so silence alone does not
+  // mean a figure went: a still figure stays while its sender is silent. A sender that
+  // says nothing for longer than the slowest ring, and a margin for a ring that began
+  // a little late, has stopped (crashed, or unplugged): its entities leave, and
   // whatever it sends next starts afresh.
-  static constexpr std::chrono::milliseconds kSilentSenderTimeout{2000};
+  static constexpr std::chrono::milliseconds kSilentSenderMargin{1800};
+  static constexpr std::chrono::milliseconds kSilentSenderTimeout = kSlowestRing + kSilentSenderMargin;
   // How often the receive thread looks for silent senders while nothing arrives.
   static constexpr std::chrono::milliseconds kSilenceCheckInterval{250};
   // Entities of one profile that one sender may have at once; more are dropped and
@@ -116,6 +124,13 @@ class TuioClient {
   // How the table's camera sees the table, undone for every entity that comes on the
   // table's port (never for the in-process senders, which draw on the window itself).
   void setOrientation(const TableOrientation& orientation) { orientation_ = orientation; }
+  // How long a sender may say nothing before it counts as stopped; kSilentSenderTimeout
+  // unless set (shorter only for trackers known to send every frame, and for tests).
+  // Safe at any time.
+  void setSilentSenderTimeout(std::chrono::milliseconds timeout) { silentSenderTimeout_.store(timeout.count()); }
+  std::chrono::milliseconds getSilentSenderTimeout() const {
+    return std::chrono::milliseconds(silentSenderTimeout_.load());
+  }
   const TableOrientation& getOrientation() const { return orientation_; }
 
   void addTuioListener(TuioListener* listener);
@@ -139,7 +154,7 @@ class TuioClient {
   // Handles one TUIO message of the sender that has no address; throws on a malformed
   // one. For use while no receive thread runs.
   void processMessage(const osc::OSCMessage& message);
-  // Removes the entities of every sender silent for kSilentSenderTimeout at `now` and
+  // Removes the entities of every sender silent for the silent-sender timeout at `now` and
   // forgets that sender. The receive thread calls it between packets.
   void dropSilentSenders(Clock::time_point now);
 
@@ -258,6 +273,7 @@ class TuioClient {
   std::atomic<bool> listening_{false};
   std::atomic<std::int32_t> port;
   std::atomic<std::int32_t> localPort_{0};
+  std::atomic<std::chrono::milliseconds::rep> silentSenderTimeout_{kSilentSenderTimeout.count()};
   std::string listenAddress_;
   // Set before connect; read by the receive thread, which connect starts after it.
   TableOrientation orientation_;

@@ -92,7 +92,7 @@ class Describer {
       const std::string path = currentPath(c);
       if (auto found = bindings_.find(b); found != bindings_.end()) bindingsInOrder_.emplace_back(path, found->second);
     } else if (const auto* col = dynamic_cast<const engine::Collider*>(&c)) {
-      out << "collider size=" << vec(col->size) << " offset=" << vec(col->offset) << " trigger=" << col->isTrigger;
+      out << "collider " << (col->shape == engine::ColliderShape::Circle ? "circle " : "") << "size=" << vec(col->size) << " offset=" << vec(col->offset) << " trigger=" << col->isTrigger;
     } else if (dynamic_cast<const engine::AudioSource*>(&c) != nullptr) {
       out << "audio";
     } else if (const auto* g = dynamic_cast<const engine::GridLayout*>(&c)) {

@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"MissingPicture", R"({ "objects": [ { "image": { "picture": "nube" } } ] })",
                  "/objects/0/image: no picture named 'nube'"},
         BadScene{"UnknownKey", R"({ "objects": [ { "nmae": "typo" } ] })", "/objects/0/nmae: unknown key"},
+        BadScene{"UnknownColliderShape", R"({ "objects": [ { "collider": { "shape": "estrella" } } ] })",
+                 "/objects/0/collider: shape is box or circle"},
         BadScene{"BadColour", R"({ "objects": [ { "text": { "color": [300, 0, 0] } } ] })", "/objects/0/text"},
         // Whole numbers too big for their field are refused, not wrapped into range
         // (2^32 + 32 would be a font size of 32, 2^64 - 1 an entero of -1).

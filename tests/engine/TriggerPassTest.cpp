@@ -179,6 +179,80 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrivalCase{"BothThereAtTheFirstPassTheFigureCarried", true, true, true, true, {A::Inherited}}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// Two shapes and where the second stands from the first's centre; whether they overlap.
+struct ShapeCase {
+  const char* name;
+  const char* a;  // collider descriptions
+  const char* b;
+  float dx, dy;
+  bool overlap;
+};
+
+class Shapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(Shapes, OverlapWhereTheyAreDrawn) {
+  const ShapeCase& c = GetParam();
+  EngineFixture f({std::string(R"({ "objects": [ { "name": "A", "position": [500, 500], "collider": )") + c.a +
+                   R"( }, { "name": "B", "position": [)" + std::to_string(500 + c.dx) + ", " +
+                   std::to_string(500 + c.dy) + R"(], "collider": )" + c.b + " } ] }"});
+  f.engine->loadSceneNow(0);
+  const auto* a = f.scene().find("A")->getComponent<engine::Collider>();
+  const auto* b = f.scene().find("B")->getComponent<engine::Collider>();
+  EXPECT_EQ(a->overlaps(*b), c.overlap);
+  EXPECT_EQ(b->overlaps(*a), c.overlap);
+}
+
+constexpr const char* kCircle = R"({ "shape": "circle", "size": [320, 320] })";
+constexpr const char* kFigure = R"({ "size": [60, 60] })";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shapes,
+    ::testing::Values(
+        // A figure's box on the drawn rim, beyond the square a 220 px box would be.
+        ShapeCase{"BoxOnTheRim", kCircle, kFigure, 150, 0, true},
+        ShapeCase{"BoxEdgeJustInside", kCircle, kFigure, 189, 0, true},
+        ShapeCase{"BoxEdgeOnTheCircle", kCircle, kFigure, 190, 0, false},
+        // Past the circle's edge by a corner: inside the square around it, outside the circle.
+        ShapeCase{"BoxByTheSquaresCorner", kCircle, kFigure, 150, 150, false},
+        ShapeCase{"BoxCornerJustInside", kCircle, kFigure, 30 + 112, 30 + 112, true},
+        ShapeCase{"BoxBiggerThanTheCircleAroundIt", R"({ "shape": "circle", "size": [20, 20] })",
+                  R"({ "size": [400, 400] })", 0, 0, true},
+        ShapeCase{"TwoCirclesApart", kCircle, kCircle, 320, 0, false},
+        ShapeCase{"TwoCirclesOverlapping", kCircle, kCircle, 200, 200, true},
+        ShapeCase{"TwoBoxes", kFigure, kFigure, 59, 59, true}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// A round zone and a figure at its edge, trembling by a few pixels as a tracker's
+// estimate of a still marker does.
+TEST(TriggerPassMargin, ATouchingPairLeavesOnlyOnceItHasDriftedClearOfTheMargin) {
+  EngineFixture f({R"({ "objects": [
+    { "name": "Zona", "position": [500, 500], "collider": { "shape": "circle", "size": [200, 200] },
+      "scripts": [ { "type": "Probe" } ] },
+    { "name": "F1", "position": [900, 500], "collider": { "size": [20, 20] } } ] })"});
+  f.engine->loadSceneNow(0);
+  journal().clear();
+  auto& figure = *f.scene().find("F1");
+  const auto at = [&](float x) {
+    figure.localPosition = {x, 500, 0};
+    f.frames(1);
+  };
+  at(611);  // the box's edge 1 px outside: nothing yet
+  EXPECT_THAT(journal(), IsEmpty());
+  for (const float x : {609.0F, 613.0F, 607.0F, 613.0F, 609.0F}) at(x);
+  EXPECT_THAT(journal(), ElementsAre("Zona.enter:F1", "Zona.stay:F1", "Zona.stay:F1", "Zona.stay:F1", "Zona.stay:F1"));
+  journal().clear();
+  at(610 + engine::TriggerPass::kStayMargin - 1);
+  EXPECT_THAT(journal(), ElementsAre("Zona.stay:F1"));
+  journal().clear();
+  at(610 + engine::TriggerPass::kStayMargin);
+  EXPECT_THAT(journal(), ElementsAre("Zona.exit:F1"));
+  journal().clear();
+  // Once apart, it must come truly inside again.
+  at(610 + engine::TriggerPass::kStayMargin - 1);
+  at(611);
+  EXPECT_THAT(journal(), IsEmpty());
+}
+
 TEST_F(TriggerPassTest, ALiveSpanRestartsAfterAPassSwitchedOffOrHidden) {
   auto* box = object("F1").getComponent<engine::Collider>();
   f.frames(2);

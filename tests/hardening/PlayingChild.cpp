@@ -36,6 +36,7 @@
 #include "game/GameController.h"
 #include "osc/OSCMessage.h"
 #include "speech/RecordingSpeaker.h"
+#include "tracking/FiducialController.h"
 #include "tracking/TuioManager.h"
 
 namespace {
@@ -196,9 +197,12 @@ class Player {
     }
   }
 
+  // Off the table for longer than a marker hidden by a hand is held.
   void lift() {
-    send({}, 0);
-    tick();
+    for (float gone = 0; gone <= tracking::FiducialController::kOcclusionHoldSeconds; gone += kDt) {
+      send({}, 0);
+      tick();
+    }
   }
 
   void reportEvaluation(int level, bool won) {

@@ -241,7 +241,10 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
     const engine::SceneObject* copyA = templateCopy(a);
     const engine::SceneObject* copyB = templateCopy(b);
     const bool twoTemplates = copyA != nullptr && copyB != nullptr && copyA != copyB;
-    return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a)) || medalAndPlace(a, b) || medalAndPlace(b, a) ||
+    // Nor does the circle take answers while the pause panel lies over it.
+    const auto pausePanel = [](const engine::SceneObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelPausa"; };
+    return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a)) || (pausePanel(a) && answers(b)) ||
+           (pausePanel(b) && answers(a)) || medalAndPlace(a, b) || medalAndPlace(b, a) ||
            twoTemplates;
   };
   for (const auto* a : targets) {

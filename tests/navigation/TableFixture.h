@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,7 +25,9 @@
 #include "speech/RecordingSpeaker.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
+#include "tracking/FiducialController.h"
 #include "tracking/TuioManager.h"
+#include "tuio/TuioClient.h"
 #include "NavigationFixture.h"
 
 namespace mesarion::testing {
@@ -48,6 +52,9 @@ class TableFixture : public ::testing::Test {
   // Instruction, question and the pause before the figures appear, with room to spare.
   static constexpr int kQuestionFrames = 10 * kFramesPerSecond;
   static constexpr float kSpeechSeconds = 1.0F;
+  // Frames of a figure's marker gone before the game takes it as lifted.
+  static constexpr int kLiftFrames =
+      static_cast<int>(tracking::FiducialController::kOcclusionHoldSeconds * kFramesPerSecond) + 1;
 
   TableFixture() {
     CorvelleLibrary::TuioManager::Instance().TuioPort(0);
@@ -97,21 +104,65 @@ class TableFixture : public ::testing::Test {
   void turnFigure(int figure, float radians) {
     if (auto it = onTable_.find(figure); it != onTable_.end()) it->second.angle = radians;
   }
-  void liftFigure(int figure) { onTable_.erase(figure); }
-  void liftFigures() { onTable_.clear(); }
+  // A figure lifted off the table, and the frames in which the game still holds it
+  // in case its marker was only hidden for a moment: once they have run, the game
+  // has seen it go.
+  void liftFigure(int figure) {
+    onTable_.erase(figure);
+    frames(kLiftFrames);
+  }
+  void liftFigures() {
+    onTable_.clear();
+    frames(kLiftFrames);
+  }
 
-  // One tracker frame (alive, a set per figure, fseq), then one game frame.
+  // The figure stays on the table, but the tracker cannot see it (a hand over it):
+  // its marker is missing from the frames until it is uncovered, then seen again
+  // where it was, in its session or, as some trackers give it, a new one.
+  void coverFigure(int figure) {
+    if (auto it = onTable_.find(figure); it != onTable_.end()) it->second.covered = true;
+  }
+  void uncoverFigure(int figure, bool newSession = false) {
+    auto it = onTable_.find(figure);
+    if (it == onTable_.end()) return;
+    it->second.covered = false;
+    if (newSession) it->second.session = nextSession_++;
+  }
+
+  // How the tracker sends: a frame every game frame, or only when what it sees has
+  // changed, as some trackers do. Those frames come as packets from an address of
+  // their own, stamped with the fixture's clock (one frame's time a frame, an hour
+  // ahead of the real one so the client's own look for silence never meets them),
+  // and the client looks for silent senders on that clock every frame.
+  enum class Sending { EveryFrame, OnlyOnChange };
+  Sending sending = Sending::EveryFrame;
+  static constexpr osc::Endpoint kQuietTracker{0x7F000001, 3334};
+  tuio::TuioClient::Clock::time_point now() const { return clock_; }
+
+  // One tracker frame (alive, a set per figure, fseq), unless it sends only on
+  // change and nothing has; then one game frame.
   void frame() {
     namespace t = tuio::testing;
     auto* client = CorvelleLibrary::TuioManager::Instance().Client();
-    std::vector<std::int32_t> alive;
-    for (const auto& [figure, at] : onTable_) alive.push_back(at.session);
-    client->processMessage(*t::alive(t::kObj, alive));
+    std::vector<t::ObjectSet> seen;
     for (const auto& [figure, at] : onTable_) {
-      client->processMessage(*t::set(t::ObjectSet{at.session, figure, at.x, at.y, at.angle}));
+      if (!at.covered) seen.push_back({at.session, figure, at.x, at.y, at.angle});
     }
-    client->processMessage(*t::fseq(t::kObj, fseq_++));
+    if (sending == Sending::EveryFrame) {
+      std::vector<std::int32_t> alive;
+      for (const auto& s : seen) alive.push_back(s.session);
+      client->processMessage(*t::alive(t::kObj, alive));
+      for (const auto& s : seen) client->processMessage(*t::set(s));
+      client->processMessage(*t::fseq(t::kObj, fseq_++));
+    } else {
+      if (!sameAsSent(seen)) {
+        client->handlePacket(*t::objectFrame(seen, fseq_++), kQuietTracker, clock_);
+        lastSent_ = seen;
+      }
+      client->dropSilentSenders(clock_);
+    }
     engine->tick(kFrame);
+    clock_ += kFrameTime;
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -175,7 +226,22 @@ class TableFixture : public ::testing::Test {
     float x = 0;
     float y = 0;
     float angle = 0;
+    bool covered = false;
   };
+  bool sameAsSent(const std::vector<tuio::testing::ObjectSet>& seen) const {
+    if (!lastSent_ || lastSent_->size() != seen.size()) return false;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      const auto& a = seen[i];
+      const auto& b = (*lastSent_)[i];
+      if (a.session != b.session || a.symbol != b.symbol || a.x != b.x || a.y != b.y || a.angle != b.angle) {
+        return false;
+      }
+    }
+    return true;
+  }
+  static constexpr std::chrono::microseconds kFrameTime{16667};
+  tuio::TuioClient::Clock::time_point clock_ = tuio::TuioClient::Clock::now() + std::chrono::hours(1);
+  std::optional<std::vector<tuio::testing::ObjectSet>> lastSent_;
   std::map<int, OnTable> onTable_;
   std::int32_t nextSession_ = 1;
   std::int32_t fseq_ = 1;

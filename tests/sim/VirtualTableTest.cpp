@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "osc/OSCSender.h"
 #include "sim/VirtualTable.h"
+#include "tuio/TuioTracker.h"
 #include "tuio/TuioClient.h"
 
 namespace mesarion::sim {
@@ -105,6 +107,77 @@ TEST_F(VirtualTableTest, SendsOnlyWhileAFigureIsDown) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(client.getStatistics().packetsReceived, afterLift);
   EXPECT_EQ(client.getStatistics().tablePackets, 0U) << "the virtual table used the table's port";
+}
+
+// A real table plugged in: its tracker's packets come on the table's port, over UDP.
+class BesideARealTable : public VirtualTableTest {
+ protected:
+  // One frame of the real tracker (an empty table), and the wait for it to arrive.
+  void realTrackerSpeaks() {
+    const std::uint64_t before = client.getStatistics().tablePackets;
+    tuio::TuioTracker real("mesa-real");
+    osc::OSCSender("127.0.0.1", client.getPort()).Send(real.nextFrame());
+    for (int i = 0; i < 500 && client.getStatistics().tablePackets == before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(client.getStatistics().tablePackets, before);
+  }
+  void run(float seconds) {
+    for (float t = 0; t < seconds; t += 1.0F / 60.0F) table->update(1.0F / 60.0F);
+  }
+};
+
+TEST_F(BesideARealTable, TheTrayStepsAsideAFewSecondsAfterTheTrackerSpeaksAndComesBackWhenItStops) {
+  table->place(3, 0.5F, 0.5F);
+  ASSERT_TRUE(sendUntil([&] { return client.getTuioObjects().size() == 1; }));
+  realTrackerSpeaks();
+  run(VirtualTable::kStepAsideSeconds - 0.5F);
+  EXPECT_TRUE(table->realTrackerSeen());
+  EXPECT_TRUE(table->enabled()) << "the tray went at the first packet";
+  run(1.0F);
+  EXPECT_FALSE(table->enabled());
+  EXPECT_TRUE(table->steppedAside());
+  EXPECT_FALSE(table->tracker().isDown(3)) << "a virtual figure stayed on the table without a tray";
+  // The lift went out as the tray stepped aside.
+  for (int i = 0; i < 500 && !client.getTuioObjects().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(client.getTuioObjects().empty());
+
+  // A tracker that speaks only on change says nothing for a while: the tray stays away.
+  run(VirtualTable::kTrackerSilentSeconds - VirtualTable::kStepAsideSeconds - 1.0F);
+  EXPECT_FALSE(table->enabled());
+  run(1.0F);
+  EXPECT_TRUE(table->enabled()) << "the tracker stopped, and the tray did not come back";
+  EXPECT_FALSE(table->realTrackerSeen());
+}
+
+TEST_F(BesideARealTable, F2BringsTheTrayBackAndItStaysWhileTheTrackerTalks) {
+  realTrackerSpeaks();
+  run(VirtualTable::kStepAsideSeconds + 0.5F);
+  ASSERT_FALSE(table->enabled());
+  table->toggle();
+  EXPECT_TRUE(table->enabled());
+  for (int i = 0; i < 3; ++i) {
+    realTrackerSpeaks();
+    run(VirtualTable::kStepAsideSeconds);
+  }
+  EXPECT_TRUE(table->enabled()) << "the tray stepped aside again against the user's choice";
+  // Stopped and plugged in again: a new tracker, and the tray steps aside for it.
+  run(VirtualTable::kTrackerSilentSeconds + 0.5F);
+  EXPECT_TRUE(table->enabled());
+  realTrackerSpeaks();
+  run(VirtualTable::kStepAsideSeconds + 0.5F);
+  EXPECT_FALSE(table->enabled());
+}
+
+// A tray hidden by F2 before the tracker came is not brought back when it stops.
+TEST_F(BesideARealTable, ATrayTheUserHidStaysHidden) {
+  table->toggle();
+  realTrackerSpeaks();
+  run(VirtualTable::kStepAsideSeconds + 0.5F);
+  run(VirtualTable::kTrackerSilentSeconds + 0.5F);
+  EXPECT_FALSE(table->enabled());
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ class FiducialControllerTest : public ::testing::Test {
   void lift(std::int32_t frame) {
     TuioManager::Instance().Client()->handlePacket(*t::objectFrame({}, frame));
   }
+  // The frames (of the fixture's 0.02 s) after which a vanished marker counts as lifted.
+  void framesPastTheHold() { f->frames(static_cast<int>(FiducialController::kOcclusionHoldSeconds / 0.02F) + 1); }
 
   std::unique_ptr<EngineFixture> f;
   engine::SceneObject* figure = nullptr;
@@ -121,6 +123,8 @@ TEST_F(FiducialControllerTest, AutoHideSwitchesTheFigureOffWhileItsMarkerIsAway)
   EXPECT_TRUE(box->enabled());
   lift(2);
   f->frames(1);
+  EXPECT_TRUE(box->enabled()) << "held a moment, in case a hand only hid the marker";
+  framesPastTheHold();
   EXPECT_FALSE(image->enabled());
   EXPECT_FALSE(box->enabled());
   EXPECT_FALSE(controller->IsVisible());
@@ -135,7 +139,7 @@ TEST_F(FiducialControllerTest, WithoutAutoHideALostFigureStaysWhereItWas) {
   marker(0.25F, 0.5F, 0, 1);
   f->frames(1);
   lift(2);
-  f->frames(1);
+  framesPastTheHold();
   EXPECT_FALSE(controller->IsVisible());
   EXPECT_TRUE(figure->getComponent<engine::Collider>()->enabled());
   EXPECT_NEAR(figure->worldPosition().x, 320, 0.01);
@@ -167,7 +171,7 @@ TEST_P(CarriedFigure, IsCarriedOnlyFromBeforeTheSceneAndNeverOnceLifted) {
   EXPECT_EQ(box->carried(), c.carriedWhileItStays);
 
   lift(frame++);
-  f->frames(1);
+  framesPastTheHold();
   EXPECT_FALSE(box->carried());
   marker(0.5F, 0.5F, 0, frame++);
   f->frames(1);
@@ -180,6 +184,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, CarriedFigure,
                          ::testing::Values(CarriedCase{"OnTheTableAsTheSceneBegins", true, true},
                                            CarriedCase{"PutDownAfterTheSceneBegan", false, false}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A hand passes over the figure: its marker is missing for a while, then comes back.
+struct HoldCase {
+  const char* name;
+  int missingFrames;  // of 0.02 s
+  std::int32_t session;
+  float x;
+  bool heldThroughout;
+};
+
+class HiddenMarkerHold : public FiducialControllerTest, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HiddenMarkerHold, KeepsTheFigureInPlaceOnlyForAMomentAndNearby) {
+  const HoldCase& c = GetParam();
+  load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "AutoHideGO": true })");
+  auto* box = figure->getComponent<engine::Collider>();
+  marker(0.5F, 0.5F, 0, 1);
+  f->frames(1);
+  ASSERT_TRUE(box->enabled());
+  lift(2);
+  bool alwaysOn = true;
+  for (int i = 0; i < c.missingFrames; ++i) {
+    f->frames(1);
+    alwaysOn = alwaysOn && box->enabled();
+    EXPECT_NEAR(figure->worldPosition().x, 640, 0.01) << "a held figure moved";
+  }
+  auto* client = TuioManager::Instance().Client();
+  client->handlePacket(*t::objectFrame({{c.session, 4, c.x, 0.5F}}, 3));
+  for (int i = 0; i < 2; ++i) {
+    f->frames(1);
+    alwaysOn = alwaysOn && box->enabled();
+  }
+  EXPECT_EQ(alwaysOn, c.heldThroughout);
+  EXPECT_TRUE(box->enabled());
+  EXPECT_NEAR(figure->worldPosition().x, c.x * 1280, 0.01);
+  EXPECT_TRUE(controller->IsVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HiddenMarkerHold,
+    ::testing::Values(HoldCase{"BackInItsSession", 10, 1, 0.5F, true},
+                      // A tracker gives a marker seen again a new session; nudged by the hand.
+                      HoldCase{"BackInANewSessionNudged", 10, 2, 0.52F, true},
+                      HoldCase{"BackFarAwayIsPutDownAgain", 5, 1, 0.75F, false},
+                      HoldCase{"BackTooLateIsPutDownAgain", 20, 1, 0.5F, false}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// Touch cursors are fingers, not figures a hand can hide: a lifted one goes at once.
+TEST_F(FiducialControllerTest, ACursorIsNotHeld) {
+  load(R"({ "MarkerID": -1, "IsPositionMapped": true, "doubleScreen": false, "AutoHideGO": true })");
+  auto* client = TuioManager::Instance().Client();
+  client->handlePacket(*t::cursorFrame({{5, 0.25F, 0.5F}}, 1));
+  f->frames(1);
+  client->handlePacket(*t::cursorFrame({}, 2));
+  f->frames(1);
+  EXPECT_FALSE(figure->getComponent<engine::Collider>()->enabled());
+}
 
 TEST_F(FiducialControllerTest, ATextFigureIsPlacedInNormalisedCoordinates) {
   load(R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", R"(, "text": { "text": "4" })");

@@ -241,6 +241,8 @@ TEST(TuioConnectionFailure, SilentTrackerLeavesTheTable) {
   TuioClient client(0);
   RecordingListener listener;
   client.addTuioListener(&listener);
+  // The receive thread's own look for silence, without waiting out the game's long one.
+  client.setSilentSenderTimeout(std::chrono::milliseconds(300));
   client.connect();
   LibloTracker(client.getPort()).sendObjects({{1, 1, 0.5F, 0.5F}}, 1);
   ASSERT_TRUE(listener.waitForRefreshes(1, kHangTimeout));

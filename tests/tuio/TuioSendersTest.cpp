@@ -179,12 +179,19 @@ std::vector<Step> symbolChange() {
 }
 
 std::vector<Step> silentSender() {
+  // Quiet for as long as the slowest ring, its figure stays; quiet past the timeout, it
+  // has stopped while the virtual table talks on.
+  const auto timeout = TuioClient::kSilentSenderTimeout;
   return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.5F, 0.5F}}, 500), 0ms),
           send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 1), 0ms),
-          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 2), 1900ms), silenceCheck(1900ms),
-          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 3), 2100ms), silenceCheck(2100ms),
-          // Back after a restart, numbering from 1: the frame is taken whatever its number.
-          send(kTable, namedFrame("reacTIVision", {{1, 6, 0.5F, 0.5F}}, 1), 2500ms)};
+          silenceCheck(TuioClient::kSlowestRing),
+          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 2), timeout - 100ms),
+          silenceCheck(timeout - 100ms),
+          send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 3), timeout + 100ms),
+          silenceCheck(timeout + 100ms),
+          // Back after a restart with a lower frame number, which would be late for the
+          // sender it was: taken afresh.
+          send(kTable, namedFrame("reacTIVision", {{1, 6, 0.5F, 0.5F}}, 450), timeout + 500ms)};
 }
 
 std::vector<Step> nestedBundle() {
