@@ -1,6 +1,7 @@
 #include "data/Profiles.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "data/Csv.h"
 #include "engine/Settings.h"
@@ -61,6 +62,17 @@ std::vector<std::string> listProfiles(const fs::path& root) {
   });
   names.insert(names.end(), others.begin(), others.end());
   return names;
+}
+
+std::size_t defaultPicture(std::string_view name, std::size_t count) {
+  if (count == 0) return 0;
+  // FNV-1a: the same number for the same name on every machine and build.
+  std::uint32_t hash = 2166136261U;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619U;
+  }
+  return hash % count;
 }
 
 }  // namespace mesarion::data

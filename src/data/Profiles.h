@@ -40,4 +40,9 @@ std::filesystem::path profileFolder(const std::filesystem::path& root, std::stri
 // name, as a child reads them (letters' case aside).
 std::vector<std::string> listProfiles(const std::filesystem::path& root);
 
+// Which of `count` pictures a child with no avatar of their own yet is shown as:
+// taken from the name alone, so it stays the same as classmates join or leave and
+// is the same on every screen. 0 when there are no pictures.
+std::size_t defaultPicture(std::string_view name, std::size_t count);
+
 }  // namespace mesarion::data

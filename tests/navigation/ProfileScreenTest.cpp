@@ -1,65 +1,311 @@
-// The profile screen on the real scene, used with a figure alone.
+// The profile screen and the menu's "who is playing" control on the real scenes,
+// used with figures alone (TUIO frames), as a class of children uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
+#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "navigation/ProfileSwitch.h"
 #include "navigation/SeleccionPerfil.h"
+#include "sim/VirtualTable.h"
 #include "TableFixture.h"
 
 namespace mesarion::testing {
 namespace {
+
+// A class of thirty, with the long names a class has: several words, and one word
+// wider than a tile at the name's set size.
+const std::vector<std::string> kClass = {
+    "Ana", "Beto", "Carla", "Dani", "Elena", "Fabio", "Gala", "Hugo", "Irene", "Jorge",
+    "Karen", "Lucas", "María Guadalupe Fernández", "Maximiliano", "Nora", "Olga", "Paula", "Quique",
+    "Rosa", "Sergio", "Tania", "Ulises", "Valentina", "Wenceslao Bartolomé", "Ximena", "Yago",
+    "Zoe", "Bruno", "Luz", "Mateo"};
+
+// The picture the screen must show for a child: the applied avatar, else the one
+// their name gives.
+std::string pictureFor(const std::string& name, std::optional<int> applied) {
+  const std::size_t n = applied ? static_cast<std::size_t>(*applied) : data::defaultPicture(name, 5);
+  return "avatar-" + std::to_string(n + 1);
+}
 
 class ProfileScreen : public TableFixture {
  protected:
   ProfileScreen() : profile{std::string(data::kMainProfile), data.path()}, chooser(*engine, profile) {
     engine->services().provide<data::Profile>(&profile);
     engine->services().provide<navigation::ProfileSwitch>(&chooser);
-    // Ana has applied the third avatar in the store; Beto none yet.
-    engine::Settings(folderOf("ana") / engine::Settings::kFileName).set(data::keys::idAvatar, 2);
-    std::filesystem::create_directories(folderOf("beto"));
   }
   std::filesystem::path folderOf(const std::string& name) const { return data::profileFolder(data.path(), name); }
+  void makeProfile(const std::string& name, std::optional<int> avatar = std::nullopt) {
+    std::filesystem::create_directories(folderOf(name));
+    if (avatar) engine::Settings(folderOf(name) / engine::Settings::kFileName).set(data::keys::idAvatar, *avatar);
+  }
+  // The class, every third child with an avatar applied in the store.
+  void makeClass() {
+    for (std::size_t i = 0; i < kClass.size(); ++i) {
+      makeProfile(kClass[i], i % 3 == 0 ? std::optional<int>(static_cast<int>(i / 3 % 5)) : std::nullopt);
+    }
+  }
+  std::optional<int> appliedOf(const std::string& name) const {
+    const auto at = std::find(kClass.begin(), kClass.end(), name);
+    if (at == kClass.end()) return std::nullopt;
+    const auto i = static_cast<std::size_t>(at - kClass.begin());
+    return i % 3 == 0 ? std::optional<int>(static_cast<int>(i / 3 % 5)) : std::nullopt;
+  }
 
-  // The targets the screen made, by the name each shows.
+  navigation::SeleccionPerfil& screen() {
+    auto* s = scene().findScript<navigation::SeleccionPerfil>();
+    if (s == nullptr) throw std::runtime_error("no profile screen");
+    return *s;
+  }
+  // The targets the screen made, page after page.
   std::vector<engine::SceneObject*> targets() {
     std::vector<engine::SceneObject*> found;
-    for (std::size_t i = 0; i < object("Perfiles").childCount(); ++i) found.push_back(object("Perfiles").child(i));
+    for (auto* page : screen().paginasHechas()) {
+      for (const auto& t : page->children()) found.push_back(t.get());
+    }
     return found;
+  }
+  static const std::string& nameOn(const engine::SceneObject& target) {
+    return target.getComponent<navigation::BotonPerfil>()->perfil;
+  }
+  static engine::SceneObject& nameText(engine::SceneObject& target) { return *target.child(2); }
+  static std::string pictureOn(const engine::SceneObject& target) {
+    return target.child(1)->getComponent<engine::Image>()->picture.name;
+  }
+  // The page that holds the child's target, and the target.
+  std::pair<int, engine::SceneObject*> find(const std::string& name) {
+    const auto& pages = screen().paginasHechas();
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      for (const auto& t : pages[p]->children()) {
+        if (nameOn(*t) == name) return {static_cast<int>(p), t.get()};
+      }
+    }
+    return {-1, nullptr};
+  }
+
+  engine::Renderer& draw(const char* picture = nullptr) {
+    if (!renderer_) renderer_ = std::make_unique<engine::Renderer>(MESARION_BUILD_ASSETS, engine::Renderer::Options{});
+    renderer_->drawScene(scene());
+    if (const char* dir = std::getenv("MESARION_WRITE_SCREENSHOTS"); dir != nullptr && picture != nullptr) {
+      renderer_->savePng(std::filesystem::path(dir) / (std::string(picture) + ".png"));
+    }
+    return *renderer_;
   }
 
   data::Profile profile;
   navigation::ProfileSwitch chooser;
+
+ private:
+  std::unique_ptr<engine::Renderer> renderer_;
 };
 
-TEST_F(ProfileScreen, ShowsEveryProfileWithItsNameAndAvatar) {
+TEST_F(ProfileScreen, ShowsEveryProfileWithItsNameAndPicture) {
+  makeProfile("ana", 2);
+  makeProfile("beto");
   engine->loadSceneNow(kProfiles);
   const auto made = targets();
   ASSERT_EQ(made.size(), 3U);
   std::vector<std::string> names;
-  for (auto* t : made) names.push_back(t->getComponent<navigation::BotonPerfil>()->perfil);
+  for (auto* t : made) names.push_back(nameOn(*t));
   EXPECT_EQ(names, (std::vector<std::string>{"principal", "ana", "beto"}));
-  EXPECT_EQ(made[1]->child(1)->getComponent<engine::Image>()->picture.name, "avatar-3");
-  EXPECT_EQ(made[2]->child(1)->getComponent<engine::Image>()->picture.name, "avatar-1");
-  EXPECT_EQ(made[1]->child(2)->getComponent<engine::Text>()->text(), "ana");
+  EXPECT_EQ(pictureOn(*made[1]), "avatar-3");
+  EXPECT_EQ(pictureOn(*made[2]), pictureFor("beto", std::nullopt));
+  EXPECT_EQ(nameText(*made[1]).getComponent<engine::Text>()->text(), "ana");
+  // One page: nothing to turn, no page signs.
+  EXPECT_FALSE(shown("Anterior"));
+  EXPECT_FALSE(shown("Siguiente"));
+  EXPECT_EQ(text("Paginas"), "");
 }
 
-TEST_F(ProfileScreen, AFigureRestingOnAProfilePlaysAsThatChild) {
-  engine->settings().set(data::keys::DineroUsuario, 500);
+// Every child of the class reaches their own target with a figure, turning the
+// pages with a figure too, and then plays as themselves.
+TEST_F(ProfileScreen, EveryChildOfAClassOfThirtyChoosesThemselvesByFigure) {
+  makeClass();
+  const std::vector<std::string> listed = data::listProfiles(data.path());
+  ASSERT_EQ(listed.size(), kClass.size() + 1) << "the main profile and the class";
+  for (const std::string& name : listed) {
+    SCOPED_TRACE(name);
+    engine->loadSceneNow(kProfiles);
+    frames(1);
+    ASSERT_EQ(targets().size(), listed.size());
+    const int page = find(name).first;
+    ASSERT_GE(page, 0) << "no target for " << name;
+    while (screen().pagina() < page) {
+      const int before = screen().pagina();
+      ASSERT_TRUE(use("Siguiente", 2, [&] { return screen().pagina() == before + 1; }));
+    }
+    EXPECT_EQ(text("Paginas"), page == 0 ? "● ○ ○" : page == 1 ? "○ ● ○" : "○ ○ ●");
+    restFigureOn(*find(name).second, 1);
+    ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
+    liftFigures();
+    frame();
+    EXPECT_EQ(profile.name, name);
+    EXPECT_EQ(engine->platform().persistentDataPath(), folderOf(name));
+  }
+}
+
+// The pages turn back as well as on; a figure still on the arrow after a turn
+// turns no further, and the mouse turns them too.
+TEST_F(ProfileScreen, PagesTurnBothWaysOncePerRestAndByClick) {
+  makeClass();
   engine->loadSceneNow(kProfiles);
   frames(1);
-  restFigureOn(*targets()[1]);
+  ASSERT_EQ(screen().paginas(), 3);
+  EXPECT_FALSE(shown("Anterior"));
+  restFigureOn("Siguiente", 3);
+  ASSERT_TRUE(runUntil([&] { return screen().pagina() == 1; }, kDwellFrames));
+  frames(2 * kDwellFrames);
+  EXPECT_EQ(screen().pagina(), 1) << "one rest, one page";
+  liftFigures();
+  frame();
+  EXPECT_TRUE(shown("Anterior"));
+  ASSERT_TRUE(use("Anterior", 3, [&] { return screen().pagina() == 0; }));
+  ASSERT_TRUE(click("Siguiente"));
+  ASSERT_TRUE(click("Siguiente"));
+  EXPECT_EQ(screen().pagina(), 2);
+  EXPECT_FALSE(shown("Siguiente")) << "no page after the last";
+  // Only the page on show is there for a figure.
+  for (int p = 0; p < screen().paginas(); ++p) {
+    EXPECT_EQ(screen().paginasHechas()[static_cast<std::size_t>(p)]->activeInHierarchy(), p == 2);
+  }
+}
+
+// On every page, each target a figure can rest on, and each tile's picture and
+// name, lie on the canvas and left of the virtual table's tray.
+TEST_F(ProfileScreen, NoTargetLiesUnderTheVirtualTablesTray) {
+  makeClass();
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  const float trayLeft = engine::Engine::kCanvasWidth - sim::VirtualTable::kTrayWidth;
+  for (int page = 0; page < screen().paginas(); ++page) {
+    screen().mostrarPagina(page);
+    int checked = 0;
+    scene().forEachObject([&](engine::SceneObject& o) {
+      const auto* collider = o.getComponent<engine::Collider>();
+      const bool figure = o.getComponent<engine::Image>() != nullptr &&
+                          o.getComponent<engine::Image>()->picture.name.rfind("figura-", 0) == 0;
+      if (collider == nullptr || figure || !o.activeInHierarchy()) return;
+      ++checked;
+      const engine::Rect area = collider->worldBounds();
+      EXPECT_LT(area.right, trayLeft) << o.name() << " on page " << page;
+      EXPECT_GE(area.left, 0.0F) << o.name();
+      EXPECT_GE(area.bottom, 0.0F) << o.name();
+      EXPECT_LE(area.top, engine::Engine::kCanvasHeight) << o.name();
+      // What the target shows is clear of the tray as well.
+      for (const auto& part : o.children()) EXPECT_LT(part->worldRect().right, trayLeft) << o.name();
+    });
+    EXPECT_GE(checked, 2) << "page " << page << " has targets";
+  }
+}
+
+// A long name is drawn whole inside its tile: wrapped between words, and set
+// smaller until it fits, never broken inside a word nor over its neighbours.
+TEST_F(ProfileScreen, ALongNameFitsItsTileWhole) {
+  makeClass();
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  engine::Renderer& renderer = draw();
+  for (const std::string name : {"María Guadalupe Fernández", "Maximiliano", "Wenceslao Bartolomé", "Ana"}) {
+    SCOPED_TRACE(name);
+    engine::SceneObject* tile = find(name).second;
+    ASSERT_NE(tile, nullptr);
+    screen().mostrarPagina(find(name).first);
+    engine::SceneObject& label = nameText(*tile);
+    const auto& widget = *label.getComponent<engine::Text>();
+    const engine::Rect box = label.worldRect();
+    EXPECT_LE(box.width(), tile->worldRect().width()) << "the name's place is within its tile";
+    const engine::Renderer::FittedText drawn = renderer.fittedText(label);
+    ASSERT_GT(drawn.fontSize, 0);
+    EXPECT_LE(drawn.size.y, box.height()) << "taller than its place under the picture";
+    // Every word whole on its line, at the size it was set at.
+    const auto measure = [&](const std::string& s, int size) {
+      return renderer.drawText(s, 0, 0, size, widget.color, engine::TextAlign::Left, widget.bold);
+    };
+    for (std::size_t start = 0; start < name.size();) {
+      const std::size_t end = std::min(name.find(' ', start), name.size());
+      const std::string word = name.substr(start, end - start);
+      EXPECT_LE(measure(word, drawn.fontSize).x, box.width()) << word << " at " << drawn.fontSize;
+      start = end + 1;
+    }
+    const engine::Vec2 oneLine = measure(name, widget.fontSize);
+    if (name == "Maximiliano") {
+      EXPECT_GT(oneLine.x, box.width()) << "the case needs a word wider than the tile at the set size";
+      EXPECT_LT(drawn.fontSize, widget.fontSize);
+      EXPECT_LT(drawn.size.y, 1.5F * measure(name, drawn.fontSize).y) << "the word was broken over two lines";
+    }
+    if (name == "Ana") {
+      EXPECT_EQ(drawn.fontSize, widget.fontSize) << "a short name keeps its size";
+    }
+    EXPECT_GE(drawn.fontSize, 16) << "still big enough to read";
+  }
+}
+
+// Each child's tile shows their own picture: the avatar applied in the store, or
+// the one their name gives; the pictures are read once, when the screen starts.
+TEST_F(ProfileScreen, EachTileShowsThatChildsPicture) {
+  makeClass();
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  // Read once: the files going away later changes nothing on the screen.
+  std::filesystem::remove_all(data.path() / data::kProfilesFolder);
+  std::set<std::string> defaults;
+  for (int page = 0; page < screen().paginas(); ++page) {
+    screen().mostrarPagina(page);
+    frames(1);
+    for (const auto& t : screen().paginasHechas()[static_cast<std::size_t>(page)]->children()) {
+      const std::string& name = nameOn(*t);
+      if (name == data::kMainProfile) continue;
+      EXPECT_EQ(pictureOn(*t), pictureFor(name, appliedOf(name))) << name;
+      if (!appliedOf(name)) defaults.insert(pictureOn(*t));
+    }
+  }
+  EXPECT_GE(defaults.size(), 4U) << "children with no avatar yet do not all look alike";
+}
+
+TEST_F(ProfileScreen, TheMenuShowsWhoPlaysAndLeadsBackToTheProfileScreenByFigure) {
+  makeProfile("ana", 2);
+  makeProfile("Wenceslao Bartolomé");
+  chooser.use("ana");
+  engine->loadSceneNow(kMenu);
+  frames(1);
+  ASSERT_TRUE(shown("QuienJuega"));
+  EXPECT_EQ(text("QuienJuega/Nombre"), "ana");
+  EXPECT_EQ(object("QuienJuega/Icono").getComponent<engine::Image>()->picture.name, "avatar-3");
+  restFigureOn("QuienJuega", 4);
+  ASSERT_TRUE(waitForScene(kProfiles, kDwellFrames));
+  liftFigures();
+  frame();
+
+  // Another child, with no avatar yet, is shown as the profile screen shows them.
+  restFigureOn(*find("Wenceslao Bartolomé").second, 5);
   ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
-  EXPECT_EQ(profile.name, "ana");
-  EXPECT_EQ(engine->platform().persistentDataPath(), folderOf("ana"));
-  EXPECT_EQ(engine->settings().get(data::keys::idAvatar), 2);
-  // The main profile's money stays its own.
-  EXPECT_EQ(engine->settings().get(data::keys::DineroUsuario), 0);
-  EXPECT_EQ(engine::Settings(data / engine::Settings::kFileName).get(data::keys::DineroUsuario), 500);
+  liftFigures();
+  frames(2);
+  EXPECT_EQ(text("QuienJuega/Nombre"), "Wenceslao Bartolomé");
+  EXPECT_EQ(object("QuienJuega/Icono").getComponent<engine::Image>()->picture.name,
+            pictureFor("Wenceslao Bartolomé", std::nullopt));
+  engine::Renderer& renderer = draw();
+  const engine::Renderer::FittedText drawn = renderer.fittedText(object("QuienJuega/Nombre"));
+  EXPECT_LE(drawn.size.y, object("QuienJuega/Nombre").worldRect().height());
+  EXPECT_GE(drawn.fontSize, 16);
+  ASSERT_TRUE(click("QuienJuega"));
+  ASSERT_TRUE(waitForScene(kProfiles, 2));
+}
+
+TEST_F(ProfileScreen, AloneAtTheTableTheMenuHasNobodyElseToChoose) {
+  engine->loadSceneNow(kMenu);
+  frames(1);
+  EXPECT_FALSE(shown("QuienJuega"));
 }
 
 // The chosen child's settings report a failed save as the first ones do: the notice
@@ -70,6 +316,21 @@ TEST_F(ProfileScreen, AFailedSaveAfterTheSwitchIsANoticeNotAnError) {
   EXPECT_FALSE(engine->settings().set(data::keys::DineroUsuario, 20));
   EXPECT_FALSE(engine->storageStatus().saving());
   EXPECT_EQ(engine->storageStatus().failures(), 1);
+}
+
+TEST_F(ProfileScreen, AFigureRestingOnAProfilePlaysAsThatChild) {
+  makeProfile("ana", 2);
+  engine->settings().set(data::keys::DineroUsuario, 500);
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  restFigureOn(*find("ana").second);
+  ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
+  EXPECT_EQ(profile.name, "ana");
+  EXPECT_EQ(engine->platform().persistentDataPath(), folderOf("ana"));
+  EXPECT_EQ(engine->settings().get(data::keys::idAvatar), 2);
+  // The main profile's money stays its own.
+  EXPECT_EQ(engine->settings().get(data::keys::DineroUsuario), 0);
+  EXPECT_EQ(engine::Settings(data / engine::Settings::kFileName).get(data::keys::DineroUsuario), 500);
 }
 
 }  // namespace
