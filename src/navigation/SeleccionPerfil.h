@@ -1,7 +1,6 @@
 // The profile screen: when its scene starts it lists the profiles of the data
-// folder, reads each one's picture once (the avatar it applied in the store,
-// else a picture of its own from its name) and makes one target per profile from
-// a template: the picture and the name. The targets go on pages, a page template
+// folder, reads each child's picture once (classPictures) and makes one target
+// per profile from a template: the avatar, the sign and the name. The targets go on pages, a page template
 // under a container each, as many to a page as a page holds; two page turners,
 // targets too, show the page before and after, and a row of signs tells which
 // page shows. Resting a figure on a profile plays as that child. Holds
@@ -10,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +21,27 @@
 
 namespace mesarion::navigation {
 
-// The picture a child is known by: the avatar their settings name (idAvatar), or,
-// with none or a number without a picture, one of `avatares` chosen by the name.
-engine::Picture childPicture(const std::string& nombre, std::optional<std::int32_t> idAvatar,
-                             const std::vector<engine::Picture>& avatares);
+// How a child is shown, so that one who cannot read yet finds themselves: their
+// avatar and, beside it, a sign no classmate shares.
+struct ChildPicture {
+  engine::Picture avatar;
+  engine::Picture sign;
+};
+
+// The picture of the child whose picture number is `number` (see
+// data::pictureNumbers): the avatar their settings name (idAvatar), or, with none
+// or a number without a picture, one of `avatares` by the picture number; and one
+// of `signos` by the number too. Every pair of avatar and sign comes once before
+// any repeats.
+ChildPicture childPicture(std::int32_t number, std::optional<std::int32_t> idAvatar,
+                          const std::vector<engine::Picture>& avatares, const std::vector<engine::Picture>& signos);
+
+// The pictures of the profiles `names` of the data folder `root`, in that order.
+// A profile's picture number is stored in its settings the first time it is seen
+// here (its settings are made when it has none yet). Opens each profile's settings once.
+std::vector<ChildPicture> classPictures(const std::filesystem::path& root, const std::vector<std::string>& names,
+                                        const std::vector<engine::Picture>& avatares,
+                                        const std::vector<engine::Picture>& signos);
 
 class SeleccionPerfil : public engine::Script {
  public:
@@ -34,7 +51,8 @@ class SeleccionPerfil : public engine::Script {
 
   // Set in the scene: the templates of a page and of a profile's target, the
   // container of the pages, how many targets a page holds, the page turners (each
-  // with a PasarPagina), the text of the page row, and one picture per avatar number.
+  // with a PasarPagina), the text of the page row, one picture per avatar number
+  // and the children's signs.
   std::string paginaHijo;
   std::string perfilHijo;
   engine::SceneObject* padrePerfiles = nullptr;
@@ -43,6 +61,7 @@ class SeleccionPerfil : public engine::Script {
   engine::SceneObject* siguiente = nullptr;
   engine::Text* textoPaginas = nullptr;
   std::vector<engine::Picture> avatares;
+  std::vector<engine::Picture> signos;
 
   void start() override;
 
@@ -57,8 +76,7 @@ class SeleccionPerfil : public engine::Script {
  private:
   MESARION_SCRIPT_ACCESS(SeleccionPerfil);
   // Makes one target on `pagina`. Throws engine::SceneError when the template lacks its shape.
-  void InstancePerfil(engine::SceneObject& pagina, const std::string& nombre, const engine::Picture& imagen);
-  std::optional<std::int32_t> avatarOf(const std::string& nombre) const;
+  void InstancePerfil(engine::SceneObject& pagina, const std::string& nombre, const ChildPicture& imagen);
   void mostrarTurners();
 
   std::vector<engine::SceneObject*> paginas_;
@@ -108,8 +126,10 @@ class JugadorActual : public engine::Script {
  public:
   // Set in the scene.
   engine::Image* imagen = nullptr;
+  engine::Image* signo = nullptr;
   engine::Text* nombre = nullptr;
   std::vector<engine::Picture> avatares;
+  std::vector<engine::Picture> signos;
 
   void start() override;
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,12 +32,8 @@ const std::vector<std::string> kClass = {
     "Rosa", "Sergio", "Tania", "Ulises", "Valentina", "Wenceslao Bartolomé", "Ximena", "Yago",
     "Zoe", "Bruno", "Luz", "Mateo"};
 
-// The picture the screen must show for a child: the applied avatar, else the one
-// their name gives.
-std::string pictureFor(const std::string& name, std::optional<int> applied) {
-  const std::size_t n = applied ? static_cast<std::size_t>(*applied) : data::defaultPicture(name, 5);
-  return "avatar-" + std::to_string(n + 1);
-}
+constexpr std::size_t kAvatars = 5;
+constexpr std::size_t kSigns = 8;
 
 class ProfileScreen : public TableFixture {
  protected:
@@ -82,6 +79,22 @@ class ProfileScreen : public TableFixture {
   static std::string pictureOn(const engine::SceneObject& target) {
     return target.child(1)->getComponent<engine::Image>()->picture.name;
   }
+  static std::string signOn(const engine::SceneObject& target) {
+    return target.findChild("Signo")->getComponent<engine::Image>()->picture.name;
+  }
+  // The picture number the child's settings keep.
+  std::int64_t numberOf(const std::string& name) const {
+    return queryInt(folderOf(name) / engine::Settings::kFileName,
+                    "SELECT value FROM settings WHERE key = '" + std::string(data::kPictureKey) + "'");
+  }
+  // What the screen must show for a child with that number: the applied avatar,
+  // else the one the number gives; the sign the number gives.
+  static std::pair<std::string, std::string> expected(std::int64_t number, std::optional<int> applied) {
+    const auto n = static_cast<std::size_t>(number);
+    const std::size_t avatar = applied ? static_cast<std::size_t>(*applied) : n % kAvatars;
+    const char* signs[kSigns] = {"sol", "luna", "flor", "pez", "arbol", "barco", "pelota", "manzana"};
+    return {"avatar-" + std::to_string(avatar + 1), std::string("signo-") + signs[n / kAvatars % kSigns]};
+  }
   // The page that holds the child's target, and the target.
   std::pair<int, engine::SceneObject*> find(const std::string& name) {
     const auto& pages = screen().paginasHechas();
@@ -119,7 +132,10 @@ TEST_F(ProfileScreen, ShowsEveryProfileWithItsNameAndPicture) {
   for (auto* t : made) names.push_back(nameOn(*t));
   EXPECT_EQ(names, (std::vector<std::string>{"principal", "ana", "beto"}));
   EXPECT_EQ(pictureOn(*made[1]), "avatar-3");
-  EXPECT_EQ(pictureOn(*made[2]), pictureFor("beto", std::nullopt));
+  // In list order, the numbers 0, 1, 2: three animals, each with the first sign.
+  EXPECT_EQ(numberOf("beto"), 2);
+  EXPECT_EQ(pictureOn(*made[2]), "avatar-3");
+  EXPECT_EQ(signOn(*made[1]), "signo-sol");
   EXPECT_EQ(nameText(*made[1]).getComponent<engine::Text>()->text(), "ana");
   // One page: nothing to turn, no page signs.
   EXPECT_FALSE(shown("Anterior"));
@@ -165,6 +181,7 @@ TEST_F(ProfileScreen, PagesTurnBothWaysOncePerRestAndByClick) {
   restFigureOn("Siguiente", 3);
   ASSERT_TRUE(runUntil([&] { return screen().pagina() == 1; }, kDwellFrames));
   frames(2 * kDwellFrames);
+  draw("perfiles-pagina-2");
   EXPECT_EQ(screen().pagina(), 1) << "one rest, one page";
   liftFigures();
   frame();
@@ -251,25 +268,55 @@ TEST_F(ProfileScreen, ALongNameFitsItsTileWhole) {
 }
 
 // Each child's tile shows their own picture: the avatar applied in the store, or
-// the one their name gives; the pictures are read once, when the screen starts.
+// the one their number gives, and their sign; read once, when the screen starts.
 TEST_F(ProfileScreen, EachTileShowsThatChildsPicture) {
   makeClass();
   engine->loadSceneNow(kProfiles);
   frames(1);
+  std::map<std::string, std::int64_t> numbers;
+  for (const std::string& name : kClass) numbers[name] = numberOf(name);
   // Read once: the files going away later changes nothing on the screen.
   std::filesystem::remove_all(data.path() / data::kProfilesFolder);
-  std::set<std::string> defaults;
   for (int page = 0; page < screen().paginas(); ++page) {
     screen().mostrarPagina(page);
     frames(1);
     for (const auto& t : screen().paginasHechas()[static_cast<std::size_t>(page)]->children()) {
       const std::string& name = nameOn(*t);
       if (name == data::kMainProfile) continue;
-      EXPECT_EQ(pictureOn(*t), pictureFor(name, appliedOf(name))) << name;
-      if (!appliedOf(name)) defaults.insert(pictureOn(*t));
+      const auto [avatar, sign] = expected(numbers.at(name), appliedOf(name));
+      EXPECT_EQ(pictureOn(*t), avatar) << name;
+      EXPECT_EQ(signOn(*t), sign) << name;
     }
   }
-  EXPECT_GE(defaults.size(), 4U) << "children with no avatar yet do not all look alike";
+}
+
+// No two children of a class of thirty (and the main profile) look alike, and a
+// child's picture stays as classmates join.
+TEST_F(ProfileScreen, NoTwoChildrenLookAlikeAndEachKeepsTheirPicture) {
+  for (const std::string& name : kClass) makeProfile(name);
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  std::map<std::string, std::pair<std::string, std::string>> before;
+  std::set<std::pair<std::string, std::string>> looks;
+  for (auto* t : targets()) {
+    before[nameOn(*t)] = {pictureOn(*t), signOn(*t)};
+    looks.insert(before[nameOn(*t)]);
+  }
+  EXPECT_EQ(looks.size(), kClass.size() + 1) << "two children share avatar and sign";
+
+  // Aarón comes first in the list now, and is given the number nobody has.
+  makeProfile("Aarón");
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  for (auto* t : targets()) {
+    const std::pair<std::string, std::string> now{pictureOn(*t), signOn(*t)};
+    if (nameOn(*t) == "Aarón") {
+      EXPECT_EQ(numberOf("Aarón"), static_cast<std::int64_t>(kClass.size() + 1));
+      EXPECT_EQ(looks.count(now), 0U) << "the newcomer looks like a classmate";
+    } else {
+      EXPECT_EQ(now, before.at(nameOn(*t))) << nameOn(*t) << "'s picture changed";
+    }
+  }
 }
 
 TEST_F(ProfileScreen, TheMenuShowsWhoPlaysAndLeadsBackToTheProfileScreenByFigure) {
@@ -281,19 +328,25 @@ TEST_F(ProfileScreen, TheMenuShowsWhoPlaysAndLeadsBackToTheProfileScreenByFigure
   ASSERT_TRUE(shown("QuienJuega"));
   EXPECT_EQ(text("QuienJuega/Nombre"), "ana");
   EXPECT_EQ(object("QuienJuega/Icono").getComponent<engine::Image>()->picture.name, "avatar-3");
+  // Never seen on the profile screen, ana is given her number among the class here.
+  EXPECT_EQ(object("QuienJuega/Signo").getComponent<engine::Image>()->picture.name,
+            expected(numberOf("ana"), 2).second);
   restFigureOn("QuienJuega", 4);
   ASSERT_TRUE(waitForScene(kProfiles, kDwellFrames));
   liftFigures();
   frame();
 
   // Another child, with no avatar yet, is shown as the profile screen shows them.
-  restFigureOn(*find("Wenceslao Bartolomé").second, 5);
+  engine::SceneObject& tile = *find("Wenceslao Bartolomé").second;
+  const std::string avatar = pictureOn(tile);
+  const std::string sign = signOn(tile);
+  restFigureOn(tile, 5);
   ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
   liftFigures();
   frames(2);
   EXPECT_EQ(text("QuienJuega/Nombre"), "Wenceslao Bartolomé");
-  EXPECT_EQ(object("QuienJuega/Icono").getComponent<engine::Image>()->picture.name,
-            pictureFor("Wenceslao Bartolomé", std::nullopt));
+  EXPECT_EQ(object("QuienJuega/Icono").getComponent<engine::Image>()->picture.name, avatar);
+  EXPECT_EQ(object("QuienJuega/Signo").getComponent<engine::Image>()->picture.name, sign);
   engine::Renderer& renderer = draw();
   const engine::Renderer::FittedText drawn = renderer.fittedText(object("QuienJuega/Nombre"));
   EXPECT_LE(drawn.size.y, object("QuienJuega/Nombre").worldRect().height());
