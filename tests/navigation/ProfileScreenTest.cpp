@@ -16,6 +16,7 @@
 #include "data/Profiles.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
+#include "navigation/DwellSelector.h"
 #include "navigation/ProfileSwitch.h"
 #include "navigation/SeleccionPerfil.h"
 #include "sim/VirtualTable.h"
@@ -198,21 +199,25 @@ TEST_F(ProfileScreen, PagesTurnBothWaysOncePerRestAndByClick) {
 }
 
 // On every page, each target a figure can rest on, and each tile's picture and
-// name, lie on the canvas and left of the virtual table's tray.
+// name, lie on the canvas and left of the virtual table's tray, and a figure on
+// one target touches no other.
 TEST_F(ProfileScreen, NoTargetLiesUnderTheVirtualTablesTray) {
   makeClass();
   engine->loadSceneNow(kProfiles);
   frames(1);
   const float trayLeft = engine::Engine::kCanvasWidth - sim::VirtualTable::kTrayWidth;
+  const engine::Vec2 figure = object("1").getComponent<engine::Collider>()->size;
   for (int page = 0; page < screen().paginas(); ++page) {
     screen().mostrarPagina(page);
     int checked = 0;
+    std::vector<std::pair<std::string, engine::Rect>> areas;
     scene().forEachObject([&](engine::SceneObject& o) {
       const auto* collider = o.getComponent<engine::Collider>();
-      const bool figure = o.getComponent<engine::Image>() != nullptr &&
-                          o.getComponent<engine::Image>()->picture.name.rfind("figura-", 0) == 0;
-      if (collider == nullptr || figure || !o.activeInHierarchy()) return;
+      if (collider == nullptr || o.getComponent<navigation::DwellSelector>() == nullptr || !o.activeInHierarchy()) {
+        return;
+      }
       ++checked;
+      areas.emplace_back(o.name(), collider->worldBounds());
       const engine::Rect area = collider->worldBounds();
       EXPECT_LT(area.right, trayLeft) << o.name() << " on page " << page;
       EXPECT_GE(area.left, 0.0F) << o.name();
@@ -222,6 +227,16 @@ TEST_F(ProfileScreen, NoTargetLiesUnderTheVirtualTablesTray) {
       for (const auto& part : o.children()) EXPECT_LT(part->worldRect().right, trayLeft) << o.name();
     });
     EXPECT_GE(checked, 2) << "page " << page << " has targets";
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+      for (std::size_t b = a + 1; b < areas.size(); ++b) {
+        const engine::Rect& p = areas[a].second;
+        const engine::Rect& q = areas[b].second;
+        const bool apart = std::max(p.left, q.left) - std::min(p.right, q.right) > figure.x ||
+                           std::max(p.bottom, q.bottom) - std::min(p.top, q.top) > figure.y;
+        EXPECT_TRUE(apart) << areas[a].first << " and " << areas[b].first << " on page " << page
+                           << ": a figure between them touches both";
+      }
+    }
   }
 }
 
