@@ -370,6 +370,27 @@ TEST_F(ProfileScreen, TheMenuShowsWhoPlaysAndLeadsBackToTheProfileScreenByFigure
   ASSERT_TRUE(waitForScene(kProfiles, 2));
 }
 
+// Starting over wipes a child's money and avatar in use, not who they are.
+TEST_F(ProfileScreen, StartingOverKeepsTheChildsSign) {
+  makeProfile("ana", 2);
+  makeProfile("beto");
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  const std::string sign = signOn(*find("beto").second);
+  restFigureOn(*find("beto").second);
+  ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
+  engine->settings().set(data::keys::DineroUsuario, 300);
+  engine->loadSceneNow(kReset);
+  frames(1);
+  EXPECT_FALSE(engine->settings().has(data::keys::DineroUsuario));
+  // A newcomer who would take a number left free must not take beto's.
+  makeProfile("Aarón");
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  EXPECT_EQ(signOn(*find("beto").second), sign);
+  EXPECT_EQ(numberOf("beto"), 2);
+}
+
 TEST_F(ProfileScreen, AloneAtTheTableTheMenuHasNobodyElseToChoose) {
   engine->loadSceneNow(kMenu);
   frames(1);
