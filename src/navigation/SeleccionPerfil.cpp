@@ -114,6 +114,12 @@ void SeleccionPerfil::mostrarPagina(int pagina) {
   mostrarTurners();
 }
 
+void SeleccionPerfil::pasarPagina(int paso) {
+  // Summed wide: a step from the scene may be any number.
+  const long long to = static_cast<long long>(pagina_) + paso;
+  mostrarPagina(static_cast<int>(std::clamp<long long>(to, 0, std::max(0, paginas() - 1))));
+}
+
 void SeleccionPerfil::mostrarTurners() {
   if (anterior != nullptr) anterior->setActive(pagina_ > 0);
   if (siguiente != nullptr) siguiente->setActive(pagina_ + 1 < paginas());

@@ -1,10 +1,10 @@
 // The profile screen: when its scene starts it lists the profiles of the data
 // folder, reads each child's picture once (classPictures) and makes one target
-// per profile from a template: the avatar, the sign and the name. The targets go on pages, a page template
-// under a container each, as many to a page as a page holds; two page turners,
-// targets too, show the page before and after, and a row of signs tells which
-// page shows. Resting a figure on a profile plays as that child. Holds
-// references to objects of its scene. Main thread only.
+// per profile from a template: the avatar, the sign and the name. The targets
+// go on pages, a page template under a container each, as many to a page as a
+// page holds; two page turners, targets too, show the page before and after,
+// and a row of signs tells which page shows. Resting a figure on a profile
+// plays as that child. Holds references to objects of its scene. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +67,8 @@ class SeleccionPerfil : public engine::Script {
 
   // Shows page `pagina` (from 0; kept within the pages there are) and only it.
   void mostrarPagina(int pagina);
-  void pasarPagina(int paso) { mostrarPagina(pagina_ + paso); }
+  // `paso` pages on (back when negative), as far as there are pages.
+  void pasarPagina(int paso);
   int pagina() const { return pagina_; }
   int paginas() const { return static_cast<int>(paginas_.size()); }
   // The page objects, in order.

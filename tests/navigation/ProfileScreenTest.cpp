@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -192,6 +193,11 @@ TEST_F(ProfileScreen, PagesTurnBothWaysOncePerRestAndByClick) {
   ASSERT_TRUE(click("Siguiente"));
   EXPECT_EQ(screen().pagina(), 2);
   EXPECT_FALSE(shown("Siguiente")) << "no page after the last";
+  // A scene's step of any size stops at the first or last page.
+  screen().pasarPagina(std::numeric_limits<int>::min());
+  EXPECT_EQ(screen().pagina(), 0);
+  screen().pasarPagina(std::numeric_limits<int>::max());
+  EXPECT_EQ(screen().pagina(), 2);
   // Only the page on show is there for a figure.
   for (int p = 0; p < screen().paginas(); ++p) {
     EXPECT_EQ(screen().paginasHechas()[static_cast<std::size_t>(p)]->activeInHierarchy(), p == 2);
