@@ -50,11 +50,9 @@ class ProfileScreen : public TableFixture {
   }
   // The class, every third child with an avatar applied in the store.
   void makeClass() {
-    for (std::size_t i = 0; i < kClass.size(); ++i) {
-      makeProfile(kClass[i], i % 3 == 0 ? std::optional<int>(static_cast<int>(i / 3 % 5)) : std::nullopt);
-    }
+    for (const std::string& name : kClass) makeProfile(name, appliedOf(name));
   }
-  std::optional<int> appliedOf(const std::string& name) const {
+  static std::optional<int> appliedOf(const std::string& name) {
     const auto at = std::find(kClass.begin(), kClass.end(), name);
     if (at == kClass.end()) return std::nullopt;
     const auto i = static_cast<std::size_t>(at - kClass.begin());
