@@ -10,7 +10,8 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 mkdir -p docs
 names=(menu mapa avatar ejercicio tienda reinicio)
-for scene in 0 1 2 3 4 5; do
+# The menu is made below, at a table with a class, so that it shows who plays.
+for scene in 1 2 3 4 5; do
   # The exercise is shown once its question has been asked and the figures are out.
   at=1
   [ "$scene" = 3 ] && at=7
@@ -18,12 +19,20 @@ for scene in 0 1 2 3 4 5; do
     --screenshot "docs/${names[$scene]}.png" --screenshot-at "$at" >/dev/null
   echo "docs/${names[$scene]}.png"
 done
-# The profile screen, with three children's profiles.
+# The profile screen's first page, with a class of thirty (long names among them),
+# then the menu as one of them plays.
 profiles=$(mktemp -d)
 trap 'rm -rf "$data" "$profiles"' EXIT
-mkdir -p "$profiles/perfiles/Ana" "$profiles/perfiles/Beto" "$profiles/perfiles/Carla"
+for child in Ana Beto Bruno Carla Dani Elena Fabio Gala Hugo Inés "José María Bartolomé" Jorge Karen Lucas Luz \
+  "María Guadalupe Fernández" Mateo Maximiliano Nora Óscar Paula Quique Rosa Sergio Tania Ulises Valentina \
+  Ximena Yago Zoe; do
+  mkdir -p "$profiles/perfiles/$child"
+done
 "$game" --scene 6 --data-dir "$profiles" --log-level error --screenshot docs/perfiles.png --screenshot-at 1 >/dev/null
 echo "docs/perfiles.png"
+"$game" --scene 0 --profile "María Guadalupe Fernández" --data-dir "$profiles" --log-level error \
+  --screenshot docs/menu.png --screenshot-at 1 >/dev/null
+echo "docs/menu.png"
 # Moments inside the screens (a wrong and a right answer as they are told, two
 # figures in the circle, the badge panel, the end panel, a lost replay after a win,
 # the store after a purchase and after a refused one, a grey medal's text, the

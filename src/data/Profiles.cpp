@@ -1,6 +1,8 @@
 #include "data/Profiles.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 
 #include "data/Csv.h"
 #include "engine/Settings.h"
@@ -8,6 +10,52 @@
 namespace mesarion::data {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The letter an accented letter is looked for under, from the second byte of its
+// UTF-8 (C3 xx, lower case); 0 when it is no such letter.
+char plainLetter(unsigned char b) {
+  if (b >= 0xA0 && b <= 0xA5) return 'a';
+  if (b >= 0xA8 && b <= 0xAB) return 'e';
+  if (b >= 0xAC && b <= 0xAF) return 'i';
+  if (b >= 0xB2 && b <= 0xB6) return 'o';
+  if (b >= 0xB9 && b <= 0xBC) return 'u';
+  if (b == 0xA7) return 'c';
+  return 0;
+}
+
+}  // namespace
+
+std::string alphabeticalKey(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b >= 'A' && b <= 'Z') {
+      key += static_cast<char>(b - 'A' + 'a');
+      continue;
+    }
+    if (b == 0xC3 && i + 1 < name.size()) {
+      auto next = static_cast<unsigned char>(name[i + 1]);
+      // Upper case letters sit 0x20 below their lower case ones (but for ×).
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) next = static_cast<unsigned char>(next + 0x20);
+      if (const char plain = plainLetter(next); plain != 0) {
+        key += plain;
+        ++i;
+        continue;
+      }
+      if (next == 0xB1) {
+        // ñ comes after every n and before o.
+        key += "n\x7f";
+        ++i;
+        continue;
+      }
+    }
+    key += static_cast<char>(b);
+  }
+  return key;
+}
 
 std::string profileNameProblem(std::string_view name) {
   if (name.empty()) return "el nombre del perfil está vacío";
@@ -49,11 +97,7 @@ std::vector<std::string> listProfiles(const fs::path& root) {
     }
   }
   // Children look for their name alphabetically, not in byte order ("ana" before "Beto").
-  auto folded = [](const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return out;
-  };
+  auto folded = [](const std::string& s) { return alphabeticalKey(s); };
   std::sort(others.begin(), others.end(), [&](const std::string& a, const std::string& b) {
     const std::string fa = folded(a);
     const std::string fb = folded(b);
@@ -61,6 +105,22 @@ std::vector<std::string> listProfiles(const fs::path& root) {
   });
   names.insert(names.end(), others.begin(), others.end());
   return names;
+}
+
+std::vector<std::int32_t> pictureNumbers(const std::vector<std::optional<std::int32_t>>& stored) {
+  std::vector<std::int32_t> numbers(stored.size(), -1);
+  std::set<std::int32_t> taken;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] && *stored[i] >= 0 && taken.insert(*stored[i]).second) numbers[i] = *stored[i];
+  }
+  std::int32_t next = 0;
+  for (std::int32_t& n : numbers) {
+    if (n >= 0) continue;
+    while (taken.count(next) != 0) ++next;
+    n = next;
+    taken.insert(next);
+  }
+  return numbers;
 }
 
 }  // namespace mesarion::data

@@ -5,7 +5,9 @@
 // Any thread.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,21 @@ std::filesystem::path profileFolder(const std::filesystem::path& root, std::stri
 
 // Every profile with files in the data folder: the main one first (when the
 // data folder holds its settings, as after it was played), then the others by
-// name, as a child reads them (letters' case aside).
+// name, as a child reads them (letters' case and accents aside).
 std::vector<std::string> listProfiles(const std::filesystem::path& root);
+
+// What a name is sorted by as a Spanish reader looks for it: letters' case and
+// accents aside ("Óscar" among the O), ñ after n.
+std::string alphabeticalKey(std::string_view name);
+
+// The key, in a profile's settings, of the number of the picture the child is
+// known by (see pictureNumbers). Given once and kept, so a child's picture stays
+// the same as classmates join or leave.
+inline constexpr std::string_view kPictureKey = "imagenPerfil";
+
+// A number for every profile that no other has, from each one's stored number
+// (none when absent): a stored number stays unless an earlier profile holds it
+// already; each profile left without one takes, in order, the smallest free one.
+std::vector<std::int32_t> pictureNumbers(const std::vector<std::optional<std::int32_t>>& stored);
 
 }  // namespace mesarion::data

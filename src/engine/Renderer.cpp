@@ -180,8 +180,13 @@ struct Renderer::Impl {
   std::map<std::pair<std::string, std::pair<int, int>>, PictureTexture> pictures;
   // Looked up by a key of references (std::less<>), so a frame that draws the same
   // texts copies none of them.
-  std::map<std::tuple<std::string, int, bool, std::uint32_t, int, int>, std::pair<TexturePtr, Vec2>, std::less<>>
-      texts;
+  struct TextTexture {
+    TexturePtr texture;
+    Vec2 extent;
+    // The size the text was set at once fitted into its box.
+    int fontSize = 0;
+  };
+  std::map<std::tuple<std::string, int, bool, std::uint32_t, int, int>, TextTexture, std::less<>> texts;
   std::map<std::pair<int, bool>, FontPtr> fonts;
   std::string regularFont;
   std::string boldFont;
@@ -250,25 +255,54 @@ struct Renderer::Impl {
   // never runs over the frame it sits in.
   std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap,
                                      TextAlign align = TextAlign::Left, int boxHeight = 0) {
+    const TextTexture* made = textTexture(s, size, bold, c, wrap, align, boxHeight);
+    if (made == nullptr) return {nullptr, {}};
+    return {made->texture.get(), made->extent};
+  }
+
+  // The same, with the size it was set at; nullptr for an empty text or one that cannot be made.
+  const TextTexture* textTexture(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align,
+                                 int boxHeight) {
     const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
                                (std::uint32_t{c.b} << 8) | c.a;
     const int layout = wrap * 4 + static_cast<int>(align);
     if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, layout, boxHeight)); it != texts.end()) {
-      return {it->second.first.get(), it->second.second};
+      return &it->second;
     }
-    if (s.empty()) return {nullptr, {}};
+    if (s.empty()) return nullptr;
     SurfacePtr surface;
-    for (int fitted = size; fitted >= 1;) {
+    int fitted = size;
+    while (fitted >= 1) {
       surface = render(s, fitted, bold, c, wrap, align);
-      if (!surface || boxHeight <= 0 || surface->h <= boxHeight || fitted <= kMinFittedTextSize) break;
+      const bool fits = (boxHeight <= 0 || surface == nullptr || surface->h <= boxHeight) &&
+                        (wrap <= 0 || widestWord(s, fitted, bold) <= wrap);
+      if (!surface || fits || fitted <= kMinFittedTextSize) break;
       fitted = std::max(kMinFittedTextSize, fitted * 9 / 10);
     }
-    if (!surface) return {nullptr, {}};
-    TexturePtr texture(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
-    const Vec2 extent{static_cast<float>(surface->w), static_cast<float>(surface->h)};
-    SDL_Texture* raw = texture.get();
-    texts.emplace(std::make_tuple(s, size, bold, rgba, layout, boxHeight), std::make_pair(std::move(texture), extent));
-    return {raw, extent};
+    if (!surface) return nullptr;
+    TextTexture made;
+    made.texture.reset(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
+    made.extent = {static_cast<float>(surface->w), static_cast<float>(surface->h)};
+    made.fontSize = fitted;
+    return &texts.emplace(std::make_tuple(s, size, bold, rgba, layout, boxHeight), std::move(made)).first->second;
+  }
+
+  // The width of the text's widest word: SDL breaks a word wider than the box
+  // inside it, which cuts a name in two, so such a text is set smaller instead.
+  int widestWord(const std::string& s, int size, bool bold) {
+    TTF_Font* f = font(size, bold);
+    if (f == nullptr) return 0;
+    int widest = 0;
+    for (std::size_t start = 0; start < s.size();) {
+      const std::size_t end = std::min(s.find_first_of(" \n", start), s.size());
+      if (end > start) {
+        int w = 0;
+        int h = 0;
+        if (TTF_SizeUTF8(f, s.substr(start, end - start).c_str(), &w, &h) == 0) widest = std::max(widest, w);
+      }
+      start = end + 1;
+    }
+    return widest;
   }
 
   SurfacePtr render(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align) {
@@ -823,6 +857,15 @@ Vec2 Renderer::drawText(const std::string& text, float x, float y, int size, Col
   impl_->copy(t, false, nullptr, SDL_FRect{left, y, extent.x, extent.y}, 0.0, Color{255, 255, 255, 255},
               false);
   return extent;
+}
+
+Renderer::FittedText Renderer::fittedText(const SceneObject& o) {
+  const auto* t = o.getComponent<Text>();
+  if (t == nullptr) return {};
+  const auto box = Impl::textBox(o.worldRect());
+  const auto* made = impl_->textTexture(t->text(), t->fontSize, t->bold, t->color, box.width, t->align, box.height);
+  if (made == nullptr) return {};
+  return {made->extent, made->fontSize};
 }
 
 Color Renderer::pixel(int x, int y) const {

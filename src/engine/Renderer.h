@@ -16,6 +16,7 @@
 namespace mesarion::engine {
 
 class Scene;
+class SceneObject;
 
 // A failing SDL call, with SDL's message captured at once.
 class SdlError : public ::mesarion::Error {
@@ -82,6 +83,15 @@ class Renderer {
   // Draws text with its top-left (or top-centre / top-right by align) at (x, y); returns its size.
   Vec2 drawText(const std::string& text, float x, float y, int size, Color c,
                 TextAlign align = TextAlign::Left, bool bold = false);
+
+  // How an object's text is drawn once wrapped and fitted into its box: the size
+  // of its lines together (as wide as the box when wrapped) and the font size it
+  // was set at. Zeros for an object without text.
+  struct FittedText {
+    Vec2 size;
+    int fontSize = 0;
+  };
+  FittedText fittedText(const SceneObject& o);
 
   // The colour of one canvas pixel of the last frame, for tests of the off-screen target.
   Color pixel(int x, int y) const;

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "data/Profiles.h"
 #include "support/DataFiles.h"
@@ -56,6 +58,45 @@ TEST(Profiles, AreListedMainFirstThenByNameLeavingOutWhatNoNameCouldMake) {
   root.write("perfiles/archivo", "x");
   EXPECT_EQ(data::listProfiles(root.path()), (std::vector<std::string>{"principal", "ana", "Beto"}));
 }
+
+// A class looks for its names as they read them: accented capitals among their
+// letter, ñ after n, and case aside.
+TEST(Profiles, AreListedAsASpanishReaderLooksForThem) {
+  TempDir root;
+  for (const char* name : {"Óscar", "Nora", "Ñandú", "olga", "Ángel", "Beto", "Íñigo", "Ivan", "Úrsula", "Zoe"}) {
+    std::filesystem::create_directories(root / "perfiles" / name);
+  }
+  EXPECT_EQ(data::listProfiles(root.path()),
+            (std::vector<std::string>{"Ángel", "Beto", "Íñigo", "Ivan", "Nora", "Ñandú", "olga", "Óscar", "Úrsula",
+                                      "Zoe"}));
+}
+
+struct NumbersCase {
+  const char* name;
+  std::vector<std::optional<std::int32_t>> stored;
+  std::vector<std::int32_t> given;
+};
+
+class PictureNumbers : public ::testing::TestWithParam<NumbersCase> {};
+
+// Every child keeps the number they were given, and no two share one, whatever
+// the files hold.
+TEST_P(PictureNumbers, KeepWhatIsStoredAndGiveTheSmallestFreeOnes) {
+  EXPECT_EQ(data::pictureNumbers(GetParam().stored), GetParam().given);
+}
+
+constexpr std::nullopt_t kNone = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, PictureNumbers,
+    ::testing::Values(NumbersCase{"NoneYet", {kNone, kNone, kNone}, {0, 1, 2}},
+                      // A child joining a class between others takes the free number, and theirs stay.
+                      NumbersCase{"ANewcomerAmongOthers", {0, kNone, 1, 2}, {0, 3, 1, 2}},
+                      NumbersCase{"AGapLeftByOneWhoWent", {0, 2, kNone}, {0, 2, 1}},
+                      // A copied folder brings another child's number: the later one gets a new one.
+                      NumbersCase{"TwoWithTheSameNumber", {4, 4, kNone}, {4, 0, 1}},
+                      NumbersCase{"ANegativeNumber", {-3, kNone}, {0, 1}}, NumbersCase{"Empty", {}, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace mesarion::testing

@@ -25,7 +25,7 @@ namespace keys = data::keys;
 // The navigation scenes at their indices; the exercise (index 3) is stood in for
 // by an empty scene, since its scripts live in another library.
 const std::vector<std::string> kSceneFiles = {"menu.json", "mapa.json", "avatar.json", "",
-                                              "tienda.json", "reinicio.json"};
+                                              "tienda.json", "reinicio.json", "perfiles.json"};
 constexpr int kExercise = 3;
 
 // The real scene files, art and packaged database of the build tree, seen
