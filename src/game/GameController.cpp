@@ -197,18 +197,22 @@ void GameController::UPDATE(int estrellas, int record, int nivel) {
   data::ComandoDB::current().update(data::sql::saveBestLevelResult(estrellas, record, nivel));
 }
 
-void GameController::GuardarNivel(int nivel) {
+bool GameController::GuardarNivel(int nivel, const data::AnswerRecord& respuesta) {
   data::GameDatabase& db = data::ComandoDB::current();
   try {
-    // The level's stars and the next level's unlock are saved together or not at all.
+    // The level's stars and record, the next level's unlock and the answer's row are
+    // saved together or not at all.
     data::GameDatabase::Transaction saved(db);
     UPDATE(guardarIntentos, guardarScore, nivel);
     UPDATE2(nivel + 1);
+    db.recordAnswer(respuesta);
     saved.commit();
+    return true;
   } catch (const data::DatabaseError& e) {
     // The child still hears the answer's feedback; the screen says nothing is saved.
     const std::string statement = data::sql::saveBestLevelResult(guardarIntentos, guardarScore, nivel);
     engine().storageStatus().writeFailed(db.file(), "saving \"" + statement + "\": " + e.what());
+    return false;
   }
 }
 
@@ -241,9 +245,15 @@ void GameController::EvaluarResultado() {
     if (scorePanel != nullptr) scorePanel->setText(hayNivel(nivel + 1, true) ? kFinalGanado : kFinalUltimoNivel);
     mostrarRespuesta(true);
     ponerPuntos();
-    GuardarNivel(nivel);
+    // The coins go with the level they were won on: a level that could not be saved
+    // earns none, so the files never hold coins for a level still unwon.
+    if (GuardarNivel(nivel, respuestaJuzgada(true))) {
+      settings.add(keys::DineroUsuario, guardarScore);
+    } else {
+      log::warning("Las " + std::to_string(guardarScore) + " monedas del nivel " + std::to_string(nivel) +
+                   " no se suman: el nivel no se pudo guardar");
+    }
     reproducirVoz("Felicidades. Respuesta correcta");
-    settings.add(keys::DineroUsuario, guardarScore);
     TerminarJuego(true);
     MostrarEstrellas();
     MostrarBadges();
@@ -258,10 +268,8 @@ void GameController::EvaluarResultado() {
       log::error("No hay corazón " + std::to_string(guardarIntentos) + " en la escena");
     }
     if (guardarIntentos == 0) TerminarJuego(false);
+    RegistrarRespuesta(respuestaJuzgada(false));
   }
-
-  // After the level's own save, whose failure is the one the log names first.
-  RegistrarRespuesta(FiguraEntrante == Respuesta);
 
   if (rewards::RewardController::instance != nullptr) {
     rewards::RewardController::instance->RewardControl();
@@ -270,7 +278,7 @@ void GameController::EvaluarResultado() {
   }
 }
 
-void GameController::RegistrarRespuesta(bool correcta) {
+data::AnswerRecord GameController::respuestaJuzgada(bool correcta) {
   const auto* profile = engine().services().get<data::Profile>();
   data::AnswerRecord answer;
   answer.perfil = profile != nullptr ? profile->name : std::string(data::kMainProfile);
@@ -278,14 +286,24 @@ void GameController::RegistrarRespuesta(bool correcta) {
   answer.pregunta = Pregunta;
   answer.figura = FiguraEntrante;
   answer.correcta = correcta;
+  const int nivel = engine().settings().get(keys::nivelActividad);
+  try {
+    // The teacher counts levels within the activity, as in the questions file.
+    answer.nivel = data::ComandoDB::current().scalar(data::sql::levelNumberInActivity(answer.actividad, nivel));
+  } catch (const data::DatabaseError& e) {
+    // The row is still written, numbered as the game stores the level, if the file takes it.
+    log::error(std::string("No se sabe el número del nivel en la actividad: ") + e.what());
+    answer.nivel = nivel;
+  }
+  return answer;
+}
+
+void GameController::RegistrarRespuesta(const data::AnswerRecord& answer) {
   // The record is for the teacher: losing one row must not stop the child's game, and a
   // store that cannot be written is said once, as for the level's stars.
   data::GameDatabase* db = nullptr;
   try {
     db = &data::ComandoDB::current();
-    // The teacher counts levels within the activity, as in the questions file.
-    answer.nivel = db->scalar(data::sql::levelNumberInActivity(answer.actividad,
-                                                               engine().settings().get(keys::nivelActividad)));
     db->recordAnswer(answer);
   } catch (const data::DatabaseError& e) {
     if (db == nullptr) {

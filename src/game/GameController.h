@@ -13,6 +13,10 @@
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 
+namespace mesarion::data {
+struct AnswerRecord;
+}
+
 namespace mesarion::game {
 
 class GameController : public engine::Script {
@@ -95,9 +99,13 @@ class GameController : public engine::Script {
   void ComandoWhere_AND(int nivel);
   void UPDATE(int estrellas, int record, int nivel);
   void UPDATE2(int nivel);
-  void GuardarNivel(int nivel);
-  // Adds the answer just judged to the answer record.
-  void RegistrarRespuesta(bool correcta);
+  // A right answer's result: the level's stars and record, the next level's unlock
+  // and the answer's row, in one transaction. False when none of it was saved.
+  bool GuardarNivel(int nivel, const data::AnswerRecord& respuesta);
+  // The answer just judged, as the teacher's record keeps it.
+  data::AnswerRecord respuestaJuzgada(bool correcta);
+  // Adds a wrong answer to the answer record.
+  void RegistrarRespuesta(const data::AnswerRecord& respuesta);
   int actividadElegida();
   DetectorRespuesta* zona() const;
   void mostrarRespuesta(bool correcta);

@@ -71,8 +71,8 @@ TEST(StorageFaults, ASaveThatFailsDuringPlayStillGivesTheFeedbackAndTheNoticeOnc
   // Nothing was saved, and nothing half.
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
   EXPECT_EQ(queryInt(x.f.data / "settings.db", "SELECT value FROM settings WHERE key = 'DineroUsuario'"), 0);
-  // The game goes on with the coins won.
-  EXPECT_EQ(x.setting("DineroUsuario"), 150);
+  // Coins come with the level they are won on: a level not kept earns none.
+  EXPECT_EQ(x.setting("DineroUsuario"), 0);
 
   // The next answers are judged and heard too, without another error line.
   x.takeOut("3");
@@ -84,6 +84,49 @@ TEST(StorageFaults, ASaveThatFailsDuringPlayStillGivesTheFeedbackAndTheNoticeOnc
   EXPECT_EQ(errorsNaming(log, db), 1U);
   EXPECT_GE(status.failures(), 3);
 }
+
+// A right answer's result is the level's stars and record, the next level's
+// unlock, the answer's row and the coins: when one store refuses it, the files
+// never hold part of it the other would contradict.
+struct HalfSave {
+  const char* name;
+  bool databaseTakes;
+  bool settingsTake;
+  // What the files hold afterwards, and the coins the game goes on with.
+  int stars;
+  int answerRows;
+  int coinsInFile;
+  int coinsPlayed;
+};
+
+class ResultSave : public ::testing::TestWithParam<HalfSave> {};
+
+TEST_P(ResultSave, IsAllOrNothing) {
+  const HalfSave& c = GetParam();
+  ExerciseFixture x;
+  x.startExercise();
+  ASSERT_EQ(x.gc().Respuesta, 3);
+  if (!c.databaseTakes) refuseWrites(data::ComandoDB::current().connection());
+  if (!c.settingsTake) refuseWrites(x.f.engine->settings().connection());
+  x.answer("3");
+  EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), c.stars);
+  EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 6"), c.stars > 0 ? 1 : 0) << "the next level's unlock";
+  EXPECT_EQ(x.query("SELECT count(*) FROM Respuestas"), c.answerRows);
+  EXPECT_EQ(queryInt(x.f.data / "settings.db", "SELECT coalesce(max(value), 0) FROM settings WHERE key = 'DineroUsuario'"),
+            c.coinsInFile);
+  EXPECT_EQ(x.setting("DineroUsuario"), c.coinsPlayed);
+}
+
+const HalfSave kHalfSaves[] = {
+    {"BothStoresTakeIt", true, true, 3, 1, 150, 150},
+    // The coins wait in memory for the settings file; the level is won already.
+    {"TheSettingsRefuseTheCoins", true, false, 3, 1, 0, 150},
+    // No coins for a level the database could not keep, in the file or in play.
+    {"TheDatabaseRefusesTheLevel", false, true, 0, 0, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ResultSave, ::testing::ValuesIn(kHalfSaves),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StorageFaults, ADatabaseHeldByAnotherProgramIsWaitedForThenTheScreenSaysSo) {
   ExerciseFixture x;
