@@ -228,11 +228,24 @@ TEST_F(EspeakSpeakerTest, WorkerKilledMidSentenceCostsOnlyThatLine) {
   ASSERT_FALSE(samplesOf(kFigure).empty());
   const pid_t worker = EspeakEngine::instance().workerProcess();
   ASSERT_NE(worker, 0);
-  auto lost = makeSource();
   auto next = makeSource();
   engine::log::Capture log;
-  say(longText(), lost.get());
-  ASSERT_TRUE(testing::waitUntilRunning(worker));
+  // The worker is stopped first, so that it is caught mid-sentence however late this
+  // thread runs on a busy machine: a line it had already finished is no crash to
+  // test, and another is tried.
+  // Every source tried is kept, so that none gives its channel to the next.
+  std::vector<std::unique_ptr<engine::AudioSource>> tried;
+  engine::AudioSource* lost = nullptr;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    tried.push_back(makeSource());
+    lost = tried.back().get();
+    say(longText(), lost);
+    ASSERT_TRUE(testing::waitUntilRunning(worker));
+    kill(worker, SIGSTOP);
+    if (!speaker->waitUntilIdle(200ms)) break;
+    kill(worker, SIGCONT);
+  }
+  ASSERT_FALSE(speaker->waitUntilIdle(0ms)) << "the worker finished every long line before it could be stopped";
   kill(worker, SIGKILL);
   say(kQuestion, next.get());
   ASSERT_TRUE(out.waitForPlays(1, kArrival));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -176,11 +177,15 @@ TEST_F(SdlMixerAudioOutputTest, PlaysFromManyThreadsAtOnce) {
   std::vector<int> channels(kThreads, -1);
   std::atomic<int> notSounding{0};
   std::atomic<int> stillSounding{0};
+  // Every thread holds its channel until all have one: a channel given back may
+  // rightly go to a thread that starts late, on a busy machine.
+  std::latch allHeld(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const int channel = out->acquireChannel();
       channels[static_cast<std::size_t>(t)] = channel;
+      allHeld.arrive_and_wait();
       for (int i = 0; i < 100; ++i) {
         out->play(channel, longClip);
         if (!out->isPlaying(channel)) ++notSounding;
