@@ -171,8 +171,8 @@ TEST(OneGamePerDataFolder, ASecondGameSaysSoAndExitsOneWhileTheFirstPlaysOn) {
   EXPECT_EQ(exitStatus(*first, run.terminal()), 0);
 }
 
-// How a game is run: without a window, or in a window SDL draws off-screen (the
-// window's own path through SDL, with no display needed).
+// How a game is run: without a window, or in a window of SDL's dummy video driver
+// (the window's own path through SDL, with no display and no GL driver needed).
 struct SignalCase {
   const char* name;
   int signal;
@@ -182,7 +182,7 @@ struct SignalCase {
 std::vector<std::string> signalRunPrefix(bool window, bool interruptIgnored) {
   std::vector<std::string> before = {"/usr/bin/env"};
   if (window) {
-    before.push_back("SDL_VIDEODRIVER=offscreen");
+    before.push_back("SDL_VIDEODRIVER=dummy");
     before.push_back("SDL_AUDIODRIVER=dummy");
   }
   // As `cmd &` from a script starts it: the shell hands SIGINT down ignored.
