@@ -4,21 +4,25 @@ ARGS ?=
 
 .PHONY: run test deps build bench clean
 
+# Playing needs only what builds and plays the game; the tests and the benchmarks
+# each add their own tools.
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh game
 
 build: deps
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	@cmake --preset game >/dev/null
+	@cmake --build --preset game -j $(JOBS)
 
 run: build
-	./build/release/src/app/mesarion $(ARGS)
+	./build/game/src/app/mesarion $(ARGS)
 
-test: deps
+test:
+	@bash scripts/install-deps.sh tests
 	@bash scripts/run-tests.sh
 
 # The benchmarks are built only when asked for: run-bench.sh turns them on.
-bench: deps
+bench:
+	@bash scripts/install-deps.sh bench
 	@bash scripts/run-bench.sh
 
 clean:

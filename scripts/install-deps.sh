@@ -19,16 +19,19 @@ game=(
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
+# Independent OSC peers, and a virtual display for what needs a window: the tests
+# and the benchmarks both use them.
+peers=(liblo-dev liboscpack-dev)
+display=(xvfb xauth libgl1-mesa-dri)
 # The tests also check the installed desktop files with the tools a distribution uses.
 tests=(
   libgtest-dev libgmock-dev googletest
-  liblo-dev liboscpack-dev
-  xvfb xauth libgl1-mesa-dri
+  "${peers[@]}" "${display[@]}"
   clang-14 libclang-rt-14-dev
   appstream desktop-file-utils man-db
 )
 # The live game's benchmark runs under a virtual display when there is none.
-bench=(libbenchmark-dev liblo-dev liboscpack-dev xvfb xauth libgl1-mesa-dri)
+bench=(libbenchmark-dev "${peers[@]}" "${display[@]}")
 
 case "${1:-all}" in
   game) packages=("${game[@]}") ;;
@@ -40,6 +43,9 @@ case "${1:-all}" in
     exit 2
     ;;
 esac
+
+# A package both lists need is looked at once.
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
 
 missing=()
 for pkg in "${packages[@]}"; do
