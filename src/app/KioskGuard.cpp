@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -18,8 +19,17 @@ constexpr int kTextSize = 30;
 
 }  // namespace
 
-KioskGuard::KioskGuard(int resetScene, std::function<void(int)> loadScene, std::function<void(bool)> showPointer)
-    : resetScene_(resetScene), loadScene_(std::move(loadScene)), showPointer_(std::move(showPointer)) {}
+double KioskGuard::steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+KioskGuard::KioskGuard(int resetScene, std::function<void(int)> loadScene, std::function<void(bool)> showPointer,
+                       Clock clock)
+    : resetScene_(resetScene),
+      loadScene_(std::move(loadScene)),
+      showPointer_(std::move(showPointer)),
+      clock_(std::move(clock)),
+      lastUpdate_(clock_()) {}
 
 bool KioskGuard::handleEvent(const SDL_Event& event, engine::Renderer&) { return handle(event); }
 
@@ -42,7 +52,12 @@ bool KioskGuard::handle(const SDL_Event& event) {
       if (!comboHeld()) {
         held_ = 0;
         waitForRelease_ = false;
+      } else if (!holding_) {
+        // Timed from the moment the last key went down, not from the last frame.
+        holding_ = true;
+        holdStart_ = clock_();
       }
+      holding_ = comboHeld();
       return true;
     }
     case SDL_WINDOWEVENT:
@@ -64,6 +79,7 @@ bool KioskGuard::comboHeld() const { return (leftCtrl_ || rightCtrl_) && (leftAl
 
 void KioskGuard::releaseAll() {
   leftCtrl_ = rightCtrl_ = leftAlt_ = rightAlt_ = q_ = false;
+  holding_ = false;
   held_ = 0;
   waitForRelease_ = false;
 }
@@ -74,7 +90,10 @@ void KioskGuard::setPointer(bool shown) {
   if (showPointer_) showPointer_(shown);
 }
 
-void KioskGuard::update(float dt) {
+void KioskGuard::update(float /*dt*/) {
+  const double now = clock_();
+  const auto dt = static_cast<float>(std::max(0.0, now - lastUpdate_));
+  lastUpdate_ = now;
   pointerIdle_ += dt;
   if (pointerIdle_ >= kPointerIdleSeconds) setPointer(false);
   if (resetPending_) {
@@ -82,7 +101,7 @@ void KioskGuard::update(float dt) {
     if (resetAge_ >= kResetPromptSeconds) resetPending_ = false;
   }
   if (!comboHeld() || waitForRelease_) return;
-  held_ += dt;
+  held_ = static_cast<float>(now - holdStart_);
   if (held_ < kHoldSeconds) return;
   held_ = 0;
   waitForRelease_ = true;

@@ -39,14 +39,19 @@ class Kiosk : public ::testing::Test {
   void release(std::initializer_list<SDL_Keycode> keys) {
     for (SDL_Keycode k : keys) guard.handle(key(k, false));
   }
-  void run(float seconds) {
-    for (float t = 0; t < seconds; t += kFrame) guard.update(kFrame);
+  // Frames of 1/60 s, each of which takes `realSeconds` on the clock.
+  void run(float seconds, double realSeconds = kFrame) {
+    for (float t = 0; t < seconds; t += kFrame) {
+      now += realSeconds;
+      guard.update(kFrame);
+    }
   }
 
+  double now = 100.0;
   std::vector<int> loads;
   std::vector<bool> pointer;
   KioskGuard guard{kResetScene, [this](int index) { loads.push_back(index); },
-                   [this](bool shown) { pointer.push_back(shown); }};
+                   [this](bool shown) { pointer.push_back(shown); }, [this] { return now; }};
 };
 
 TEST_F(Kiosk, EscF11AndTheWindowsCloseAreSwallowed) {
@@ -65,6 +70,25 @@ TEST_F(Kiosk, HoldingCtrlAltQForThreeSecondsQuits) {
   EXPECT_FALSE(guard.quitRequested());
   run(0.6F);
   EXPECT_TRUE(guard.quitRequested());
+}
+
+// A loaded classroom machine: each frame of 1/60 s of game time takes 1/30 s.
+TEST_F(Kiosk, TheHoldIsInRealSecondsWhenFramesComeLate) {
+  press({SDLK_LCTRL, SDLK_RALT, SDLK_q});
+  run(KioskGuard::kHoldSeconds / 2 - 0.1F, 2 * kFrame);
+  EXPECT_FALSE(guard.quitRequested());
+  run(0.2F, 2 * kFrame);
+  EXPECT_TRUE(guard.quitRequested()) << "three real seconds were held";
+}
+
+// A frame that came seconds late (a scene loading) just as the adult pressed.
+TEST_F(Kiosk, TimeBeforeTheLastKeyWentDownIsNotHeld) {
+  run(1);
+  now += 10;
+  press({SDLK_LCTRL, SDLK_RALT, SDLK_q});
+  run(0.1F);
+  EXPECT_FALSE(guard.quitRequested());
+  EXPECT_NEAR(guard.heldSeconds(), 0.1F, 0.05F);
 }
 
 TEST_F(Kiosk, LettingGoEarlyStartsTheHoldAgain) {
