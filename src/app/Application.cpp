@@ -2,10 +2,6 @@
 
 
 #include <SDL.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -13,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "app/BuildTreePaths.h"
@@ -31,6 +29,7 @@
 #include "engine/SceneList.h"
 #include "engine/SdlMixerAudioOutput.h"
 #include "navigation/ProfileSwitch.h"
+#include "osc/UdpSocket.h"
 #include "speech/GameCulture.h"
 #include "sim/CameraNotice.h"
 #include "sim/DiagnosticsOverlay.h"
@@ -56,16 +55,17 @@ bool isSet(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// The error of binding a UDP socket to the address (any port); 0 when it can be bound.
+// The error of binding a UDP socket to the address (a port the system picks); 0 when
+// it can be bound.
 int bindError(const std::string& address) {
-  sockaddr_in where{};
-  where.sin_family = AF_INET;
-  if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return EINVAL;
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return errno;
-  const int error = ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 ? 0 : errno;
-  ::close(fd);
-  return error;
+  try {
+    osc::UdpSocket::bind(address, 0);
+    return 0;
+  } catch (const std::system_error& e) {
+    return e.code().value();
+  } catch (const std::invalid_argument&) {
+    return EINVAL;
+  }
 }
 
 }  // namespace

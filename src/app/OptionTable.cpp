@@ -1,7 +1,5 @@
 #include "app/OptionTable.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -15,6 +13,7 @@
 #include "app/Messages.h"
 #include "data/Profiles.h"
 #include "data/QuestionBank.h"
+#include "osc/UdpSocket.h"
 #include "speech/SpeechWorker.h"
 #include "targets/Fill.h"
 
@@ -277,10 +276,9 @@ Setting listenSetting() {
   s.valueName = "ADDRESS";
   s.help = "Address to receive TUIO on; 0.0.0.0 accepts a tracker on another machine";
   s.inFile = true;
-  // inet_pton takes only four decimal parts: 0127.0.0.1, which others read as octal, is refused.
+  // Only four decimal parts: 0127.0.0.1, which others read as octal, is refused.
   s.read = [](const std::string& text, Options& o) -> Problem {
-    in_addr address{};
-    if (inet_pton(AF_INET, text.c_str(), &address) != 1) {
+    if (!osc::parseIPv4(text)) {
       return refused(tr("expected an IPv4 address such as 127.0.0.1 or 0.0.0.0"), text);
     }
     o.tuioListen = text;

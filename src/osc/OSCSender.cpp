@@ -9,15 +9,19 @@
 #include <system_error>
 #include <utility>
 
+#include "osc/UdpSocket.h"
+
 namespace mesarion::osc {
 
 OSCSender::OSCSender(const std::string& host, std::int32_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (port < 1 || port > 65535 || inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) {
+  const auto address = parseIPv4(host);
+  if (port < 1 || port > 65535 || !address) {
     throw std::system_error(EINVAL, std::generic_category(), "not an IPv4 address and port: " + host);
   }
+  to.sin_addr.s_addr = *address;
   fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "socket");
   // Connected, so each send names no address and a closed port shows up as an error.

@@ -39,6 +39,13 @@ struct FdGuard {
 
 }  // namespace
 
+std::optional<std::uint32_t> parseIPv4(const std::string& text) {
+  in_addr address{};
+  // inet_pton takes exactly four decimal parts, unlike inet_aton.
+  if (::inet_pton(AF_INET, text.c_str(), &address) != 1) return std::nullopt;
+  return address.s_addr;
+}
+
 UdpSocket UdpSocket::bind(const std::string& address, std::int32_t port) {
   const std::string where = address + ":" + std::to_string(port);
   if (port < 0 || port > 65535) {
@@ -47,9 +54,9 @@ UdpSocket UdpSocket::bind(const std::string& address, std::int32_t port) {
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-    throw std::invalid_argument("not an IPv4 address: \"" + address + "\"");
-  }
+  const auto parsed = parseIPv4(address);
+  if (!parsed) throw std::invalid_argument("not an IPv4 address: \"" + address + "\"");
+  local.sin_addr.s_addr = *parsed;
   FdGuard fd{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
   if (fd.fd < 0) {
     throwSocketError("socket for ", where);

@@ -23,6 +23,12 @@ struct Endpoint {
   std::string toString() const;
 };
 
+// An IPv4 address written as four decimal parts ("127.0.0.1"), as a socket address
+// holds it (network order); nothing for anything else: a name, IPv6, or a part in
+// octal or hexadecimal ("0127.0.0.1", which other tools read as 87.0.0.1). The one
+// reading of address text in the game.
+std::optional<std::uint32_t> parseIPv4(const std::string& text);
+
 class UdpSocket {
  public:
   // Binds without address reuse, so a port that another socket holds (one of this

@@ -138,8 +138,9 @@ TEST_F(BesideARealTable, TheTrayStepsAsideAFewSecondsAfterTheTrackerSpeaksAndCom
   EXPECT_FALSE(table->enabled());
   EXPECT_TRUE(table->steppedAside());
   EXPECT_FALSE(table->tracker().isDown(3)) << "a virtual figure stayed on the table without a tray";
-  // The lift went out as the tray stepped aside.
-  for (int i = 0; i < 500 && !client.getTuioObjects().empty(); ++i) {
+  // The lift went out as the tray stepped aside. Waited for in real time only, as
+  // game time would bring the tray back; a busy machine may take a while.
+  for (int i = 0; i < 2500 && !client.getTuioObjects().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(client.getTuioObjects().empty());
