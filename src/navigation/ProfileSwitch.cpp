@@ -1,24 +1,111 @@
 #include "navigation/ProfileSwitch.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <stdexcept>
 
+#include "data/Schema.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 
 namespace mesarion::navigation {
 
-void ProfileSwitch::use(const std::string& name) {
-  const std::string problem = data::profileNameProblem(name);
+namespace fs = std::filesystem;
+
+ProfileSwitch::ProfileSwitch(engine::Engine& engine, data::Profile& profile) : engine_(engine), profile_(profile) {
+  forgetFiles();
+}
+
+ProfileSwitch::~ProfileSwitch() = default;
+
+std::unique_ptr<engine::DataFolderLock> ProfileSwitch::lockProfileFolder(const fs::path& root, std::string_view name) {
+  const fs::path folder = data::profileFolder(root, name);
+  if (folder == root) return nullptr;
+  auto lock = std::make_unique<engine::DataFolderLock>(folder);
+  if (!lock->held() && !lock->takenByAnother()) {
+    engine::log::warning("The profile's folder is not locked against a second game: " + lock->problem());
+  }
+  return lock;
+}
+
+void ProfileSwitch::keepLock(std::unique_ptr<engine::DataFolderLock> lock) { lock_ = std::move(lock); }
+
+void ProfileSwitch::use(const std::string& typed) {
+  const std::string problem = data::profileNameProblem(typed);
   if (!problem.empty()) throw std::runtime_error(problem);
-  const std::filesystem::path folder = data::profileFolder(profile_.root, name);
+  const std::string name = data::profileName(typed);
+  const fs::path folder = data::profileFolder(profile_.root, name);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  fs::create_directories(folder, ec);
   if (ec) throw std::runtime_error("No se puede crear la carpeta " + folder.string() + ": " + ec.message());
-  auto settings = std::make_unique<engine::Settings>(folder / engine::Settings::kFileName);
+  // The profile played now keeps its lock: a second lock of this game's own would be refused.
+  const bool same = folder == data::profileFolder(profile_.root, profile_.name);
+  std::unique_ptr<engine::DataFolderLock> lock = same ? std::move(lock_) : lockProfileFolder(profile_.root, name);
+  if (lock && lock->takenByAnother()) {
+    refusalLeft_ = kRefusalSeconds;
+    throw ProfileTaken(std::string(kProfileTaken));
+  }
+  std::unique_ptr<engine::Settings> settings;
+  try {
+    settings = std::make_unique<engine::Settings>(folder / engine::Settings::kFileName);
+  } catch (...) {
+    if (same) lock_ = std::move(lock);
+    throw;
+  }
   engine_.useDataFolder(folder, std::move(settings));
+  lock_ = std::move(lock);
   profile_.name = name;
+  refusalLeft_ = 0.0F;
+  forgetFiles();
   engine::log::info("Perfil: " + name);
+}
+
+bool ProfileSwitch::stillThere(const fs::path& path, Seen& seen) {
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0) return !seen.known;
+  if (!seen.known) {
+    seen = {true, now.st_dev, now.st_ino};
+    return true;
+  }
+  return now.st_dev == seen.device && now.st_ino == seen.inode;
+}
+
+void ProfileSwitch::forgetFiles() {
+  folder_ = {};
+  settings_ = {};
+  database_ = {};
+  gone_ = false;
+  sinceLook_ = 0.0F;
+  lookAtFiles();
+}
+
+void ProfileSwitch::lookAtFiles() {
+  if (gone_) return;
+  const fs::path folder = engine_.settings().file().parent_path();
+  // The settings' file is open, and stays so while the game runs: a new file at
+  // its place, or none, means the one the game writes to is no longer where it is looked for.
+  const bool there = stillThere(folder, folder_) && stillThere(engine_.settings().file(), settings_) &&
+                     stillThere(folder / data::schema::kDatabaseFileName, database_);
+  if (there) return;
+  gone_ = true;
+  engine::log::error("The profile's files are gone from " + folder.string() +
+                     ": the progress of the profile " + profile_.name + " is not being saved");
+}
+
+void ProfileSwitch::watch(float dt) {
+  if (refusalLeft_ > 0.0F) refusalLeft_ -= dt;
+  sinceLook_ += dt;
+  if (sinceLook_ < kWatchSeconds) return;
+  sinceLook_ = 0.0F;
+  lookAtFiles();
+}
+
+std::string ProfileSwitch::notice() const {
+  if (gone_) return std::string(kFolderGone);
+  if (refusalLeft_ > 0.0F) return std::string(kProfileTaken);
+  return {};
 }
 
 }  // namespace mesarion::navigation
