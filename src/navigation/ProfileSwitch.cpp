@@ -58,6 +58,7 @@ void ProfileSwitch::use(const std::string& typed) {
   lock_ = std::move(lock);
   profile_.name = name;
   refusalLeft_ = 0.0F;
+  madeAgain_ = false;
   forgetFiles();
   engine::log::info("Perfil: " + name);
 }
@@ -92,6 +93,36 @@ void ProfileSwitch::lookAtFiles() {
   gone_ = true;
   engine::log::error("The profile's files are gone from " + folder.string() +
                      ": the progress of the profile " + profile_.name + " is not being saved");
+  if (!makeFilesAgain()) return;
+  madeAgain_ = true;
+  forgetFiles();
+  engine::log::warning("The settings of the profile " + profile_.name + " were written again in " + folder.string());
+}
+
+bool ProfileSwitch::makeFilesAgain() {
+  const fs::path file = engine_.settings().file();
+  const fs::path folder = file.parent_path();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  // A file put there since is somebody's: not written over.
+  if (ec || fs::exists(file, ec) || ec) return false;
+  // The lock went with the folder: a game started on the folder made again would take it first.
+  std::unique_ptr<engine::DataFolderLock> lock = lockProfileFolder(profile_.root, profile_.name);
+  if (lock && lock->takenByAnother()) return false;
+  try {
+    std::string quoted = file.string();
+    for (std::size_t at = quoted.find('\''); at != std::string::npos; at = quoted.find('\'', at + 2)) {
+      quoted.insert(at, 1, '\'');
+    }
+    // The connection still reads the deleted file, which holds every value written since.
+    engine_.settings().connection().exec("VACUUM INTO '" + quoted + "'");
+    engine_.useDataFolder(folder, std::make_unique<engine::Settings>(file));
+  } catch (const std::exception& e) {
+    engine::log::error("Cannot write the settings again in " + folder.string() + ": " + e.what());
+    return false;
+  }
+  if (lock) lock_ = std::move(lock);
+  return true;
 }
 
 void ProfileSwitch::watch(float dt) {
@@ -104,6 +135,7 @@ void ProfileSwitch::watch(float dt) {
 
 std::string ProfileSwitch::notice() const {
   if (gone_) return std::string(kFolderGone);
+  if (madeAgain_) return std::string(kFolderMadeAgain);
   if (refusalLeft_ > 0.0F) return std::string(kProfileTaken);
   return {};
 }

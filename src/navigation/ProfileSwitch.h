@@ -5,7 +5,10 @@
 // to the Profile the application provides to the scenes.
 //
 // It also keeps an eye on the profile's files: a folder deleted while the child
-// plays would take the coins won since with it, without a word. Main thread only.
+// plays would take the coins won since with it, without a word. The settings the
+// game still has open are then written again where they belong (the database
+// the next scene makes afresh); when that cannot be done, the screen says that
+// nothing is being saved. Main thread only.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +38,8 @@ class ProfileSwitch {
  public:
   static constexpr std::string_view kProfileTaken = "Este perfil ya está abierto en otra mesa";
   static constexpr std::string_view kFolderGone = "No se puede guardar el progreso: la carpeta del perfil ya no existe";
+  static constexpr std::string_view kFolderMadeAgain =
+      "Se borró la carpeta del perfil: se guardó otra vez el dinero; el progreso de antes se perdió";
   // Often enough that little is played unsaved, rarely enough to cost nothing: two looks at a folder.
   static constexpr float kWatchSeconds = 2.0F;
   // A refused switch is said on screen this long; the child stays on the profile screen.
@@ -61,10 +66,12 @@ class ProfileSwitch {
   // Every frame, with its time: now and then, whether the profile's folder and
   // files are still the ones it played in.
   void watch(float dt);
-  // The profile's folder or files went away while it played.
+  // The profile's folder or files went away while it played, and are not back.
   bool filesGone() const { return gone_; }
-  // For the top of the screen: the profile's files gone, or a switch just
-  // refused; empty otherwise.
+  // They went away, and the settings were written again.
+  bool filesMadeAgain() const { return madeAgain_; }
+  // For the top of the screen: the profile's files gone (or made again), or a
+  // switch just refused; empty otherwise.
   std::string notice() const;
 
   const data::Profile& current() const { return profile_; }
@@ -80,6 +87,8 @@ class ProfileSwitch {
   static bool stillThere(const std::filesystem::path& path, Seen& seen);
   void lookAtFiles();
   void forgetFiles();
+  // Writes the open settings back to their place, in the folder made again; false when it cannot.
+  bool makeFilesAgain();
 
   engine::Engine& engine_;
   data::Profile& profile_;
@@ -89,6 +98,7 @@ class ProfileSwitch {
   Seen database_;
   float sinceLook_ = 0.0F;
   bool gone_ = false;
+  bool madeAgain_ = false;
   float refusalLeft_ = 0.0F;
 };
 

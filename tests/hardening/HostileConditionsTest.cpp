@@ -223,19 +223,21 @@ INSTANTIATE_TEST_SUITE_P(Orders, OneGamePerProfileFolder, ::testing::Bool(), [](
   return p.param ? std::string("ProfileGameFirst") : std::string("FolderGameFirst");
 });
 
-// A child's folder deleted while they play: the screen says nothing is saved, and
-// the game plays on to its end.
-TEST(ProfileFolderDeleted, IsNoticedAndTheGamePlaysOn) {
+// A child's folder deleted while they play: the game sees it, writes the money
+// it still holds back where it belongs, and plays on to its end.
+TEST(ProfileFolderDeleted, IsMadeAgainWithTheMoneyAndTheGamePlaysOn) {
   ProfileFolderRun run;
+  engine::Settings(run.ana / engine::Settings::kFileName).set(data::keys::DineroUsuario, 300);
   ChildProcess game(run.byProfile({"--headless"}), run.out, run.err);
   ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << run.terminal();
-  ASSERT_TRUE(fs::exists(run.ana / engine::Settings::kFileName));
   fs::remove_all(run.ana);
   EXPECT_TRUE(waitForText(run.log(), "The profile's files are gone", 60s)) << run.terminal();
+  EXPECT_TRUE(waitForText(run.log(), "were written again", 60s)) << run.terminal();
   EXPECT_FALSE(game.wait(0ms).has_value()) << "the game ended\n" << run.terminal();
   game.signal(SIGTERM);
   EXPECT_EQ(exitStatus(game, run.terminal()), 0);
   EXPECT_THAT(run.terminal(), ::testing::Not(HasSubstr("terminate called")));
+  EXPECT_EQ(engine::Settings(run.ana / engine::Settings::kFileName).get(data::keys::DineroUsuario), 300);
 }
 
 // How a game is run: without a window, or in a window SDL draws off-screen (the
