@@ -223,6 +223,29 @@ INSTANTIATE_TEST_SUITE_P(Orders, OneGamePerProfileFolder, ::testing::Bool(), [](
   return p.param ? std::string("ProfileGameFirst") : std::string("FolderGameFirst");
 });
 
+// "José" typed with a separate accent plays the folder made under the accented
+// letter; a name drawn backwards by a right-to-left override is refused.
+TEST(ProfileName, EitherFormPlaysTheOneFolderAndAnInvisibleCharacterIsRefused) {
+  GameRun run;
+  const fs::path jose = run.data / "perfiles" / "Jos\u00e9";
+  fs::create_directories(jose);
+  engine::Settings(jose / engine::Settings::kFileName).set(data::keys::DineroUsuario, 120);
+  ChildProcess game(run.game({"--headless", "--seconds", "0.1", "--profile", "Jose\u0301"}), run.out, run.err);
+  EXPECT_EQ(exitStatus(game, run.terminal()), 0) << run.terminal();
+  EXPECT_THAT(readIfThere(run.log()), HasSubstr("Jos\u00e9"));
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(run.data / "perfiles")) folders.push_back(entry.path().filename());
+  EXPECT_EQ(folders, (std::vector<std::string>{"Jos\u00e9"}));
+  EXPECT_EQ(engine::Settings(jose / engine::Settings::kFileName).get(data::keys::DineroUsuario), 120);
+
+  ChildProcess refused(run.game({"--headless", "--seconds", "0.1", "--profile", "\u202eanA"}), run.out, run.err);
+  EXPECT_EQ(exitStatus(refused, run.terminal()), 2);
+  const auto said = linesWith(run.terminal(), "mesarion: ");
+  ASSERT_EQ(said.size(), 1U) << run.terminal();
+  EXPECT_THAT(said[0], HasSubstr("no puede tener caracteres invisibles ni de control"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.data / "perfiles"), fs::directory_iterator()), 1);
+}
+
 // A child's folder deleted while they play: the game sees it, writes the money
 // it still holds back where it belongs, and plays on to its end.
 TEST(ProfileFolderDeleted, IsMadeAgainWithTheMoneyAndTheGamePlaysOn) {
