@@ -59,14 +59,15 @@ void ProfileSwitch::use(const std::string& typed) {
   profile_.name = name;
   refusalLeft_ = 0.0F;
   madeAgain_ = false;
+  progressLost_ = false;
   forgetFiles();
   engine::log::info("Perfil: " + name);
 }
 
-bool ProfileSwitch::stillThere(const fs::path& path, Seen& seen) {
+bool ProfileSwitch::stillThere(const fs::path& path, Seen& seen, bool sameFile) {
   struct stat now {};
   if (::stat(path.c_str(), &now) != 0) return !seen.known;
-  if (!seen.known) {
+  if (!seen.known || !sameFile) {
     seen = {true, now.st_dev, now.st_ino};
     return true;
   }
@@ -87,9 +88,19 @@ void ProfileSwitch::lookAtFiles() {
   const fs::path folder = engine_.settings().file().parent_path();
   // The settings' file is open, and stays so while the game runs: a new file at
   // its place, or none, means the one the game writes to is no longer where it is looked for.
-  const bool there = stillThere(folder, folder_) && stillThere(engine_.settings().file(), settings_) &&
-                     stillThere(folder / data::schema::kDatabaseFileName, database_);
-  if (there) return;
+  const bool folderThere = stillThere(folder, folder_, true);
+  const bool settingsThere = stillThere(engine_.settings().file(), settings_, true);
+  // The database only has to be there: the game itself puts a fresh copy in the place of a damaged one.
+  const bool databaseThere = stillThere(folder / data::schema::kDatabaseFileName, database_, false);
+  if (folderThere && settingsThere && databaseThere) return;
+  if (folderThere && settingsThere) {
+    // The next scene makes a fresh one; the money is still saved.
+    progressLost_ = true;
+    database_ = {};
+    engine::log::error("The database of the profile " + profile_.name + " was deleted from " + folder.string() +
+                       ": its progress is lost");
+    return;
+  }
   gone_ = true;
   engine::log::error("The profile's files are gone from " + folder.string() +
                      ": the progress of the profile " + profile_.name + " is not being saved");
@@ -136,6 +147,7 @@ void ProfileSwitch::watch(float dt) {
 std::string ProfileSwitch::notice() const {
   if (gone_) return std::string(kFolderGone);
   if (madeAgain_) return std::string(kFolderMadeAgain);
+  if (progressLost_) return std::string(kProgressLost);
   if (refusalLeft_ > 0.0F) return std::string(kProfileTaken);
   return {};
 }

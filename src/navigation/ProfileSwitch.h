@@ -40,6 +40,7 @@ class ProfileSwitch {
   static constexpr std::string_view kFolderGone = "No se puede guardar el progreso: la carpeta del perfil ya no existe";
   static constexpr std::string_view kFolderMadeAgain =
       "Se borró la carpeta del perfil: se guardó otra vez el dinero; el progreso de antes se perdió";
+  static constexpr std::string_view kProgressLost = "Se borró el progreso del perfil; el dinero sigue guardado";
   // Often enough that little is played unsaved, rarely enough to cost nothing: two looks at a folder.
   static constexpr float kWatchSeconds = 2.0F;
   // A refused switch is said on screen this long; the child stays on the profile screen.
@@ -70,6 +71,8 @@ class ProfileSwitch {
   bool filesGone() const { return gone_; }
   // They went away, and the settings were written again.
   bool filesMadeAgain() const { return madeAgain_; }
+  // The database alone went away (the next scene makes a fresh one).
+  bool progressLost() const { return progressLost_; }
   // For the top of the screen: the profile's files gone (or made again), or a
   // switch just refused; empty otherwise.
   std::string notice() const;
@@ -82,9 +85,9 @@ class ProfileSwitch {
     dev_t device = 0;
     ino_t inode = 0;
   };
-  // Whether the file is the one seen before (or, not seen before, whether it is
-  // there or not yet made); it is remembered the first time it is seen.
-  static bool stillThere(const std::filesystem::path& path, Seen& seen);
+  // Whether the file is there once seen (and, with `sameFile`, is the one seen
+  // before); one not yet made is not missed. Remembered when seen.
+  static bool stillThere(const std::filesystem::path& path, Seen& seen, bool sameFile);
   void lookAtFiles();
   void forgetFiles();
   // Writes the open settings back to their place, in the folder made again; false when it cannot.
@@ -99,6 +102,7 @@ class ProfileSwitch {
   float sinceLook_ = 0.0F;
   bool gone_ = false;
   bool madeAgain_ = false;
+  bool progressLost_ = false;
   float refusalLeft_ = 0.0F;
 };
 

@@ -535,6 +535,32 @@ TEST_F(ProfileScreen, AProfileFolderThatCannotBeMadeAgainIsSaidAndTheChildPlaysO
   EXPECT_EQ(readBytes(folderOf("ana")), "no soy una carpeta");
 }
 
+// The database alone deleted: the progress is lost, and said; the money is still
+// saved. One put in its place under its name (as the game does for a damaged one) is no loss.
+TEST_F(ProfileScreen, ADeletedDatabaseIsSaidAndOneReplacedIsNot) {
+  chooser.use("ana");
+  engine->loadSceneNow(kMap);
+  frames(2);
+  const auto database = folderOf("ana") / "Mesarion.db";
+  ASSERT_TRUE(std::filesystem::exists(database));
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  std::filesystem::rename(database, folderOf("ana") / "aparte.db");
+  std::filesystem::copy_file(folderOf("ana") / "aparte.db", database);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_EQ(chooser.notice(), "");
+  std::filesystem::remove(database);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_TRUE(chooser.progressLost());
+  EXPECT_FALSE(chooser.filesGone());
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kProgressLost);
+  engine->settings().set(data::keys::DineroUsuario, 7);
+  EXPECT_EQ(engine::Settings(folderOf("ana") / engine::Settings::kFileName).get(data::keys::DineroUsuario), 7);
+  engine->loadScene(kMenu);
+  frames(2);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kProgressLost);
+}
+
 // A file replaced under the same name is not the one the game writes to either;
 // it is somebody's, and not written over.
 TEST_F(ProfileScreen, ASettingsFileReplacedUnderItsNameIsSeenAndLeftAlone) {
