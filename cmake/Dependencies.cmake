@@ -21,6 +21,8 @@ if(NOT MESARION_INPUT_ONLY)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   # The classroom configuration file is INI, read by inih.
   pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+  # Children's names: their composed form and which characters are letters, by utf8proc.
+  pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
   find_program(MSGFMT msgfmt REQUIRED)
   find_library(ESPEAK_NG_LIBRARY NAMES espeak-ng REQUIRED)
   find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h REQUIRED)

@@ -15,6 +15,7 @@ game=(
   libfontconfig-dev fonts-dejavu-core
   libespeak-ng-dev espeak-ng-data
   libinih-dev gettext
+  libutf8proc-dev
   # The camera over a desk as the table: capture, detection, the printed mat.
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

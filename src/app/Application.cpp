@@ -127,10 +127,18 @@ bool Application::checkSurroundings() const {
   return true;
 }
 
+namespace {
+
+void sayFolderTaken(const fs::path& folder) {
+  std::cerr << "mesarion: Mesarion ya está abierto con esta carpeta de datos (" << folder.string() << ")\n";
+}
+
+}  // namespace
+
 bool Application::lockDataFolder(const fs::path& data) {
   lock_ = std::make_unique<engine::DataFolderLock>(data);
   if (lock_->takenByAnother()) {
-    std::cerr << "mesarion: Mesarion ya está abierto con esta carpeta de datos (" << data.string() << ")\n";
+    sayFolderTaken(data);
     return false;
   }
   return true;
@@ -188,7 +196,8 @@ bool Application::setUp() {
   // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
   profile_.root = data;
   if (!options_.profile.empty()) {
-    profile_.name = options_.profile;
+    // As its folder is named: "José" typed either way is one child.
+    profile_.name = data::profileName(options_.profile);
   } else {
     // Without a name: the only profile there is, or the first until a child chooses on the
     // profile screen; opening the main profile's files here would make it one more profile.
@@ -201,6 +210,12 @@ bool Application::setUp() {
   if (ec) {
     std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", "
               << playerFolder.string() << ": " << ec.message() << "\n";
+    return false;
+  }
+  // A game on the profile's folder as its data folder writes the same files: the folder is locked in both roles.
+  std::unique_ptr<engine::DataFolderLock> profileLock = navigation::ProfileSwitch::lockProfileFolder(data, profile_.name);
+  if (profileLock && profileLock->takenByAnother()) {
+    sayFolderTaken(playerFolder);
     return false;
   }
 
@@ -220,6 +235,7 @@ bool Application::setUp() {
   engine_->services().provide<speech::Speaker>(speaker_.get());
   engine_->services().provide<data::Profile>(&profile_);
   profileSwitch_ = std::make_unique<navigation::ProfileSwitch>(*engine_, profile_);
+  profileSwitch_->keepLock(std::move(profileLock));
   engine_->services().provide<navigation::ProfileSwitch>(profileSwitch_.get());
   if (!checkStores()) return false;
   applyClassroomSettings();
@@ -323,7 +339,12 @@ fs::path Application::findAssets() const {
 void Application::addLayers(tuio::TuioClient* client) {
   const bool virtualFigures = !options_.virtualFigures.empty();
   engine::StorageStatus& storage = engine_->storageStatus();
-  layers_.push_back(std::make_unique<sim::StorageNotice>([&storage] { return storage.notice(); }));
+  // The profile's folder gone, or a profile another table plays, is said where the storage's problems are.
+  navigation::ProfileSwitch* profiles = profileSwitch_.get();
+  layers_.push_back(std::make_unique<sim::StorageNotice>([&storage, profiles] {
+    std::string notice = profiles != nullptr ? profiles->notice() : std::string();
+    return notice.empty() ? storage.notice() : notice;
+  }));
   if (options_.headless && !virtualFigures) return;
   auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
   auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
@@ -457,6 +478,7 @@ void Application::loop() {
       break;
     }
     engine_->tick(dt);
+    profileSwitch_->watch(dt);
     prepareNewScene();
     for (auto& layer : layers_) layer->update(dt);
     gameTime += dt;

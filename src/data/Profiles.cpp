@@ -1,10 +1,12 @@
 #include "data/Profiles.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
-#include "data/Csv.h"
 #include "engine/Settings.h"
 
 namespace mesarion::data {
@@ -25,7 +27,100 @@ char plainLetter(unsigned char b) {
   return 0;
 }
 
+// The code points of UTF-8 text; nothing when it is not UTF-8 (surrogates and
+// overlong forms included).
+std::optional<std::vector<std::int32_t>> codePoints(std::string_view text) {
+  std::vector<std::int32_t> points;
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    utf8proc_int32_t point = -1;
+    const utf8proc_ssize_t used =
+        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &point);
+    if (used <= 0 || point < 0) return std::nullopt;
+    points.push_back(point);
+    at += static_cast<std::size_t>(used);
+  }
+  return points;
+}
+
+// Drawn as nothing, or changing how what is around it is drawn (a right-to-left
+// override shows the name backwards): two names that look the same would be two children.
+bool isInvisible(std::int32_t point) {
+  switch (utf8proc_category(point)) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP: return true;
+    // A no-break or an ideographic space looks like the ordinary one.
+    case UTF8PROC_CATEGORY_ZS: return point != ' ';
+    default: return utf8proc_get_property(point)->ignorable != 0;
+  }
+}
+
+// No character anyone can type to find the name again: unassigned, private use,
+// surrogates and the code points Unicode keeps as non-characters.
+bool isNoCharacter(std::int32_t point) {
+  constexpr std::int32_t kFirstArabicNonCharacter = 0xFDD0;
+  constexpr std::int32_t kLastArabicNonCharacter = 0xFDEF;
+  // U+FFFE and U+FFFF of every plane.
+  constexpr std::int32_t kPlaneEndNonCharacters = 0xFFFE;
+  if (point >= kFirstArabicNonCharacter && point <= kLastArabicNonCharacter) return true;
+  if ((point & kPlaneEndNonCharacters) == kPlaneEndNonCharacters) return true;
+  const utf8proc_category_t category = utf8proc_category(point);
+  return category == UTF8PROC_CATEGORY_CN || category == UTF8PROC_CATEGORY_CO || category == UTF8PROC_CATEGORY_CS;
+}
+
+// The game's font draws no emoji: every one would be the same empty box, and two
+// children with emoji names would look the same.
+bool isEmoji(std::int32_t point) {
+  constexpr std::int32_t kFirstSkinTone = 0x1F3FB;
+  constexpr std::int32_t kLastSkinTone = 0x1F3FF;
+  if (point >= kFirstSkinTone && point <= kLastSkinTone) return true;
+  switch (utf8proc_get_property(point)->boundclass) {
+    case UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC:
+    case UTF8PROC_BOUNDCLASS_E_ZWG:
+    case UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR:
+    case UTF8PROC_BOUNDCLASS_E_BASE:
+    case UTF8PROC_BOUNDCLASS_E_MODIFIER:
+    case UTF8PROC_BOUNDCLASS_E_BASE_GAZ:
+    case UTF8PROC_BOUNDCLASS_GLUE_AFTER_ZWJ: return true;
+    default: return false;
+  }
+}
+
+bool isMark(std::int32_t point) {
+  const utf8proc_category_t category = utf8proc_category(point);
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;
+}
+
 }  // namespace
+
+std::string profileName(std::string_view name) {
+  if (name.empty()) return {};
+  utf8proc_uint8_t* composed = nullptr;
+  const utf8proc_ssize_t size =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(name.data()), static_cast<utf8proc_ssize_t>(name.size()),
+                   &composed, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (size < 0 || composed == nullptr) {
+    std::free(composed);
+    return std::string(name);
+  }
+  std::string result(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(size));
+  std::free(composed);
+  return result;
+}
+
+std::size_t profileNameLetters(std::string_view name) {
+  const auto points = codePoints(profileName(name));
+  if (!points) return name.size();
+  std::size_t letters = 0;
+  utf8proc_int32_t state = 0;
+  for (std::size_t i = 0; i < points->size(); ++i) {
+    if (i == 0 || utf8proc_grapheme_break_stateful((*points)[i - 1], (*points)[i], &state)) ++letters;
+  }
+  return letters;
+}
 
 std::string alphabeticalKey(std::string_view name) {
   std::string key;
@@ -57,27 +152,42 @@ std::string alphabeticalKey(std::string_view name) {
   return key;
 }
 
-std::string profileNameProblem(std::string_view name) {
-  if (name.empty()) return "el nombre del perfil está vacío";
-  if (name.size() > kMaxProfileNameBytes) {
-    return "el nombre del perfil es demasiado largo (como mucho " + std::to_string(kMaxProfileNameBytes) +
+std::string profileNameProblem(std::string_view typed) {
+  if (typed.empty()) return "el nombre del perfil está vacío";
+  if (!codePoints(typed)) return "el nombre del perfil no es texto UTF-8 válido";
+  const std::string name = profileName(typed);
+  const auto points = codePoints(name);
+  if (!points) return "el nombre del perfil no es texto UTF-8 válido";
+  if (profileNameLetters(name) > kMaxProfileNameLetters || name.size() > kMaxProfileNameBytes) {
+    return "el nombre del perfil es demasiado largo (como mucho " + std::to_string(kMaxProfileNameLetters) +
            " letras)";
   }
-  if (!csv::isValidUtf8(name)) return "el nombre del perfil no es texto UTF-8 válido";
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\') return "el nombre del perfil no puede tener «/» ni «\\»";
-    if (b < 0x20 || b == 0x7F) return "el nombre del perfil no puede tener caracteres de control";
+  for (const std::int32_t point : *points) {
+    if (point == '/' || point == '\\') return "el nombre del perfil no puede tener «/» ni «\\»";
+    if (isInvisible(point)) return "el nombre del perfil no puede tener caracteres invisibles ni de control";
+    if (isNoCharacter(point)) return "el nombre del perfil tiene un carácter que no es una letra";
+    if (isEmoji(point)) return "el nombre del perfil no puede tener emojis";
   }
-  if (name.find("..") != std::string_view::npos) return "el nombre del perfil no puede tener «..»";
+  if (name.find("..") != std::string::npos) return "el nombre del perfil no puede tener «..»";
   if (name.front() == '.' || name.front() == '-') return "el nombre del perfil no puede empezar por «.» ni «-»";
+  if (isMark(points->front())) return "el nombre del perfil no puede empezar por un acento";
   if (name.front() == ' ' || name.back() == ' ') return "el nombre del perfil no puede empezar ni terminar en espacio";
   return {};
 }
 
 fs::path profileFolder(const fs::path& root, std::string_view name) {
-  if (name == kMainProfile) return root;
-  return root / kProfilesFolder / fs::path(std::string(name));
+  const std::string composed = profileName(name);
+  if (composed == kMainProfile) return root;
+  const fs::path folders = root / kProfilesFolder;
+  const fs::path exact = folders / fs::path(composed);
+  std::error_code ec;
+  if (fs::exists(exact, ec)) return exact;
+  for (fs::directory_iterator it(folders, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string other = it->path().filename().string();
+    std::error_code kind;
+    if (other != composed && profileName(other) == composed && it->is_directory(kind)) return it->path();
+  }
+  return exact;
 }
 
 std::vector<std::string> listProfiles(const fs::path& root) {
@@ -89,12 +199,15 @@ std::vector<std::string> listProfiles(const fs::path& root) {
     names.emplace_back(kMainProfile);
   }
   std::vector<std::string> others;
+  std::set<std::string> seen;
   for (fs::directory_iterator it(root / kProfilesFolder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string folder = it->path().filename().string();
     // A folder that no valid name could have made is not a profile of ours.
-    if (it->is_directory(ec) && profileNameProblem(name).empty() && name != kMainProfile) {
-      others.push_back(name);
-    }
+    std::error_code kind;
+    if (!it->is_directory(kind) || !profileNameProblem(folder).empty()) continue;
+    // Two forms of one name are one child (profileFolder picks the folder).
+    const std::string name = profileName(folder);
+    if (name != kMainProfile && seen.insert(name).second) others.push_back(name);
   }
   // Children look for their name alphabetically, not in byte order ("ana" before "Beto").
   auto folded = [](const std::string& s) { return alphabeticalKey(s); };

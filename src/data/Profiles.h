@@ -17,8 +17,11 @@ namespace mesarion::data {
 // The profile that lives in the data folder itself.
 inline constexpr std::string_view kMainProfile = "principal";
 inline constexpr std::string_view kProfilesFolder = "perfiles";
-// In bytes of UTF-8: long enough for a first name and a surname.
-inline constexpr std::size_t kMaxProfileNameBytes = 40;
+// In letters as a reader counts them (an accented letter is one, however it was
+// typed): long enough for a first name and a surname.
+inline constexpr std::size_t kMaxProfileNameLetters = 40;
+// In bytes of UTF-8, what one folder's name may take on disk.
+inline constexpr std::size_t kMaxProfileNameBytes = 255;
 
 // What a scene needs to know of the profile being played. The application
 // provides one through the engine's services.
@@ -29,17 +32,32 @@ struct Profile {
 };
 
 // Empty when the name may name a profile; else why not, in Spanish for the
-// person who typed it. A name must be usable as one folder's name: UTF-8, no
-// path separators, no control characters, not starting with a dot or a dash,
-// no "..", at most kMaxProfileNameBytes.
+// person who typed it. A name must be usable as one folder's name and read as
+// it looks: UTF-8, no path separators, nothing invisible (control and format
+// characters, bidirectional overrides, zero-width and other spaces than the
+// ordinary one, line separators) and nothing that is no character (unassigned,
+// private use, non-characters); no emoji (the game's font draws each as the
+// same box); not starting with a dot, a dash or a lone
+// accent; no ".."; at most kMaxProfileNameLetters letters.
 std::string profileNameProblem(std::string_view name);
 
-// The folder of a profile's files (the main profile's is the data folder).
+// The name in Unicode's composed form (NFC): "José" typed with a separate accent
+// and with the accented letter is one child. A name that is no UTF-8 comes back as it is.
+std::string profileName(std::string_view name);
+
+// The letters of a name as a reader counts them (grapheme clusters).
+std::size_t profileNameLetters(std::string_view name);
+
+// The folder of a profile's files (the main profile's is the data folder). The
+// name is taken composed (profileName); a folder already there under another form
+// of the same name (one copied from a system that stores names decomposed) is
+// that child's folder, unless one under the composed form is there too.
 std::filesystem::path profileFolder(const std::filesystem::path& root, std::string_view name);
 
 // Every profile with files in the data folder: the main one first (when the
 // data folder holds its settings, as after it was played), then the others by
-// name, as a child reads them (letters' case and accents aside).
+// name, as a child reads them (letters' case and accents aside). Names are
+// given composed, each once, whatever form their folders have.
 std::vector<std::string> listProfiles(const std::filesystem::path& root);
 
 // What a name is sorted by as a Spanish reader looks for it: letters' case and

@@ -171,6 +171,98 @@ TEST(OneGamePerDataFolder, ASecondGameSaysSoAndExitsOneWhileTheFirstPlaysOn) {
   EXPECT_EQ(exitStatus(*first, run.terminal()), 0);
 }
 
+// ---- One game per child: a profile's folder is locked as a profile and as a data folder.
+
+// A child's folder, played by name in the data folder or as a data folder of its own.
+struct ProfileFolderRun : GameRun {
+  fs::path ana = data / "perfiles" / "Ana";
+
+  ProfileFolderRun() { fs::create_directories(ana); }
+
+  std::vector<std::string> byProfile(std::vector<std::string> extra) const {
+    extra.insert(extra.begin(), {"--profile", "Ana"});
+    return game(std::move(extra));
+  }
+  std::vector<std::string> byFolder(std::vector<std::string> extra) const {
+    extra.insert(extra.begin(), {"--data-dir", ana.string()});
+    return game(std::move(extra), {}, false);
+  }
+  // Where each way of playing writes its log.
+  fs::path logOf(bool profile) const { return (profile ? data : ana) / "mesarion.log"; }
+};
+
+class OneGamePerProfileFolder : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OneGamePerProfileFolder, ASecondGameInTheOtherRoleSaysSoAndExitsOne) {
+  const bool profileFirst = GetParam();
+  ProfileFolderRun run;
+  auto play = [&run](bool profile, std::vector<std::string> extra) {
+    return profile ? run.byProfile(std::move(extra)) : run.byFolder(std::move(extra));
+  };
+  ChildProcess first(play(profileFirst, {"--headless"}), run.out, run.err);
+  ASSERT_TRUE(waitForText(run.logOf(profileFirst), "Escena 0", 60s)) << "the first game never started\n"
+                                                                      << run.terminal();
+
+  const fs::path secondErr = run.root / "second.err";
+  ChildProcess second(play(!profileFirst, {"--headless", "--seconds", "5"}), run.root / "second.out", secondErr);
+  EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1);
+  const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
+  ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
+  EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
+  EXPECT_THAT(said[0], HasSubstr(run.ana.string()));
+
+  EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
+  first.signal(SIGTERM);
+  EXPECT_EQ(exitStatus(first, run.terminal()), 0);
+  // The first game's lock went with it: the other role plays now.
+  ChildProcess third(play(!profileFirst, {"--headless", "--seconds", "0.1"}), run.root / "third.out", secondErr);
+  EXPECT_EQ(exitStatus(third, readIfThere(secondErr)), 0) << readIfThere(secondErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OneGamePerProfileFolder, ::testing::Bool(), [](const auto& p) {
+  return p.param ? std::string("ProfileGameFirst") : std::string("FolderGameFirst");
+});
+
+// "José" typed with a separate accent plays the folder made under the accented
+// letter; a name drawn backwards by a right-to-left override is refused.
+TEST(ProfileName, EitherFormPlaysTheOneFolderAndAnInvisibleCharacterIsRefused) {
+  GameRun run;
+  const fs::path jose = run.data / "perfiles" / "Jos\u00e9";
+  fs::create_directories(jose);
+  engine::Settings(jose / engine::Settings::kFileName).set(data::keys::DineroUsuario, 120);
+  ChildProcess game(run.game({"--headless", "--seconds", "0.1", "--profile", "Jose\u0301"}), run.out, run.err);
+  EXPECT_EQ(exitStatus(game, run.terminal()), 0) << run.terminal();
+  EXPECT_THAT(readIfThere(run.log()), HasSubstr("Jos\u00e9"));
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(run.data / "perfiles")) folders.push_back(entry.path().filename());
+  EXPECT_EQ(folders, (std::vector<std::string>{"Jos\u00e9"}));
+  EXPECT_EQ(engine::Settings(jose / engine::Settings::kFileName).get(data::keys::DineroUsuario), 120);
+
+  ChildProcess refused(run.game({"--headless", "--seconds", "0.1", "--profile", "\u202eanA"}), run.out, run.err);
+  EXPECT_EQ(exitStatus(refused, run.terminal()), 2);
+  const auto said = linesWith(run.terminal(), "mesarion: ");
+  ASSERT_EQ(said.size(), 1U) << run.terminal();
+  EXPECT_THAT(said[0], HasSubstr("no puede tener caracteres invisibles ni de control"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(run.data / "perfiles"), fs::directory_iterator()), 1);
+}
+
+// A child's folder deleted while they play: the game sees it, writes the money
+// it still holds back where it belongs, and plays on to its end.
+TEST(ProfileFolderDeleted, IsMadeAgainWithTheMoneyAndTheGamePlaysOn) {
+  ProfileFolderRun run;
+  engine::Settings(run.ana / engine::Settings::kFileName).set(data::keys::DineroUsuario, 300);
+  ChildProcess game(run.byProfile({"--headless"}), run.out, run.err);
+  ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << run.terminal();
+  fs::remove_all(run.ana);
+  EXPECT_TRUE(waitForText(run.log(), "The profile's files are gone", 60s)) << run.terminal();
+  EXPECT_TRUE(waitForText(run.log(), "were written again", 60s)) << run.terminal();
+  EXPECT_FALSE(game.wait(0ms).has_value()) << "the game ended\n" << run.terminal();
+  game.signal(SIGTERM);
+  EXPECT_EQ(exitStatus(game, run.terminal()), 0);
+  EXPECT_THAT(run.terminal(), ::testing::Not(HasSubstr("terminate called")));
+  EXPECT_EQ(engine::Settings(run.ana / engine::Settings::kFileName).get(data::keys::DineroUsuario), 300);
+}
+
 // How a game is run: without a window, or in a window of SDL's dummy video driver
 // (the window's own path through SDL, with no display and no GL driver needed).
 struct SignalCase {
@@ -319,7 +411,7 @@ TEST_F(ReadOnlyStores, ASecondGameOnTheFolderIsRefused) {
   EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
 
   EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
-  ::kill(first.pid(), SIGTERM);
+  first.signal(SIGTERM);
   EXPECT_EQ(exitStatus(first, run.terminal()), 0);
 }
 

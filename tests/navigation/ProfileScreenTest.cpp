@@ -15,6 +15,7 @@
 
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "navigation/DwellSelector.h"
@@ -424,6 +425,154 @@ TEST_F(ProfileScreen, AFigureRestingOnAProfilePlaysAsThatChild) {
   // The main profile's money stays its own.
   EXPECT_EQ(engine->settings().get(data::keys::DineroUsuario), 0);
   EXPECT_EQ(engine::Settings(data / engine::Settings::kFileName).get(data::keys::DineroUsuario), 500);
+}
+
+// Another table holds Beto's folder (a lock of one's own conflicts as another
+// game's does): resting on Beto is refused with a word on screen, Ana plays on
+// and keeps her lock; once the other table lets go, Beto's turn takes his lock
+// before Ana's is given back.
+TEST_F(ProfileScreen, AProfileAnotherTablePlaysIsRefusedAndSaidOnScreen) {
+  makeProfile("ana");
+  makeProfile("beto");
+  auto otherTable = std::make_unique<engine::DataFolderLock>(folderOf("beto"));
+  ASSERT_TRUE(otherTable->held());
+  chooser.use("ana");
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).takenByAnother());
+  engine->loadSceneNow(kProfiles);
+  frames(1);
+  restFigureOn(*find("beto").second);
+  frames(kDwellFrames);
+  EXPECT_EQ(engine->sceneIndex(), kProfiles);
+  EXPECT_EQ(profile.name, "ana");
+  EXPECT_EQ(engine->platform().persistentDataPath(), folderOf("ana"));
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kProfileTaken);
+  EXPECT_NE(logText(log).find("Este perfil ya está abierto en otra mesa"), std::string::npos) << logText(log);
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).takenByAnother()) << "Ana's lock was let go";
+  // Said for a while, then gone: the child chooses again.
+  chooser.watch(navigation::ProfileSwitch::kRefusalSeconds);
+  EXPECT_EQ(chooser.notice(), "");
+
+  liftFigure(1);
+  frame();
+  otherTable.reset();
+  restFigureOn(*find("beto").second);
+  ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
+  EXPECT_EQ(profile.name, "beto");
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("beto")).takenByAnother());
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).held()) << "Ana's lock was kept";
+}
+
+// The child playing chosen again keeps their lock (a second lock of the game's
+// own would be refused); the main profile is the data folder's, which the game locks.
+TEST_F(ProfileScreen, ChoosingTheSameChildAgainKeepsTheirLockAndTheMainProfileNeedsNone) {
+  chooser.use("ana");
+  EXPECT_NO_THROW(chooser.use("ana"));
+  EXPECT_EQ(chooser.notice(), "");
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).takenByAnother());
+  chooser.use(std::string(data::kMainProfile));
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).held());
+  EXPECT_FALSE(engine::DataFolderLock(data.path()).takenByAnother());
+}
+
+// Either form of a name plays the same folder.
+TEST_F(ProfileScreen, ANameTypedDecomposedPlaysTheComposedFolder) {
+  makeProfile("Jos\u00e9");
+  chooser.use("Jose\u0301");
+  EXPECT_EQ(profile.name, "Jos\u00e9");
+  EXPECT_EQ(engine->platform().persistentDataPath(), data.path() / "perfiles" / "Jos\u00e9");
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "perfiles" / "Jose\u0301"));
+  EXPECT_EQ(data::listProfiles(data.path()), (std::vector<std::string>{"principal", "Jos\u00e9"}));
+}
+
+// The child's folder deleted while they play: seen at the next look, and the
+// settings the game still has open (the money) are written again where they
+// belong; the child plays on from scene to scene, saving again.
+TEST_F(ProfileScreen, ADeletedProfileFolderIsMadeAgainWithTheMoneyAndSaid) {
+  chooser.use("ana");
+  engine->settings().set(data::keys::DineroUsuario, 30);
+  engine->loadSceneNow(kMenu);
+  frames(2);
+  std::filesystem::remove_all(folderOf("ana"));
+  engine->settings().add(data::keys::DineroUsuario, 5);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds / 2);
+  EXPECT_FALSE(chooser.filesMadeAgain()) << "looked before its time";
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds / 2);
+  EXPECT_TRUE(chooser.filesMadeAgain());
+  EXPECT_FALSE(chooser.filesGone());
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kFolderMadeAgain);
+  const auto file = folderOf("ana") / engine::Settings::kFileName;
+  EXPECT_EQ(engine::Settings(file).get(data::keys::DineroUsuario), 35);
+  EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).takenByAnother()) << "the folder made again is not locked";
+  for (const int scene : {kMap, kExercise, kStore, kMenu}) {
+    engine->loadScene(scene);
+    frames(kFramesPerSecond);
+    EXPECT_EQ(engine->sceneIndex(), scene) << logText(log);
+  }
+  engine->settings().add(data::keys::DineroUsuario, 1);
+  EXPECT_EQ(engine::Settings(file).get(data::keys::DineroUsuario), 36);
+  // The database the map made afresh is the one looked at now.
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_FALSE(chooser.filesGone());
+}
+
+// A folder that cannot be made again (a file took its name): the screen says
+// nothing is saved, and the child plays on with what the game holds.
+TEST_F(ProfileScreen, AProfileFolderThatCannotBeMadeAgainIsSaidAndTheChildPlaysOn) {
+  chooser.use("ana");
+  engine->settings().set(data::keys::DineroUsuario, 30);
+  std::filesystem::remove_all(folderOf("ana"));
+  data.write("perfiles/ana", "no soy una carpeta");
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_TRUE(chooser.filesGone());
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kFolderGone);
+  engine->settings().add(data::keys::DineroUsuario, 5);
+  EXPECT_EQ(engine->settings().get(data::keys::DineroUsuario), 35);
+  for (const int scene : {kMap, kExercise, kMenu}) {
+    engine->loadScene(scene);
+    frames(kFramesPerSecond);
+  }
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kFolderGone);
+  EXPECT_EQ(readBytes(folderOf("ana")), "no soy una carpeta");
+}
+
+// The database alone deleted: the progress is lost, and said; the money is still
+// saved. One put in its place under its name (as the game does for a damaged one) is no loss.
+TEST_F(ProfileScreen, ADeletedDatabaseIsSaidAndOneReplacedIsNot) {
+  chooser.use("ana");
+  engine->loadSceneNow(kMap);
+  frames(2);
+  const auto database = folderOf("ana") / "Mesarion.db";
+  ASSERT_TRUE(std::filesystem::exists(database));
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  std::filesystem::rename(database, folderOf("ana") / "aparte.db");
+  std::filesystem::copy_file(folderOf("ana") / "aparte.db", database);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_EQ(chooser.notice(), "");
+  std::filesystem::remove(database);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_TRUE(chooser.progressLost());
+  EXPECT_FALSE(chooser.filesGone());
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kProgressLost);
+  engine->settings().set(data::keys::DineroUsuario, 7);
+  EXPECT_EQ(engine::Settings(folderOf("ana") / engine::Settings::kFileName).get(data::keys::DineroUsuario), 7);
+  engine->loadScene(kMenu);
+  frames(2);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kProgressLost);
+}
+
+// A file replaced under the same name is not the one the game writes to either;
+// it is somebody's, and not written over.
+TEST_F(ProfileScreen, ASettingsFileReplacedUnderItsNameIsSeenAndLeftAlone) {
+  chooser.use("ana");
+  const auto file = folderOf("ana") / engine::Settings::kFileName;
+  std::filesystem::rename(file, folderOf("ana") / "copia.db");
+  std::filesystem::copy_file(folderOf("ana") / "copia.db", file);
+  const std::string copied = readBytes(file);
+  chooser.watch(navigation::ProfileSwitch::kWatchSeconds);
+  EXPECT_TRUE(chooser.filesGone());
+  EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kFolderGone);
+  EXPECT_EQ(readBytes(file), copied);
 }
 
 }  // namespace
