@@ -99,14 +99,17 @@ void tellRemoved(TuioListener& listener, const TuioObject& tobj) { listener.remo
 void tellRemoved(TuioListener& listener, const TuioCursor& tcur) { listener.removeTuioCursor(tcur); }
 
 // A position that changed with a zero speed: the tracker sent no motion, so it is
-// derived from the path.
-bool motionFromPath(const TuioContainer& known, const TuioContainer& entry) {
-  return (entry.getX() != known.getX() && entry.getXSpeed() == 0) ||
-         (entry.getY() != known.getY() && entry.getYSpeed() == 0);
+// derived from the path. Not over no time at all, though (two frames of a sender
+// within one millisecond): that motion would be infinite or not a number, so the
+// position is taken with the motion as sent.
+bool motionFromPath(const TuioContainer& known, const TuioContainer& entry, const TuioTime& frameTime) {
+  const bool moved = (entry.getX() != known.getX() && entry.getXSpeed() == 0) ||
+                     (entry.getY() != known.getY() && entry.getYSpeed() == 0);
+  return moved && (frameTime - known.getPath().back().getTuioTime()).getTotalMilliseconds() > 0;
 }
 
 void updateFrom(TuioObject& known, const TuioObject& entry, const TuioTime& frameTime) {
-  if (motionFromPath(known, entry)) {
+  if (motionFromPath(known, entry, frameTime)) {
     known.update(frameTime, entry.getX(), entry.getY(), entry.getAngle());
   } else {
     known.update(frameTime, entry.getX(), entry.getY(), entry.getAngle(), entry.getXSpeed(), entry.getYSpeed(),
@@ -115,7 +118,7 @@ void updateFrom(TuioObject& known, const TuioObject& entry, const TuioTime& fram
 }
 
 void updateFrom(TuioCursor& known, const TuioCursor& entry, const TuioTime& frameTime) {
-  if (motionFromPath(known, entry)) {
+  if (motionFromPath(known, entry, frameTime)) {
     known.update(frameTime, entry.getX(), entry.getY());
   } else {
     known.update(frameTime, entry.getX(), entry.getY(), entry.getXSpeed(), entry.getYSpeed(), entry.getMotionAccel());

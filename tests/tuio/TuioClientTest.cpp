@@ -362,6 +362,30 @@ INSTANTIATE_TEST_SUITE_P(
                                    10}),
     [](const ::testing::TestParamInfo<BadValueCase>& param) { return param.param.name; });
 
+// Unnumbered frames share their time stamp for a while, so a move between two of them
+// takes no time at all: the marker moves, and the motion is what was sent, never an
+// infinite speed or one that is not a number.
+TEST_F(TuioClientTest, AMoveOverNoTimeKeepsAFiniteMotion) {
+  feed(objectFrame({{1, 1, 0.2F, 0.2F, 1.0F}}, 0));
+  feed(cursorFrame({{2, 0.2F, 0.2F}}, 0));
+  feed(objectFrame({{1, 1, 0.6F, 0.2F, 2.0F}}, 0));
+  feed(cursorFrame({{2, 0.2F, 0.7F}}, 0));
+  ASSERT_EQ(client.getTuioObject(1)->getTuioTime().getTotalMilliseconds(),
+            client.getTuioObject(1)->getStartTime().getTotalMilliseconds());
+  const TuioObject object = *client.getTuioObject(1);
+  EXPECT_EQ(object.getX(), 0.6F);
+  EXPECT_EQ(object.getAngle(), 2.0F);
+  for (const float value : {object.getXSpeed(), object.getYSpeed(), object.getMotionSpeed(), object.getMotionAccel(),
+                            object.getRotationSpeed(), object.getRotationAccel()}) {
+    EXPECT_EQ(value, 0.0F);
+  }
+  const TuioCursor cursor = *client.getTuioCursor(2);
+  EXPECT_EQ(cursor.getY(), 0.7F);
+  for (const float value : {cursor.getXSpeed(), cursor.getYSpeed(), cursor.getMotionSpeed(), cursor.getMotionAccel()}) {
+    EXPECT_EQ(value, 0.0F);
+  }
+}
+
 // A real tracker overshoots the surface a little: up to the bounds, a position stands.
 TEST_F(TuioClientTest, PositionsOverTheEdgeUpToTheBoundsAreKept) {
   feed(objectFrame({{1, 1, TuioClient::kMinPosition, TuioClient::kMaxPosition},
