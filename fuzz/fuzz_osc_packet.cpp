@@ -162,6 +162,10 @@ void feedMessages(TuioClient& client, const OSCPacket& packet) {
 
 }  // namespace
 
+// Fontconfig keeps its configuration, made once when the renderer first looks up a
+// font, for the life of the process; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Game& g = game();
   PacketPtr packet;

@@ -506,11 +506,13 @@ void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
     packetsDropped_.fetch_add(1);
     osc::writeConsoleLine(error.what());
   }
+  releaseAfterFlood();
 }
 
 void TuioClient::processMessage(const OSCMessage& message) {
   directContext_.receivedAt = Clock::now();
   handleMessage(message, directContext_);
+  releaseAfterFlood();
 }
 
 void TuioClient::handleElement(const OSCPacket& packet, PacketContext& context, int depth) {
@@ -675,6 +677,7 @@ void TuioClient::dropSilentSenders(Clock::time_point now) {
     senders_.erase(senders_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   senderCount_.store(senders_.size(), std::memory_order_relaxed);
+  releaseAfterFlood();
 }
 
 void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<const Value> args,
@@ -873,9 +876,6 @@ void TuioClient::remove(Sender& sender, std::int64_t id) {
     }
   }
   liveEntityCount_.store(--liveEntities_, std::memory_order_relaxed);
-  if (liveEntities_ == 0) {
-    releaseAfterFlood();
-  }
 }
 
 // Reported after the entity entered the registry. A set for an id that the frame's
@@ -945,9 +945,10 @@ void TuioClient::applyEntry(Sender& sender, const Entity& entry) {
   forEachListener([&](TuioListener& listener) { tellUpdated(listener, *known); });
 }
 
-// Under messageSync. A flood leaves the working lists grown and the C library holding
-// the pages of the entities it freed; once the live entities are down to a table's
-// worth again, both go back, once per flood.
+// Under messageSync, between packets: never while a frame's lists are being walked. A
+// flood leaves the working lists grown and the C library holding the pages of the
+// entities it freed; once the live entities are down to a table's worth again, both go
+// back, once per flood.
 void TuioClient::releaseAfterFlood() {
   constexpr std::size_t kTablesWorth = kTableFigures + kTouchPoints;
   if (liveEntities_ > kTablesWorth || liveEntitiesPeak_ <= kTablesWorth) {
