@@ -326,6 +326,30 @@ TEST(TuioSenderBounds, AllSendersTogetherStayUnderTheCap) {
   EXPECT_EQ(client.getTuioObjects().size(), 1U);
 }
 
+// A flood that ends in one frame: every entity leaves and is reported, while the
+// memory the flood grew is handed back (after the frame, not under its feet).
+TEST(TuioSenderBounds, AFloodThatEndsInOneFrameTakesEveryEntityAway) {
+  TuioClient client;
+  SymbolListener listener;
+  client.addTuioListener(&listener);
+  std::vector<std::int32_t> named;
+  for (std::int32_t id = 1; id <= 1000; ++id) named.push_back(id);
+  std::vector<std::shared_ptr<osc::OSCMessage>> messages{alive(kObj, named)};
+  for (std::int32_t id = 1; id <= 30; ++id) messages.push_back(set(ObjectSet{id, id, 0.5F, 0.5F}));
+  messages.push_back(fseq(kObj, 1));
+  client.handlePacket(*bundle(messages), kTable);
+  ASSERT_EQ(client.getTuioObjects().size(), 30U);
+  listener.events.clear();
+  client.handlePacket(*objectFrame({}, 2), kTable);
+  EXPECT_EQ(listener.events.size(), 30U);
+  EXPECT_EQ(std::count_if(listener.events.begin(), listener.events.end(),
+                          [](const std::string& e) { return e.rfind("remove ", 0) == 0; }),
+            30);
+  EXPECT_TRUE(client.getTuioObjects().empty());
+  client.handlePacket(*objectFrame({{1, 4, 0.5F, 0.5F}}, 3), kTable);
+  EXPECT_EQ(client.getTuioObjects().size(), 1U);
+}
+
 // A frame that never ends may not queue without bound either.
 TEST(TuioSenderBounds, AFrameThatNeverEndsQueuesNoMoreThanTheCap) {
   TuioClient client;
