@@ -24,6 +24,7 @@
 #include "BenchSupport.h"
 #include "engine/Renderer.h"
 #include "engine/Widgets.h"
+#include "tracking/FiducialController.h"
 #include "osc/OSCBundle.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCSender.h"
@@ -132,8 +133,7 @@ struct SentCounts {
 };
 
 // Sixteen datagrams a round: 8 valid frames, 4 garbage, 3 cut short, 1 of the largest size.
-SentCounts flood(const FloodMix& mix, std::int32_t port, const std::atomic<bool>& stop, bool validOnly) {
-  osc::OSCSender sender("127.0.0.1", port);
+SentCounts flood(const FloodMix& mix, osc::OSCSender& sender, const std::atomic<bool>& stop, bool validOnly) {
   SentCounts sent;
   std::size_t v = 0;
   std::size_t g = 0;
@@ -223,8 +223,9 @@ void waitForQuiet(tuio::TuioClient& client) {
 // After the flood the real tracker goes on: marker 5 moves to a new place, then
 // is lifted. Each time, the first frame after the datagram has been handled must
 // show it, and the other figures must still be where their markers are.
-std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, double& handledMs) {
-  osc::OSCSender sender("127.0.0.1", game.port());
+// It sends from the flood's own socket: a tracker that came back on another one would be
+// another sender, whose marker 5 the game sees only once the flood's has gone silent.
+std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, osc::OSCSender& sender, double& handledMs) {
   // The frame is handled once the receive thread has moved on to the empty
   // datagram sent behind it (the frame number is noted before the markers move).
   auto sendAndWait = [&](const Datagram& d) {
@@ -263,7 +264,8 @@ std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, double& handle
   }
   tracker.lift(5);
   if (!sendAndWait(tracker.nextFrame())) return "the lifting frame was not handled within 2 s, or not accepted";
-  game.tick();
+  // A vanished marker is held a moment, as for a hand passing over its figure.
+  game.ticks(static_cast<int>(tracking::FiducialController::kOcclusionHoldSeconds / kFrameSeconds) + 1);
   const auto* image = game.figure(5).getComponent<engine::Image>();
   if (image == nullptr || image->enabled()) return "figure 5 stayed visible after its marker was lifted";
   return {};
@@ -329,7 +331,8 @@ void BM_Flood(benchmark::State& state) {
     CapturedStdout console;
     std::atomic<bool> stop{false};
     SentCounts sent;
-    std::thread sender([&] { sent = flood(mix, port, stop, validOnly); });
+    osc::OSCSender socket("127.0.0.1", port);
+    std::thread sender([&] { sent = flood(mix, socket, stop, validOnly); });
     std::vector<double> work;
     std::vector<double> intervals;
     paced(kFloodSeconds, work, intervals);
@@ -343,7 +346,7 @@ void BM_Flood(benchmark::State& state) {
     const long rssAfter = residentKiB();
 
     double handledMs = 0;
-    const std::string problem = trackingCheck(game, mix.tracker, handledMs);
+    const std::string problem = trackingCheck(game, mix.tracker, socket, handledMs);
     console.restore();
     const long fdsAfter = openFds();
 
@@ -394,7 +397,9 @@ void BM_Flood(benchmark::State& state) {
                   frames, w.p50, w.p99, w.max, iv.p50, iv.p99, iv.max, quiet.p50, quiet.p99, quiet.max, rssBefore, rssMax, rssAtEnd, rssAfter,
                   fdsBefore, fdsAfter, rssEachSecond.c_str(), static_cast<unsigned long long>(lines),
                   static_cast<unsigned long long>(bytes), topLines.c_str(),
-                  problem.empty() ? "marker 5 followed and lifted within one frame each" : problem.c_str(),
+                  problem.empty() ? "marker 5 followed within one frame, and lifted once the hold for a passing "
+                                    "hand was over"
+                                  : problem.c_str(),
                   handledMs);
     report(text);
     if (!problem.empty()) state.SkipWithError(problem.c_str());
