@@ -24,6 +24,9 @@
 #include "BenchSupport.h"
 #include "engine/Renderer.h"
 #include "engine/Widgets.h"
+#include "tracking/FiducialController.h"
+#include "osc/OSCBundle.h"
+#include "osc/OSCMessage.h"
 #include "osc/OSCSender.h"
 
 namespace mesarion::bench {
@@ -130,8 +133,7 @@ struct SentCounts {
 };
 
 // Sixteen datagrams a round: 8 valid frames, 4 garbage, 3 cut short, 1 of the largest size.
-SentCounts flood(const FloodMix& mix, std::int32_t port, const std::atomic<bool>& stop, bool validOnly) {
-  osc::OSCSender sender("127.0.0.1", port);
+SentCounts flood(const FloodMix& mix, osc::OSCSender& sender, const std::atomic<bool>& stop, bool validOnly) {
   SentCounts sent;
   std::size_t v = 0;
   std::size_t g = 0;
@@ -221,8 +223,9 @@ void waitForQuiet(tuio::TuioClient& client) {
 // After the flood the real tracker goes on: marker 5 moves to a new place, then
 // is lifted. Each time, the first frame after the datagram has been handled must
 // show it, and the other figures must still be where their markers are.
-std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, double& handledMs) {
-  osc::OSCSender sender("127.0.0.1", game.port());
+// It sends from the flood's own socket: a tracker that came back on another one would be
+// another sender, whose marker 5 the game sees only once the flood's has gone silent.
+std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, osc::OSCSender& sender, double& handledMs) {
   // The frame is handled once the receive thread has moved on to the empty
   // datagram sent behind it (the frame number is noted before the markers move).
   auto sendAndWait = [&](const Datagram& d) {
@@ -242,7 +245,14 @@ std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, double& handle
   tracker.move(5, x, y);
   if (!sendAndWait(tracker.nextFrame())) return "the moving frame was not handled within 2 s, or not accepted";
   game.tick();
-  if (!near(game.figure(5).worldPosition(), expectedWorld(x, y))) return "figure 5 did not follow its marker";
+  if (!near(game.figure(5).worldPosition(), expectedWorld(x, y))) {
+    const engine::Vec3 at = game.figure(5).worldPosition();
+    const auto marker = game.manager().GetMarker(5);
+    char where[200];
+    std::snprintf(where, sizeof where, " (at %.1f, %.1f; marker %s at %.3f, %.3f)", at.x, at.y,
+                  marker ? "seen" : "not seen", marker ? marker->getX() : 0.0F, marker ? marker->getY() : 0.0F);
+    return std::string("figure 5 did not follow its marker") + where;
+  }
   for (const auto& m : tracker.markers()) {
     if (m.symbol != 5 && !near(game.figure(m.symbol).worldPosition(), expectedWorld(m.x, m.y))) {
       const engine::Vec3 at = game.figure(m.symbol).worldPosition();
@@ -254,7 +264,8 @@ std::string trackingCheck(Game& game, tuio::TuioTracker& tracker, double& handle
   }
   tracker.lift(5);
   if (!sendAndWait(tracker.nextFrame())) return "the lifting frame was not handled within 2 s, or not accepted";
-  game.tick();
+  // A vanished marker is held a moment, as for a hand passing over its figure.
+  game.ticks(static_cast<int>(tracking::FiducialController::kOcclusionHoldSeconds / kFrameSeconds) + 1);
   const auto* image = game.figure(5).getComponent<engine::Image>();
   if (image == nullptr || image->enabled()) return "figure 5 stayed visible after its marker was lifted";
   return {};
@@ -320,7 +331,8 @@ void BM_Flood(benchmark::State& state) {
     CapturedStdout console;
     std::atomic<bool> stop{false};
     SentCounts sent;
-    std::thread sender([&] { sent = flood(mix, port, stop, validOnly); });
+    osc::OSCSender socket("127.0.0.1", port);
+    std::thread sender([&] { sent = flood(mix, socket, stop, validOnly); });
     std::vector<double> work;
     std::vector<double> intervals;
     paced(kFloodSeconds, work, intervals);
@@ -334,7 +346,7 @@ void BM_Flood(benchmark::State& state) {
     const long rssAfter = residentKiB();
 
     double handledMs = 0;
-    const std::string problem = trackingCheck(game, mix.tracker, handledMs);
+    const std::string problem = trackingCheck(game, mix.tracker, socket, handledMs);
     console.restore();
     const long fdsAfter = openFds();
 
@@ -363,7 +375,7 @@ void BM_Flood(benchmark::State& state) {
                   "Flood (%s), 10 s on 127.0.0.1:%d:\n"
                   "  sent %llu datagrams (%.0f/s): %llu valid frames, %llu garbage, %llu cut short, %llu of %zu "
                   "bytes; %llu sends refused\n"
-                  "  handled by the client %llu (decoded %llu, undecodable %llu); dropped by the kernel %ld; "
+                  "  handled by the client %llu (read whole %llu, unreadable %llu); dropped by the kernel %ld; "
                   "unaccounted %lld\n"
                   "  frames %d; frame time p50 %.3f ms, p99 %.3f ms, max %.3f ms; frame interval p50 %.3f ms, "
                   "p99 %.3f ms, max %.3f ms\n"
@@ -378,20 +390,144 @@ void BM_Flood(benchmark::State& state) {
                   static_cast<unsigned long long>(sent.valid), static_cast<unsigned long long>(sent.garbage),
                   static_cast<unsigned long long>(sent.truncated), static_cast<unsigned long long>(sent.oversize),
                   kOversize, static_cast<unsigned long long>(sent.failed),
-                  static_cast<unsigned long long>(received + dropped), static_cast<unsigned long long>(received),
+                  static_cast<unsigned long long>(received), static_cast<unsigned long long>(received - dropped),
                   static_cast<unsigned long long>(dropped), kernelAfter - kernelBefore,
-                  static_cast<long long>(sent.total()) - static_cast<long long>(received + dropped) -
+                  static_cast<long long>(sent.total()) - static_cast<long long>(received) -
                       (kernelAfter - kernelBefore),
                   frames, w.p50, w.p99, w.max, iv.p50, iv.p99, iv.max, quiet.p50, quiet.p99, quiet.max, rssBefore, rssMax, rssAtEnd, rssAfter,
                   fdsBefore, fdsAfter, rssEachSecond.c_str(), static_cast<unsigned long long>(lines),
                   static_cast<unsigned long long>(bytes), topLines.c_str(),
-                  problem.empty() ? "marker 5 followed and lifted within one frame each" : problem.c_str(),
+                  problem.empty() ? "marker 5 followed within one frame, and lifted once the hold for a passing "
+                                    "hand was over"
+                                  : problem.c_str(),
                   handledMs);
     report(text);
     if (!problem.empty()) state.SkipWithError(problem.c_str());
   }
 }
 BENCHMARK(BM_Flood)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Sixteen hostile senders at once, each from a socket of its own: every frame moves
+// markers and touch points, cycling through more sessions than any table has, and never
+// says which are alive, so each entity that got in stays and moves on (its path grows).
+// Then each sends the frame that says none are, and they go. Reports how many entities
+// the game held at most, against its cap, and the resident size before, during and after.
+constexpr int kHostileSenders = 16;
+constexpr int kFreshPerFrame = 10;  // of each profile, in every frame of every sender
+constexpr std::int32_t kSessionsASender = 600;
+
+Datagram hostileFrame(std::int32_t frame, std::int32_t& session, bool cursors) {
+  const char* profile = cursors ? "/tuio/2Dcur" : "/tuio/2Dobj";
+  osc::OSCBundle bundle;
+  for (int i = 0; i < kFreshPerFrame; ++i, session = session % kSessionsASender + 1) {
+    auto set = std::make_shared<osc::OSCMessage>(profile, std::string("set"));
+    set->Append(session);
+    if (!cursors) set->Append(1 + session % kFigures);
+    const float x = static_cast<float>((session * 37) % 100) / 100.0F;
+    const float y = static_cast<float>(frame % 100) / 100.0F;
+    const int motion = cursors ? 3 : 6;
+    set->Append(x);
+    set->Append(y);
+    for (int k = 0; k < motion; ++k) set->Append(k == 0 && !cursors ? x * 6.0F : 0.0F);
+    bundle.Append(set);
+  }
+  auto fseq = std::make_shared<osc::OSCMessage>(profile, std::string("fseq"));
+  fseq->Append(frame);
+  bundle.Append(fseq);
+  return bundle.BinaryData();
+}
+
+Datagram noneAlive(std::int32_t frame, bool cursors) {
+  const char* profile = cursors ? "/tuio/2Dcur" : "/tuio/2Dobj";
+  osc::OSCBundle bundle;
+  bundle.Append(std::make_shared<osc::OSCMessage>(profile, std::string("alive")));
+  auto fseq = std::make_shared<osc::OSCMessage>(profile, std::string("fseq"));
+  fseq->Append(frame);
+  bundle.Append(fseq);
+  return bundle.BinaryData();
+}
+
+void BM_FloodFromSixteenSenders(benchmark::State& state) {
+  for (auto _ : state) {
+    Game game;
+    for (int i = 0; i < 180; ++i) game.tick();
+    const std::int32_t port = game.port();
+    const long rssBefore = residentKiB();
+    const auto statsBefore = game.client().getStatistics();
+
+    CapturedStdout console;
+    std::atomic<bool> stop{false};
+    std::uint64_t sent = 0;
+    std::vector<std::unique_ptr<osc::OSCSender>> sockets;
+    for (int i = 0; i < kHostileSenders; ++i) sockets.push_back(std::make_unique<osc::OSCSender>("127.0.0.1", port));
+    std::vector<std::int32_t> frames(kHostileSenders, 0);
+    std::thread sender([&] {
+      std::vector<std::int32_t> sessions(kHostileSenders, 1);
+      while (!stop.load(std::memory_order_relaxed)) {
+        for (int i = 0; i < kHostileSenders; ++i) {
+          const std::int32_t frame = ++frames[static_cast<std::size_t>(i)];
+          auto& session = sessions[static_cast<std::size_t>(i)];
+          sent += sockets[static_cast<std::size_t>(i)]->Send(hostileFrame(frame, session, false)) ? 1 : 0;
+          sent += sockets[static_cast<std::size_t>(i)]->Send(hostileFrame(frame, session, true)) ? 1 : 0;
+        }
+        // Fast, yet slow enough that the socket's queue keeps up.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+    long rssMax = rssBefore;
+    std::size_t liveMost = 0;
+    std::int32_t markersMost = 0;
+    const auto begin = Clock::now();
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    auto next = begin;
+    for (int f = 0; Clock::now() - begin < kFloodSeconds; ++f) {
+      game.tick();
+      liveMost = std::max(liveMost, game.client().getStatistics().liveEntities);
+      markersMost = std::max(markersMost, game.manager().GetObjectCount() + game.manager().GetCursorCount());
+      if (f % 60 == 0) rssMax = std::max(rssMax, residentKiB());
+      next += period;
+      if (next > Clock::now()) std::this_thread::sleep_until(next);
+    }
+    stop = true;
+    sender.join();
+    const long rssAtEnd = residentKiB();
+    for (int i = 0; i < kHostileSenders; ++i) {
+      const std::int32_t frame = frames[static_cast<std::size_t>(i)] + 1;
+      sockets[static_cast<std::size_t>(i)]->Send(noneAlive(frame, false));
+      sockets[static_cast<std::size_t>(i)]->Send(noneAlive(frame, true));
+    }
+    waitForQuiet(game.client());
+    for (int i = 0; i < 120; ++i) game.tick();
+    const long rssAfter = residentKiB();
+    console.restore();
+    const auto stats = game.client().getStatistics();
+    const std::size_t liveAfter = stats.liveEntities;
+
+    state.counters["rss_before_KiB"] = static_cast<double>(rssBefore);
+    state.counters["rss_max_KiB"] = static_cast<double>(rssMax);
+    state.counters["rss_after_KiB"] = static_cast<double>(rssAfter);
+    state.counters["live_most"] = static_cast<double>(liveMost);
+
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "Sixteen hostile senders, 10 s on 127.0.0.1:%d, each frame %d moving markers and %d touch "
+                  "points of %d sessions, never an alive:\n"
+                  "  sent %llu datagrams; the client received %llu, refused %llu entities over the limits\n"
+                  "  live entities at most %zu (cap %zu, %zu a sender), in the manager at most %d; after the "
+                  "senders said none are alive: %zu\n"
+                  "  resident size before %ld KiB, highest during %ld KiB, at the end %ld KiB, after they went "
+                  "%ld KiB (%+ld KiB)",
+                  port, kFreshPerFrame, kFreshPerFrame, kSessionsASender, static_cast<unsigned long long>(sent),
+                  static_cast<unsigned long long>(stats.packetsReceived - statsBefore.packetsReceived),
+                  static_cast<unsigned long long>(stats.entitiesDropped - statsBefore.entitiesDropped), liveMost,
+                  tuio::TuioClient::kMaxLiveEntities, tuio::TuioClient::kMaxEntitiesPerSender, markersMost, liveAfter,
+                  rssBefore, rssMax, rssAtEnd, rssAfter, rssAfter - rssBefore);
+    report(text);
+    if (liveMost > tuio::TuioClient::kMaxLiveEntities) state.SkipWithError("more live entities than the cap");
+    if (liveAfter != 0) state.SkipWithError("entities stayed after their senders said none are alive");
+  }
+}
+BENCHMARK(BM_FloodFromSixteenSenders)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mesarion::bench

@@ -24,9 +24,15 @@ void replaceBySession(List& list, const Entity& fresh) {
   if (it != list.end()) *it = fresh;
 }
 
+// Once a list has emptied, the room a flood made it take goes back.
 template <class List, class Entity>
 void removeBySession(List& list, const Entity& gone) {
   std::erase_if(list, [&](const Entity& e) { return e.getSessionID() == gone.getSessionID(); });
+  constexpr std::size_t kTablesWorth = mesarion::tuio::TuioClient::kTableFigures + mesarion::tuio::TuioClient::kTouchPoints;
+  if (list.empty() && list.capacity() > kTablesWorth) {
+    List().swap(list);
+    list.reserve(kTablesWorth);
+  }
 }
 
 }  // namespace
@@ -93,10 +99,11 @@ void TuioManager::logConnection() const {
 void TuioManager::Disconnect() {
   if (!m_Client || !m_Client->isConnected()) return;
   const std::int32_t port = m_Client->getPort();
-  const auto stats = m_Client->getStatistics();
   m_Client->removeTuioListener(this);
   m_Listening = false;
   m_Client->disconnect();
+  // Read once the receive thread has stopped, so that no packet arrives between two counts.
+  const auto stats = m_Client->getStatistics();
   {
     // The client forgets its entities without telling us; so do we, or a later
     // connection would see stale markers alive for ever.
@@ -105,12 +112,22 @@ void TuioManager::Disconnect() {
     m_TUIOCursors.clear();
   }
   log::info("Stopped listening to TUIO port " + std::to_string(port) + ".");
-  log::info("TUIO received " + std::to_string(stats.packetsReceived) + " packets: " +
-            std::to_string(stats.tablePackets) + " on the table's port, " +
-            std::to_string(stats.packetsReceived - stats.tablePackets) + " from the game's own virtual table; " +
-            std::to_string(stats.packetsDropped) + " unreadable, " + std::to_string(stats.entitiesDropped) +
-            " markers over a sender's limit.");
+  log::info(Summary(stats));
   m_SaidSessionRestart = false;
+}
+
+// Every figure is one of the client's own counts, never a difference of two, so the
+// parts add up to the whole whatever the traffic was.
+std::string TuioManager::Summary(const mesarion::tuio::TuioClient::Statistics& stats) {
+  std::string text = "TUIO received " + std::to_string(stats.packetsReceived) + " packets: " +
+                     std::to_string(stats.tablePackets) + " on the table's port, " +
+                     std::to_string(stats.localPackets) + " from the game's own virtual table";
+  if (stats.directPackets > 0) {
+    text += ", " + std::to_string(stats.directPackets) + " handed in by the game";
+  }
+  return text + "; " + std::to_string(stats.packetsDropped) + " unreadable, " +
+         std::to_string(stats.packetsRefused) + " from senders over the limit, " +
+         std::to_string(stats.entitiesDropped) + " markers over the limits.";
 }
 
 bool TuioManager::IsMarkerAlive(std::int32_t in_MarkerID) const {

@@ -81,6 +81,10 @@ class TuioManager final : public mesarion::tuio::TuioListener {
 
   mesarion::tuio::TuioClient* Client() const { return m_Client.get(); }
 
+  // The line the log gets when the input stops: what arrived, by path, and what was
+  // refused.
+  static std::string Summary(const mesarion::tuio::TuioClient::Statistics& stats);
+
  private:
   void addTuioObject(const TuioObject& in_TUIOObject) override;
   void updateTuioObject(const TuioObject& tobj) override;

@@ -13,6 +13,10 @@
 
 #include "osc/Console.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace mesarion::tuio {
 
 namespace {
@@ -50,6 +54,27 @@ float floatArgument(const OSCMessage& message, std::span<const Value> args, std:
   throw std::invalid_argument(argumentName(message, index) + " is not a 32-bit float");
 }
 
+// A float that must lie within [low, high]; a value that is not a number lies nowhere.
+float boundedArgument(const OSCMessage& message, std::span<const Value> args, std::size_t index, float low,
+                      float high, const char* what) {
+  const float value = floatArgument(message, args, index);
+  if (!(value >= low && value <= high)) {
+    throw std::invalid_argument(argumentName(message, index) + " is not " + what + " (" + std::to_string(value) +
+                                ")");
+  }
+  return value;
+}
+
+float positionArgument(const OSCMessage& message, std::span<const Value> args, std::size_t index) {
+  return boundedArgument(message, args, index, TuioClient::kMinPosition, TuioClient::kMaxPosition,
+                         "a position on the surface");
+}
+
+float motionArgument(const OSCMessage& message, std::span<const Value> args, std::size_t index) {
+  return boundedArgument(message, args, index, -TuioClient::kMaxMotion, TuioClient::kMaxMotion,
+                         "a finite angle, speed or acceleration");
+}
+
 bool isEmptyValue(const Value& value) {
   if (std::holds_alternative<std::monostate>(value)) {
     return true;
@@ -74,14 +99,17 @@ void tellRemoved(TuioListener& listener, const TuioObject& tobj) { listener.remo
 void tellRemoved(TuioListener& listener, const TuioCursor& tcur) { listener.removeTuioCursor(tcur); }
 
 // A position that changed with a zero speed: the tracker sent no motion, so it is
-// derived from the path.
-bool motionFromPath(const TuioContainer& known, const TuioContainer& entry) {
-  return (entry.getX() != known.getX() && entry.getXSpeed() == 0) ||
-         (entry.getY() != known.getY() && entry.getYSpeed() == 0);
+// derived from the path. Not over no time at all, though (two frames of a sender
+// within one millisecond): that motion would be infinite or not a number, so the
+// position is taken with the motion as sent.
+bool motionFromPath(const TuioContainer& known, const TuioContainer& entry, const TuioTime& frameTime) {
+  const bool moved = (entry.getX() != known.getX() && entry.getXSpeed() == 0) ||
+                     (entry.getY() != known.getY() && entry.getYSpeed() == 0);
+  return moved && (frameTime - known.getPath().back().getTuioTime()).getTotalMilliseconds() > 0;
 }
 
 void updateFrom(TuioObject& known, const TuioObject& entry, const TuioTime& frameTime) {
-  if (motionFromPath(known, entry)) {
+  if (motionFromPath(known, entry, frameTime)) {
     known.update(frameTime, entry.getX(), entry.getY(), entry.getAngle());
   } else {
     known.update(frameTime, entry.getX(), entry.getY(), entry.getAngle(), entry.getXSpeed(), entry.getYSpeed(),
@@ -90,7 +118,7 @@ void updateFrom(TuioObject& known, const TuioObject& entry, const TuioTime& fram
 }
 
 void updateFrom(TuioCursor& known, const TuioCursor& entry, const TuioTime& frameTime) {
-  if (motionFromPath(known, entry)) {
+  if (motionFromPath(known, entry, frameTime)) {
     known.update(frameTime, entry.getX(), entry.getY());
   } else {
     known.update(frameTime, entry.getX(), entry.getY(), entry.getXSpeed(), entry.getYSpeed(), entry.getMotionAccel());
@@ -105,6 +133,19 @@ constexpr std::size_t kMaxSourceName = 64;
 // them, so that two trackers that both number from 1 never share an entity.
 std::int64_t clientID(std::int64_t base, std::int32_t sent) {
   return base == 0 ? sent : base + static_cast<std::int64_t>(static_cast<std::uint32_t>(sent));
+}
+
+// A list grown far past its usual room by a flood goes back to that room (or to what
+// it holds, if more), so the memory it took is freed.
+template <class T>
+void shrinkGrown(std::vector<T>& list, std::size_t room) {
+  if (list.capacity() <= 4 * room) {
+    return;
+  }
+  std::vector<T> smaller;
+  smaller.reserve(std::max(room, list.size()));
+  smaller.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+  list.swap(smaller);
 }
 
 bool sameFloats(std::initializer_list<std::pair<float, float>> pairs) {
@@ -261,6 +302,9 @@ void TuioClient::disconnect() {
     freeCursorList.clear();
   }
   clearSenders();
+  liveEntities_ = 0;
+  liveEntityCount_.store(0, std::memory_order_relaxed);
+  releaseAfterFlood();
 }
 
 // Under messageSync. The senders' frame numbers stay, as the frame number of a
@@ -285,9 +329,12 @@ void TuioClient::listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr
   // On this thread's stack: the decoded packet copies out everything it keeps.
   std::array<std::uint8_t, osc::OSCReceiver::kMaxDatagramSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   auto lastSilenceCheck = Clock::now();
-  const auto lostPacket = [this](const std::exception& error) {
+  const auto pathOf = [&](std::size_t index) { return open[index] == table.get() ? Path::Table : Path::Local; };
+  // A datagram that could not be taken counts where it was being read.
+  const auto lostPacket = [&](const std::exception& error, std::size_t index) {
     osc::writeConsoleLine(error.what());
-    packetsDropped_.fetch_add(1, std::memory_order_relaxed);
+    countArrival(pathOf(index));
+    packetsDropped_.fetch_add(1);
     osc::writeConsoleLine("null packet");
   };
   while (connected.load()) {
@@ -304,7 +351,7 @@ void TuioClient::listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr
       if (!connected.load()) {
         break;
       }
-      lostPacket(error);
+      lostPacket(error, from);
       continue;
     }
     const auto now = Clock::now();
@@ -315,21 +362,33 @@ void TuioClient::listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr
     if (!datagram) {
       continue;
     }
-    const bool fromTable = open[from] == table.get();
-    if (fromTable) {
-      tablePackets_.fetch_add(1, std::memory_order_relaxed);
-    }
-    handleDatagram(osc::ByteSpan(buffer.data(), datagram->size), datagram->from, now, fromTable);
+    handleDatagram(osc::ByteSpan(buffer.data(), datagram->size), datagram->from, now, pathOf(from));
   }
   receiveThreadId_.store(std::thread::id{});
 }
 
 void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt) {
-  handleDatagram(bytes, from, receivedAt, false);
+  handleDatagram(bytes, from, receivedAt, Path::Direct);
+}
+
+// Counted where it arrives, before anything can go wrong with it: once, by its path.
+void TuioClient::countArrival(Path path) {
+  switch (path) {
+    case Path::Table:
+      tablePackets_.fetch_add(1);
+      break;
+    case Path::Local:
+      localPackets_.fetch_add(1);
+      break;
+    case Path::Direct:
+      directPackets_.fetch_add(1);
+      break;
+  }
 }
 
 void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt,
-                                bool fromTable) {
+                                Path path) {
+  countArrival(path);
   PacketPtr packet;
   if (!bytes.empty()) {
     try {
@@ -339,11 +398,11 @@ void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, 
     }
   }
   if (!packet) {
-    packetsDropped_.fetch_add(1, std::memory_order_relaxed);
+    packetsDropped_.fetch_add(1);
     osc::writeConsoleLine("null packet");
     return;
   }
-  handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, fromTable});
+  handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, path == Path::Table});
 }
 
 void TuioClient::addTuioListener(TuioListener* listener) {
@@ -415,9 +474,14 @@ std::vector<std::int32_t> TuioClient::getFreeCursorIDs() const {
 
 TuioClient::Statistics TuioClient::getStatistics() const {
   Statistics stats;
-  stats.packetsReceived = packetsReceived_.load(std::memory_order_relaxed);
-  stats.tablePackets = tablePackets_.load(std::memory_order_relaxed);
-  stats.packetsDropped = packetsDropped_.load(std::memory_order_relaxed);
+  // The dropped ones first: each was counted on its path before, so the copy never has
+  // more dropped than arrived.
+  stats.packetsDropped = packetsDropped_.load();
+  stats.tablePackets = tablePackets_.load();
+  stats.localPackets = localPackets_.load();
+  stats.directPackets = directPackets_.load();
+  stats.packetsReceived = stats.tablePackets + stats.localPackets + stats.directPackets;
+  stats.liveEntities = liveEntityCount_.load(std::memory_order_relaxed);
   stats.entitiesDropped = entitiesDropped_.load(std::memory_order_relaxed);
   stats.packetsRefused = packetsRefused_.load(std::memory_order_relaxed);
   stats.lastAcceptedFrame = lastAcceptedFrame_.load(std::memory_order_relaxed);
@@ -430,22 +494,25 @@ TuioClient::Statistics TuioClient::getStatistics() const {
 }
 
 void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from, Clock::time_point receivedAt) {
+  countArrival(Path::Direct);
   handlePacket(packet, PacketContext{from, receivedAt});
 }
 
 void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
   const std::lock_guard lock(messageSync);
-  packetsReceived_.fetch_add(1, std::memory_order_relaxed);
   try {
     handleElement(packet, context, 0);
   } catch (const std::exception& error) {
+    packetsDropped_.fetch_add(1);
     osc::writeConsoleLine(error.what());
   }
+  releaseAfterFlood();
 }
 
 void TuioClient::processMessage(const OSCMessage& message) {
   directContext_.receivedAt = Clock::now();
   handleMessage(message, directContext_);
+  releaseAfterFlood();
 }
 
 void TuioClient::handleElement(const OSCPacket& packet, PacketContext& context, int depth) {
@@ -610,23 +677,27 @@ void TuioClient::dropSilentSenders(Clock::time_point now) {
     senders_.erase(senders_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   senderCount_.store(senders_.size(), std::memory_order_relaxed);
+  releaseAfterFlood();
 }
 
 void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<const Value> args,
                            const TableOrientation& orientation) {
   const std::int64_t si = clientID(sender.idBase, intArgument(message, args, 1));
   const std::int32_t sym = intArgument(message, args, 2);
+  // Every value is read and checked before anything is recorded: a `set` with one bad
+  // value is refused whole, like one with a wrong kind.
   const TablePoint position =
-      orientation.point({floatArgument(message, args, 3), floatArgument(message, args, 4)});
+      orientation.point({positionArgument(message, args, 3), positionArgument(message, args, 4)});
   const float xp = position.x;
   const float yp = position.y;
-  const float a = orientation.angle(floatArgument(message, args, 5));
-  const TablePoint speed = orientation.direction({floatArgument(message, args, 6), floatArgument(message, args, 7)});
+  const float a = orientation.angle(motionArgument(message, args, 5));
+  const TablePoint speed =
+      orientation.direction({motionArgument(message, args, 6), motionArgument(message, args, 7)});
   const float xs = speed.x;
   const float ys = speed.y;
-  const float rs = orientation.rotationSpeed(floatArgument(message, args, 8));
-  const float ma = floatArgument(message, args, 9);
-  const float ra = floatArgument(message, args, 10);
+  const float rs = orientation.rotationSpeed(motionArgument(message, args, 8));
+  const float ma = motionArgument(message, args, 9);
+  const float ra = motionArgument(message, args, 10);
   bool registered = false;
   {
     const std::lock_guard lock(objectSync);
@@ -642,6 +713,10 @@ void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<
       registered = true;
     }
   }
+  if (sender.objects.entries.size() >= kMaxFrameEntries) {
+    entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   TuioObject entry(si, sym, xp, yp, a);
   if (registered) {
     entry.update(xp, yp, a, xs, ys, rs, ma, ra);
@@ -653,13 +728,14 @@ void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<
                            const TableOrientation& orientation) {
   const std::int64_t si = clientID(sender.idBase, intArgument(message, args, 1));
   const TablePoint position =
-      orientation.point({floatArgument(message, args, 2), floatArgument(message, args, 3)});
+      orientation.point({positionArgument(message, args, 2), positionArgument(message, args, 3)});
   const float xp = position.x;
   const float yp = position.y;
-  const TablePoint speed = orientation.direction({floatArgument(message, args, 4), floatArgument(message, args, 5)});
+  const TablePoint speed =
+      orientation.direction({motionArgument(message, args, 4), motionArgument(message, args, 5)});
   const float xs = speed.x;
   const float ys = speed.y;
-  const float ma = floatArgument(message, args, 6);
+  const float ma = motionArgument(message, args, 6);
   std::optional<std::int32_t> registeredID;
   {
     const std::lock_guard lock(cursorSync);
@@ -671,6 +747,10 @@ void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<
       }
       registeredID = known.getCursorID();
     }
+  }
+  if (sender.cursors.entries.size() >= kMaxFrameEntries) {
+    entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
+    return;
   }
   TuioCursor entry(si, registeredID.value_or(-1), xp, yp);
   if (registeredID) {
@@ -788,11 +868,14 @@ void TuioClient::remove(Sender& sender, std::int64_t id) {
     removed->remove(sender.currentTime);
   }
   forEachListener([&](TuioListener& listener) { tellRemoved(listener, *removed); });
-  const std::lock_guard lock(sync);
-  registry.erase(id);
-  if constexpr (std::is_same_v<Entity, TuioCursor>) {
-    releaseCursorID(*removed);
+  {
+    const std::lock_guard lock(sync);
+    registry.erase(id);
+    if constexpr (std::is_same_v<Entity, TuioCursor>) {
+      releaseCursorID(*removed);
+    }
   }
+  liveEntityCount_.store(--liveEntities_, std::memory_order_relaxed);
 }
 
 // Reported after the entity entered the registry. A set for an id that the frame's
@@ -808,13 +891,17 @@ void TuioClient::add(Sender& sender, const Entity& entry) {
     if (registry.contains(id)) {
       return;
     }
-    if (profile.registered.size() >= kMaxEntitiesPerSender) {
+    const std::size_t senderHas = sender.objects.registered.size() + sender.cursors.registered.size();
+    if (senderHas >= kMaxEntitiesPerSender || liveEntities_ >= kMaxLiveEntities) {
       entitiesDropped_.fetch_add(1, std::memory_order_relaxed);
       return;
     }
     added = registeredFrom(entry, sender.currentTime);
     registry.emplace(id, added);
   }
+  ++liveEntities_;
+  liveEntitiesPeak_ = std::max(liveEntitiesPeak_, liveEntities_);
+  liveEntityCount_.store(liveEntities_, std::memory_order_relaxed);
   profile.registered.push_back(id);
   forEachListener([&](TuioListener& listener) { tellAdded(listener, *added); });
 }
@@ -856,6 +943,34 @@ void TuioClient::applyEntry(Sender& sender, const Entity& entry) {
     updateFrom(*known, entry, sender.currentTime);
   }
   forEachListener([&](TuioListener& listener) { tellUpdated(listener, *known); });
+}
+
+// Under messageSync, between packets: never while a frame's lists are being walked. A
+// flood leaves the working lists grown and the C library holding the pages of the
+// entities it freed; once the live entities are down to a table's worth again, both go
+// back, once per flood.
+void TuioClient::releaseAfterFlood() {
+  constexpr std::size_t kTablesWorth = kTableFigures + kTouchPoints;
+  if (liveEntities_ > kTablesWorth || liveEntitiesPeak_ <= kTablesWorth) {
+    return;
+  }
+  liveEntitiesPeak_ = liveEntities_;
+  for (const auto& sender : senders_) {
+    for (auto* ids : {&sender->objects.registered, &sender->objects.alive, &sender->cursors.registered,
+                      &sender->cursors.alive}) {
+      shrinkGrown(*ids, kInitialCapacity);
+    }
+    shrinkGrown(sender->objects.entries, kInitialCapacity);
+    shrinkGrown(sender->cursors.entries, kInitialCapacity);
+  }
+  shrinkGrown(idScratch_, kInitialCapacity);
+  {
+    const std::lock_guard lock(cursorSync);
+    shrinkGrown(freeCursorList, kInitialCapacity);
+  }
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 // Under cursorSync. While ids below the highest in use are free, a new cursor takes

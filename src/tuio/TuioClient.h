@@ -64,9 +64,33 @@ class TuioClient {
   static constexpr std::chrono::milliseconds kSilentSenderTimeout = kSlowestRing + kSilentSenderMargin;
   // How often the receive thread looks for silent senders while nothing arrives.
   static constexpr std::chrono::milliseconds kSilenceCheckInterval{250};
-  // Entities of one profile that one sender may have at once; more are dropped and
-  // counted, so a faulty or hostile sender cannot fill the memory.
-  static constexpr std::size_t kMaxEntitiesPerSender = 256;
+  // What one table puts down at most: its nine figures and the ten fingers of a hand.
+  static constexpr std::size_t kTableFigures = 9;
+  static constexpr std::size_t kTouchPoints = 10;
+  // Live entities of all senders together: a table's worth four times over (the table,
+  // the game's own virtual table, a second tracker, a tracker that briefly sees a figure
+  // twice). More are dropped and counted, so that faulty or hostile senders, however
+  // many, can neither fill the memory nor cover the screen with figures.
+  static constexpr std::size_t kMaxLiveEntities = 4 * (kTableFigures + kTouchPoints);
+  // Entities (objects and cursors together) that one sender may have at once; more are
+  // dropped and counted. Half of all there may be, so one faulty sender cannot keep
+  // every other one off the table.
+  static constexpr std::size_t kMaxEntitiesPerSender = kMaxLiveEntities / 2;
+  // `set` messages of one profile that one frame of one sender may queue: one for every
+  // entity there may be. More are dropped and counted; a frame that never ends cannot
+  // grow without bound.
+  static constexpr std::size_t kMaxFrameEntries = kMaxLiveEntities;
+  // Positions come normalised to 0..1. Real trackers overshoot a little (a figure half
+  // off the edge, a camera calibrated a touch tight), so up to a whole surface beyond
+  // each edge is still a position; further out, or not a finite number, a `set` is no
+  // reading of a figure and is refused.
+  static constexpr float kMinPosition = -1.0F;
+  static constexpr float kMaxPosition = 2.0F;
+  // The largest angle (radians), speed (surfaces or turns a second) or acceleration a
+  // `set` may carry: far beyond any hand (one that crosses the surface in a hundredth of
+  // a second and stops as quickly stays far below it), yet small enough that the squares
+  // and sums the entities make of them stay finite.
+  static constexpr float kMaxMotion = 1.0e6F;
   // Senders heard at once; a packet of one more is dropped and counted.
   static constexpr std::size_t kMaxSenders = 16;
   // Bundles inside bundles are read this deep.
@@ -76,12 +100,20 @@ class TuioClient {
   static constexpr const char* kLocalAddress = "127.0.0.1";
 
   // Cheap figures for a diagnostics overlay.
+  // Each packet is counted once, by the path it came on, when it arrives; the total
+  // is the sum of the paths, so the figures of one copy always add up.
   struct Statistics {
-    std::uint64_t packetsReceived = 0;  // decoded packets handled, from any path
+    std::uint64_t packetsReceived = 0;  // every packet that arrived, readable or not: the three below
     std::uint64_t tablePackets = 0;     // of those, the ones that came on the table's port
-    std::uint64_t packetsDropped = 0;   // empty or undecodable datagrams
-    std::uint64_t entitiesDropped = 0;  // entities refused because their sender had too many
+    std::uint64_t localPackets = 0;     // the ones on the in-process senders' port (the virtual table)
+    std::uint64_t directPackets = 0;    // the ones handed in by a call, not through a port
+    // Of all of them, those not read to the end: empty or undecodable datagrams, and
+    // packets that a bad message ended (a wrong kind, a missing argument, a value that
+    // is not finite or lies far off the surface).
+    std::uint64_t packetsDropped = 0;
+    std::uint64_t entitiesDropped = 0;  // entities refused: over their sender's limit or over all senders'
     std::uint64_t packetsRefused = 0;   // packets of a sender beyond the number heard at once
+    std::size_t liveEntities = 0;       // objects and cursors registered now
     std::int32_t lastAcceptedFrame = 0;  // frame number of the latest accepted fseq
     std::int32_t port = 0;
     std::int32_t localPort = 0;  // the in-process senders' port, 0 before connect
@@ -205,6 +237,9 @@ class TuioClient {
     Profile<TuioCursor> cursors;
   };
 
+  // The way a packet came in, for the statistics.
+  enum class Path { Direct, Table, Local };
+
   // The packet being handled: where it came from and whose messages these are.
   struct PacketContext {
     osc::Endpoint from;
@@ -225,8 +260,11 @@ class TuioClient {
   Sender* addSender(const osc::Endpoint& peer, std::string_view source);
   void nameSender(const osc::OSCMessage& message, std::span<const osc::Value> args, PacketContext& context);
 
-  void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt, bool fromTable);
+  void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt, Path path);
+  void countArrival(Path path);
   void handlePacket(const osc::OSCPacket& packet, PacketContext context);
+  // Hands the memory of a flood back once its entities have gone.
+  void releaseAfterFlood();
   void setObject(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args,
                  const TableOrientation& orientation);
   void setCursor(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args,
@@ -305,8 +343,17 @@ class TuioClient {
   mutable std::mutex frameStateSync;
   std::vector<TuioListener*> listenerList;
 
-  std::atomic<std::uint64_t> packetsReceived_{0};
+  // Under messageSync: the entities registered now, of all senders, and the most
+  // since the memory was last handed back.
+  std::size_t liveEntities_ = 0;
+  std::size_t liveEntitiesPeak_ = 0;
+
+  // Written with sequential consistency, each path before packetsDropped_, so that a
+  // copy read in the other order never shows more dropped than arrived.
+  std::atomic<std::uint64_t> directPackets_{0};
   std::atomic<std::uint64_t> tablePackets_{0};
+  std::atomic<std::uint64_t> localPackets_{0};
+  std::atomic<std::size_t> liveEntityCount_{0};
   std::atomic<std::uint64_t> packetsDropped_{0};
   std::atomic<std::uint64_t> entitiesDropped_{0};
   std::atomic<std::uint64_t> packetsRefused_{0};

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "engine/Log.h"
 #include "osc/OSCReceiver.h"
+#include "osc/OSCSender.h"
 #include "tracking/TuioManager.h"
 #include "TuioTestSupport.h"
 
@@ -161,6 +163,61 @@ TEST_F(TuioManagerTest, QueriesDuringFramesSeeWholeCopies) {
   }
   stop = true;
   feeder.join();
+}
+
+// Undecodable datagrams and frames with a bad value on the table's port, good frames
+// on both ports: the summary's parts add up to its whole, with nothing underflowing.
+TEST_F(TuioManagerTest, TheSummaryAddsUpAfterAMixedFlood) {
+  ::testing::internal::CaptureStdout();
+  manager.Connect();
+  ASSERT_TRUE(manager.IsConnected());
+  osc::OSCSender table("127.0.0.1", manager.TuioPort());
+  osc::OSCSender local("127.0.0.1", manager.Client()->getLocalPort());
+  const std::string cut = "/tuio/2Dobj";  // no type tags: undecodable
+  const osc::Bytes undecodable(cut.begin(), cut.end());
+  const osc::Bytes badValue =
+      t::objectFrame({{1, 1, std::numeric_limits<float>::quiet_NaN(), 0.5F}}, 1)->BinaryData();
+  constexpr int kRounds = 10;
+  for (int i = 0; i < kRounds; ++i) {
+    table.Send(undecodable);
+    table.Send({});
+    table.Send(badValue);
+    table.Send(t::objectFrame({{2, 2, 0.5F, 0.5F}}, 1 + i)->BinaryData());
+    local.Send(t::objectFrame({{3, 3, 0.5F, 0.5F}}, 1 + i)->BinaryData());
+    local.Send({});
+  }
+  constexpr std::uint64_t kTable = 4 * kRounds;
+  constexpr std::uint64_t kLocal = 2 * kRounds;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (manager.Client()->getStatistics().packetsReceived < kTable + kLocal &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  engine::log::Capture log;
+  manager.Disconnect();
+  ::testing::internal::GetCapturedStdout();
+  const auto stats = manager.Client()->getStatistics();
+  EXPECT_EQ(stats.tablePackets, kTable);
+  EXPECT_EQ(stats.localPackets, kLocal);
+  EXPECT_EQ(stats.packetsReceived, stats.tablePackets + stats.localPackets + stats.directPackets);
+  EXPECT_EQ(stats.packetsDropped, 4U * kRounds);
+  EXPECT_EQ(log.count("TUIO received 60 packets: 40 on the table's port, 20 from the game's own virtual table; "
+                      "40 unreadable, 0 from senders over the limit, 0 markers over the limits."),
+            1U);
+}
+
+// A packet handed in by the game itself (a test, a tool) is a part of the whole too.
+TEST(TuioManagerSummary, NamesEveryPathThatCarriedPackets) {
+  tuio::TuioClient::Statistics stats;
+  stats.tablePackets = 3;
+  stats.localPackets = 0;
+  stats.directPackets = 2;
+  stats.packetsReceived = 5;
+  stats.packetsDropped = 1;
+  stats.entitiesDropped = 7;
+  EXPECT_EQ(TuioManager::Summary(stats),
+            "TUIO received 5 packets: 3 on the table's port, 0 from the game's own virtual table, 2 handed in by "
+            "the game; 1 unreadable, 0 from senders over the limit, 7 markers over the limits.");
 }
 
 }  // namespace

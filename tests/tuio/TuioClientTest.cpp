@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <chrono>
 #include <set>
 #include <string>
@@ -293,8 +295,108 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"FrameNumberAsFloat", withArguments(kObj, {std::string("fseq"), 1.0F}),
                       "argument 1 is not a 32-bit integer"},
         MalformedCase{"CursorIdAsLong", withArguments(kCur, {std::string("alive"), std::int64_t{1}}),
-                      "argument 1 is not a 32-bit integer"}),
+                      "argument 1 is not a 32-bit integer"},
+        MalformedCase{"XNotANumber", set(ObjectSet{8, 1, std::numeric_limits<float>::quiet_NaN(), 0.5F}),
+                      "argument 3 is not a position on the surface"},
+        MalformedCase{"CursorYInfinite", set(CursorSet{8, 0.5F, std::numeric_limits<float>::infinity()}),
+                      "argument 3 is not a position on the surface"}),
     [](const ::testing::TestParamInfo<MalformedCase>& param) { return param.param.name; });
+
+// A `set` with a value that is no reading of a figure: not finite, or far off the surface.
+struct BadValueCase {
+  const char* name;
+  ObjectSet set;  // for session 7, symbol 3, which stands at (0.5, 0.5)
+  int argument;   // the argument named in the console line
+};
+
+class TuioBadValue : public TuioClientTest, public ::testing::WithParamInterface<BadValueCase> {};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The bad `set` is refused whole and its packet counted as unreadable; as with any bad
+// message, the rest of the bundle is skipped, the marker stays where it was, and what
+// came before it in the frame waits for the next accepted fseq.
+TEST_P(TuioBadValue, IsRefusedAndCountedAndTheMarkerStaysWhereItWas) {
+  const BadValueCase& c = GetParam();
+  feed(objectFrame({{7, 3, 0.5F, 0.5F, 1.0F}}, 1));
+  listener.clear();
+  const std::uint64_t droppedBefore = client.getStatistics().packetsDropped;
+  const std::string console = feedCapturing(
+      bundle({alive(kObj, {7, 8}), set(ObjectSet{8, 4, 0.25F, 0.25F}), set(c.set), fseq(kObj, 2)}));
+  EXPECT_THAT(console, HasSubstr("argument " + std::to_string(c.argument) + " is not"));
+  EXPECT_EQ(client.getStatistics().packetsDropped, droppedBefore + 1);
+  EXPECT_THAT(listener.events(), IsEmpty());
+  const auto marker = client.getTuioObject(7);
+  ASSERT_TRUE(marker.has_value());
+  EXPECT_EQ(marker->getX(), 0.5F);
+  EXPECT_EQ(marker->getY(), 0.5F);
+  EXPECT_EQ(marker->getAngle(), 1.0F);
+  EXPECT_EQ(marker->getXSpeed(), 0.0F);
+  feed(bundle({fseq(kObj, 3)}));
+  EXPECT_THAT(listener.events(), ElementsAre("add obj 8", "refresh"));
+  for (const TuioObject& object : client.getTuioObjects()) {
+    for (const float value : {object.getX(), object.getY(), object.getAngle(), object.getXSpeed(),
+                              object.getYSpeed(), object.getMotionSpeed(), object.getMotionAccel(),
+                              object.getRotationSpeed(), object.getRotationAccel()}) {
+      EXPECT_TRUE(std::isfinite(value)) << "session " << object.getSessionID();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuioBadValue,
+    ::testing::Values(BadValueCase{"XNotANumber", {7, 3, kNaN, 0.5F}, 3},
+                      BadValueCase{"XInfinite", {7, 3, kInf, 0.5F}, 3},
+                      BadValueCase{"XFarOffTheSurface", {7, 3, 1e38F, 0.5F}, 3},
+                      BadValueCase{"XJustBeyondTheOvershoot", {7, 3, TuioClient::kMaxPosition + 0.01F, 0.5F}, 3},
+                      BadValueCase{"YMinusInfinite", {7, 3, 0.5F, -kInf}, 4},
+                      BadValueCase{"YJustBeyondTheOvershoot", {7, 3, 0.5F, TuioClient::kMinPosition - 0.01F}, 4},
+                      BadValueCase{"AngleNotANumber", {7, 3, 0.5F, 0.5F, kNaN}, 5},
+                      BadValueCase{"AngleInfinite", {7, 3, 0.5F, 0.5F, kInf}, 5},
+                      BadValueCase{"XSpeedInfinite", {7, 3, 0.6F, 0.5F, 0.0F, kInf}, 6},
+                      BadValueCase{"RotationSpeedHuge", {7, 3, 0.5F, 0.5F, 0.0F, 0.0F, 0.0F, 1e38F}, 8},
+                      BadValueCase{"MotionAccelerationNotANumber", {7, 3, 0.6F, 0.5F, 0.0F, 0.1F, 0.0F, 0.0F, kNaN}, 9},
+                      BadValueCase{"RotationAccelerationMinusInfinite",
+                                   {7, 3, 0.5F, 0.5F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, -kInf},
+                                   10}),
+    [](const ::testing::TestParamInfo<BadValueCase>& param) { return param.param.name; });
+
+// Unnumbered frames share their time stamp for a while, so a move between two of them
+// takes no time at all: the marker moves, and the motion is what was sent, never an
+// infinite speed or one that is not a number.
+TEST_F(TuioClientTest, AMoveOverNoTimeKeepsAFiniteMotion) {
+  feed(objectFrame({{1, 1, 0.2F, 0.2F, 1.0F}}, 0));
+  feed(cursorFrame({{2, 0.2F, 0.2F}}, 0));
+  feed(objectFrame({{1, 1, 0.6F, 0.2F, 2.0F}}, 0));
+  feed(cursorFrame({{2, 0.2F, 0.7F}}, 0));
+  ASSERT_EQ(client.getTuioObject(1)->getTuioTime().getTotalMilliseconds(),
+            client.getTuioObject(1)->getStartTime().getTotalMilliseconds());
+  const TuioObject object = *client.getTuioObject(1);
+  EXPECT_EQ(object.getX(), 0.6F);
+  EXPECT_EQ(object.getAngle(), 2.0F);
+  for (const float value : {object.getXSpeed(), object.getYSpeed(), object.getMotionSpeed(), object.getMotionAccel(),
+                            object.getRotationSpeed(), object.getRotationAccel()}) {
+    EXPECT_EQ(value, 0.0F);
+  }
+  const TuioCursor cursor = *client.getTuioCursor(2);
+  EXPECT_EQ(cursor.getY(), 0.7F);
+  for (const float value : {cursor.getXSpeed(), cursor.getYSpeed(), cursor.getMotionSpeed(), cursor.getMotionAccel()}) {
+    EXPECT_EQ(value, 0.0F);
+  }
+}
+
+// A real tracker overshoots the surface a little: up to the bounds, a position stands.
+TEST_F(TuioClientTest, PositionsOverTheEdgeUpToTheBoundsAreKept) {
+  feed(objectFrame({{1, 1, TuioClient::kMinPosition, TuioClient::kMaxPosition},
+                    {2, 2, -0.05F, 1.05F, 6.2F, 3.0F, -3.0F, 1.0F, 50.0F, -50.0F}},
+                   1));
+  feed(cursorFrame({{3, TuioClient::kMaxPosition, TuioClient::kMinPosition}}, 2));
+  EXPECT_THAT(listener.events(), ElementsAre("add obj 1", "add obj 2", "refresh", "add cur 3", "refresh"));
+  EXPECT_EQ(client.getStatistics().packetsDropped, 0U);
+  EXPECT_EQ(client.getTuioObject(1)->getX(), TuioClient::kMinPosition);
+  EXPECT_EQ(client.getTuioCursor(3)->getX(), TuioClient::kMaxPosition);
+}
 
 TEST_F(TuioClientTest, EmptyCommandMatchesNothing) {
   const std::string console =

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -273,6 +274,93 @@ TEST(TuioSenderBounds, FramesWithoutAliveCannotFillTheRegistry) {
   // Its alive takes the whole excess away at once.
   client.handlePacket(*objectFrame({}, 101), kTable);
   EXPECT_EQ(client.getTuioObjects().size(), 1U);
+}
+
+// Sixteen hostile senders, each bringing fresh markers and touch points every frame and
+// never an alive: all of them together keep no more than the cap, the rest is counted,
+// and once they say what is alive the table is free for a real tracker again.
+TEST(TuioSenderBounds, AllSendersTogetherStayUnderTheCap) {
+  TuioClient client;
+  SymbolListener listener;
+  client.addTuioListener(&listener);
+  constexpr std::int32_t kFrames = 20;
+  constexpr std::int32_t kFreshPerFrame = 5;  // of each profile
+  std::uint64_t offered = 0;
+  for (std::int32_t frame = 1; frame <= kFrames; ++frame) {
+    for (std::uint16_t port = 1; port <= TuioClient::kMaxSenders; ++port) {
+      std::vector<std::shared_ptr<osc::OSCMessage>> objects;
+      std::vector<std::shared_ptr<osc::OSCMessage>> cursors;
+      for (std::int32_t i = 0; i < kFreshPerFrame; ++i) {
+        const std::int32_t session = frame * kFreshPerFrame + i;
+        objects.push_back(set(ObjectSet{session, 1 + session % 9, 0.5F, 0.5F}));
+        cursors.push_back(set(CursorSet{session, 0.5F, 0.5F}));
+        offered += 2;
+      }
+      objects.push_back(fseq(kObj, frame));
+      cursors.push_back(fseq(kCur, frame));
+      client.handlePacket(*bundle(objects), osc::Endpoint{0x0A000001, port});
+      client.handlePacket(*bundle(cursors), osc::Endpoint{0x0A000001, port});
+      EXPECT_LE(client.getTuioObjects().size() + client.getTuioCursors().size(), TuioClient::kMaxLiveEntities);
+    }
+  }
+  const auto stats = client.getStatistics();
+  EXPECT_EQ(client.getTuioObjects().size() + client.getTuioCursors().size(), TuioClient::kMaxLiveEntities);
+  EXPECT_EQ(stats.liveEntities, TuioClient::kMaxLiveEntities);
+  EXPECT_EQ(stats.entitiesDropped, offered - TuioClient::kMaxLiveEntities);
+  EXPECT_EQ(stats.senders, TuioClient::kMaxSenders);
+  // The first senders took all there may be between them, none more than one may have.
+  std::map<std::int64_t, std::size_t> perSender;
+  for (const TuioObject& object : client.getTuioObjects()) ++perSender[object.getSessionID() >> 32];
+  for (const TuioCursor& cursor : client.getTuioCursors()) ++perSender[cursor.getSessionID() >> 32];
+  EXPECT_GT(perSender.size(), 2U);
+  for (const auto& [sender, count] : perSender) EXPECT_LE(count, TuioClient::kMaxEntitiesPerSender) << sender;
+
+  for (std::uint16_t port = 1; port <= TuioClient::kMaxSenders; ++port) {
+    client.handlePacket(*objectFrame({}, kFrames + 1), osc::Endpoint{0x0A000001, port});
+    client.handlePacket(*cursorFrame({}, kFrames + 1), osc::Endpoint{0x0A000001, port});
+  }
+  EXPECT_TRUE(client.getTuioObjects().empty());
+  EXPECT_TRUE(client.getTuioCursors().empty());
+  EXPECT_EQ(client.getStatistics().liveEntities, 0U);
+  client.handlePacket(*objectFrame({{1, 4, 0.5F, 0.5F}}, kFrames + 2), osc::Endpoint{0x0A000001, 1});
+  EXPECT_EQ(client.getTuioObjects().size(), 1U);
+}
+
+// A flood that ends in one frame: every entity leaves and is reported, while the
+// memory the flood grew is handed back (after the frame, not under its feet).
+TEST(TuioSenderBounds, AFloodThatEndsInOneFrameTakesEveryEntityAway) {
+  TuioClient client;
+  SymbolListener listener;
+  client.addTuioListener(&listener);
+  std::vector<std::int32_t> named;
+  for (std::int32_t id = 1; id <= 1000; ++id) named.push_back(id);
+  std::vector<std::shared_ptr<osc::OSCMessage>> messages{alive(kObj, named)};
+  for (std::int32_t id = 1; id <= 30; ++id) messages.push_back(set(ObjectSet{id, id, 0.5F, 0.5F}));
+  messages.push_back(fseq(kObj, 1));
+  client.handlePacket(*bundle(messages), kTable);
+  ASSERT_EQ(client.getTuioObjects().size(), 30U);
+  listener.events.clear();
+  client.handlePacket(*objectFrame({}, 2), kTable);
+  EXPECT_EQ(listener.events.size(), 30U);
+  EXPECT_EQ(std::count_if(listener.events.begin(), listener.events.end(),
+                          [](const std::string& e) { return e.rfind("remove ", 0) == 0; }),
+            30);
+  EXPECT_TRUE(client.getTuioObjects().empty());
+  client.handlePacket(*objectFrame({{1, 4, 0.5F, 0.5F}}, 3), kTable);
+  EXPECT_EQ(client.getTuioObjects().size(), 1U);
+}
+
+// A frame that never ends may not queue without bound either.
+TEST(TuioSenderBounds, AFrameThatNeverEndsQueuesNoMoreThanTheCap) {
+  TuioClient client;
+  SymbolListener listener;
+  client.addTuioListener(&listener);
+  for (std::int32_t session = 1; session <= 1000; ++session) {
+    client.handlePacket(*set(ObjectSet{session, 1, 0.5F, 0.5F}), kTable);
+  }
+  EXPECT_EQ(client.getStatistics().entitiesDropped, 1000 - TuioClient::kMaxFrameEntries);
+  client.handlePacket(*fseq(kObj, 1), kTable);
+  EXPECT_EQ(client.getTuioObjects().size(), TuioClient::kMaxEntitiesPerSender);
 }
 
 TEST(TuioSenderBounds, SendersBeyondTheLimitAreRefusedUntilOneFallsSilent) {
