@@ -59,7 +59,7 @@ class Sonda : public engine::Script {
     if (!plantilla.empty()) scene().instantiate(plantilla, sceneObject());
   }
   void Alternar() {
-    if (objeto != nullptr) objeto->setActive(!objeto->activeSelf());
+    if (objeto != nullptr) objeto->setShown(!objeto->shownSelf());
   }
 
   int entero = 0;

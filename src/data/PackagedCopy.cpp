@@ -106,10 +106,10 @@ void copyPackagedDatabase(const engine::Platform& platform, std::string_view fil
   const auto bytes = platform.readPackagedFile(packaged);
   if (!bytes) {
     throw DatabaseError(copyingTo(target),
-                        "the packaged database " + (platform.dataPath() / packaged).string() + " cannot be read");
+                        "the packaged database " + (platform.assetsFolder() / packaged).string() + " cannot be read");
   }
   if (!std::string_view(*bytes).starts_with(kSqliteHeader)) {
-    throw DatabaseError(copyingTo(target), "the packaged file " + (platform.dataPath() / packaged).string() +
+    throw DatabaseError(copyingTo(target), "the packaged file " + (platform.assetsFolder() / packaged).string() +
                                                " is not an SQLite database");
   }
   writeFileAtomically(target, *bytes);

@@ -418,7 +418,7 @@ struct Renderer::Impl {
       const PictureSize size = pictureSize(world);
       const PictureTexture* p = picture(image->picture.name, size.width, size.height);
       if (SDL_Texture* t = p->texture.get(); t != nullptr) {
-        const float fill = std::clamp(image->fillAmount(), 0.0F, 1.0F);
+        const float fill = std::clamp(image->fill(), 0.0F, 1.0F);
         if (image->fillMethod == FillMethod::Radial) {
           radial(t, r, fill, image->color);
         } else if (image->fillMethod == FillMethod::Horizontal) {
@@ -454,7 +454,7 @@ struct Renderer::Impl {
   }
 
   void drawTree(const SceneObject& o) {
-    if (!o.activeSelf()) return;
+    if (!o.shownSelf()) return;
     drawObject(o);
     for (const auto& child : o.children()) drawTree(*child);
   }

@@ -16,7 +16,7 @@ int OtraActividad::actual() { return data::activityShown(engine().settings()); }
 void OtraActividad::start() {
   const int actividad = actual();
   if (data::ComandoDB::current().scalar(data::sql::countOtherActivities(actividad)) == 0) {
-    sceneObject().setActive(false);
+    sceneObject().setShown(false);
     return;
   }
   if (actividadMostrada != nullptr) actividadMostrada->setText("Actividad " + std::to_string(actividad));

@@ -166,7 +166,7 @@ TEST_F(ProfileScreen, EveryChildOfAClassOfThirtyChoosesThemselvesByFigure) {
     liftFigures();
     frame();
     EXPECT_EQ(profile.name, name);
-    EXPECT_EQ(engine->platform().persistentDataPath(), folderOf(name));
+    EXPECT_EQ(engine->platform().dataFolder(), folderOf(name));
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(ProfileScreen, PagesTurnBothWaysOncePerRestAndByClick) {
   EXPECT_EQ(screen().pagina(), 2);
   // Only the page on show is there for a figure.
   for (int p = 0; p < screen().paginas(); ++p) {
-    EXPECT_EQ(screen().paginasHechas()[static_cast<std::size_t>(p)]->activeInHierarchy(), p == 2);
+    EXPECT_EQ(screen().paginasHechas()[static_cast<std::size_t>(p)]->shownOnScreen(), p == 2);
   }
 }
 
@@ -217,7 +217,7 @@ TEST_F(ProfileScreen, NoTargetLiesUnderTheVirtualTablesTray) {
     std::vector<std::pair<std::string, engine::Rect>> areas;
     scene().forEachObject([&](engine::SceneObject& o) {
       const auto* collider = o.getComponent<engine::Collider>();
-      if (collider == nullptr || o.getComponent<navigation::DwellSelector>() == nullptr || !o.activeInHierarchy()) {
+      if (collider == nullptr || o.getComponent<navigation::DwellSelector>() == nullptr || !o.shownOnScreen()) {
         return;
       }
       ++checked;
@@ -419,7 +419,7 @@ TEST_F(ProfileScreen, AFigureRestingOnAProfilePlaysAsThatChild) {
   restFigureOn(*find("ana").second);
   ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
   EXPECT_EQ(profile.name, "ana");
-  EXPECT_EQ(engine->platform().persistentDataPath(), folderOf("ana"));
+  EXPECT_EQ(engine->platform().dataFolder(), folderOf("ana"));
   EXPECT_EQ(engine->settings().get(data::keys::idAvatar), 2);
   // The main profile's money stays its own.
   EXPECT_EQ(engine->settings().get(data::keys::DineroUsuario), 0);
