@@ -21,7 +21,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
 #include "engine/ScriptRegistry.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "engine/Widgets.h"
 
 namespace mesarion::fuzz {

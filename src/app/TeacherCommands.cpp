@@ -16,9 +16,9 @@
 #include "data/ProgressExport.h"
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Platform.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::app {
 

@@ -13,8 +13,8 @@
 #include "data/PackagedCopy.h"
 #include "data/SchemaCheck.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "store/Settings.h"
 
 namespace mesarion::data {
 

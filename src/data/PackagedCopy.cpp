@@ -10,7 +10,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/Schema.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Platform.h"
 
 namespace mesarion::data {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "data/Csv.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 
 namespace mesarion::data {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneList.h"
 #include "engine/SceneLoader.h"

@@ -15,7 +15,7 @@
 
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/Collider.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
 

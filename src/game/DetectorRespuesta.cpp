@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "engine/Collider.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"

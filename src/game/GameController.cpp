@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "game/DetectorRespuesta.h"
 #include "game/Voz.h"

@@ -1,7 +1,7 @@
 #include "game/Voz.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Script.h"
 #include "speech/GameCulture.h"
 #include "speech/Speaker.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "targets/Fill.h"
 #include "targets/PanelModal.h"
 

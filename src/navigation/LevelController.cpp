@@ -5,7 +5,7 @@
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "navigation/GamePlay.h"
 #include "navigation/TemplateShape.h"

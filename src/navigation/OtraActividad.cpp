@@ -6,7 +6,7 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/SceneObject.h"
 
 namespace mesarion::navigation {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "store/Settings.h"
 
 namespace mesarion::navigation {
 

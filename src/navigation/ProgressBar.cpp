@@ -1,7 +1,7 @@
 #include "navigation/ProgressBar.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/Speaker.h"
 
 namespace mesarion::navigation {

@@ -1,7 +1,7 @@
 #include "navigation/ProgressPlay.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 

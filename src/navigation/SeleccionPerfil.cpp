@@ -6,9 +6,9 @@
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "navigation/ProfileSwitch.h"
 #include "navigation/TemplateShape.h"
 

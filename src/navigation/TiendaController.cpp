@@ -8,7 +8,7 @@
 #include "data/Statements.h"
 #include "data/StorePurchase.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "navigation/Comprar.h"
 #include "navigation/TemplateShape.h"

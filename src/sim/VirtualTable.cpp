@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Renderer.h"
 #include "osc/OSCSender.h"
 

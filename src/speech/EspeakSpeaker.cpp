@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/AudioSource.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakEngine.h"
 #include "speech/SpeechText.h"
 #include "speech/WavFile.h"

@@ -4,7 +4,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "tracking/TuioManager.h"

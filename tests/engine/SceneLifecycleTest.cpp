@@ -3,7 +3,7 @@
 
 #include "ProbeScripts.h"
 #include "engine/Camera.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/ScriptRegistry.h"
 #include "support/EngineFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "ProbeScripts.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/SceneLoader.h"
 #include "support/EngineFixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Collider.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ExerciseFixture.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/GameCulture.h"
 
 namespace mesarion::testing {

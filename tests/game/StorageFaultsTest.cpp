@@ -20,8 +20,8 @@
 #include "ExerciseFixture.h"
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
-#include "engine/Log.h"
-#include "engine/Sqlite.h"
+#include "common/Log.h"
+#include "store/Sqlite.h"
 #include "navigation/TableFixture.h"
 
 namespace mesarion::testing {

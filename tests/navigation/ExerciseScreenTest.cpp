@@ -12,7 +12,7 @@
 
 #include "data/PlayerKeys.h"
 #include "engine/Renderer.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "game/GameController.h"
 #include "sim/VirtualTable.h"
 #include "TableFixture.h"

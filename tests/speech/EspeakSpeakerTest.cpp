@@ -15,7 +15,7 @@
 #include "RecordingAudioOutput.h"
 #include "WorkerProcess.h"
 #include "engine/AudioSource.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakEngine.h"
 #include "speech/RecordingSpeaker.h"
 #include "speech/SpeechText.h"

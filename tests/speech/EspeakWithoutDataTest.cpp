@@ -11,7 +11,7 @@
 
 #include "RecordingAudioOutput.h"
 #include "engine/AudioSource.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakSpeaker.h"
 #include "support/TempDir.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "support/TempDir.h"
 
 namespace mesarion::engine {

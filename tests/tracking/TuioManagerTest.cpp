@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "osc/OSCReceiver.h"
 #include "tracking/TuioManager.h"
 #include "TuioTestSupport.h"
