@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Widgets.h"
 #include "osc/OSCSender.h"
 

@@ -19,7 +19,7 @@
 
 #include "AllocationCounter.h"
 #include "BenchSupport.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"

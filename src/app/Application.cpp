@@ -26,16 +26,16 @@
 #include "engine/Engine.h"
 #include "common/Log.h"
 #include "engine/Platform.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneList.h"
-#include "engine/SdlMixerAudioOutput.h"
+#include "engine/sdl/SdlMixerAudioOutput.h"
 #include "navigation/ProfileSwitch.h"
 #include "speech/GameCulture.h"
-#include "sim/CameraNotice.h"
-#include "sim/DiagnosticsOverlay.h"
-#include "sim/StorageNotice.h"
-#include "sim/TrackerNotice.h"
+#include "notices/CameraNotice.h"
+#include "notices/DiagnosticsOverlay.h"
+#include "notices/StorageNotice.h"
+#include "notices/TrackerNotice.h"
 #include "sim/FigureBox.h"
 #include "sim/VirtualTable.h"
 #include "store/Settings.h"
@@ -323,7 +323,7 @@ fs::path Application::findAssets() const {
 void Application::addLayers(tuio::TuioClient* client) {
   const bool virtualFigures = !options_.virtualFigures.empty();
   engine::StorageStatus& storage = engine_->storageStatus();
-  layers_.push_back(std::make_unique<sim::StorageNotice>([&storage] { return storage.notice(); }));
+  layers_.push_back(std::make_unique<notices::StorageNotice>([&storage] { return storage.notice(); }));
   if (options_.headless && !virtualFigures) return;
   auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
   auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
@@ -337,8 +337,8 @@ void Application::addLayers(tuio::TuioClient* client) {
   if (options_.headless) return;
   auto status = [client] { return client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{}; };
   auto errorNumber = [client] { return client != nullptr ? client->getPortErrorNumber() : 0; };
-  layers_.push_back(std::make_unique<sim::TrackerNotice>(status, errorNumber));
-  layers_.push_back(std::make_unique<sim::DiagnosticsOverlay>());
+  layers_.push_back(std::make_unique<notices::TrackerNotice>(status, errorNumber));
+  layers_.push_back(std::make_unique<notices::DiagnosticsOverlay>());
 }
 
 void Application::startCamera(tuio::TuioClient* client) {
@@ -357,9 +357,9 @@ void Application::startCamera(tuio::TuioClient* client) {
   });
   auto status = [this] { return camera_->status(); };
   for (auto& layer : layers_) {
-    if (auto* overlay = dynamic_cast<sim::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
+    if (auto* overlay = dynamic_cast<notices::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
   }
-  if (!options_.headless) layers_.push_back(std::make_unique<sim::CameraNotice>(device, status));
+  if (!options_.headless) layers_.push_back(std::make_unique<notices::CameraNotice>(device, status));
 }
 
 int Application::run() {

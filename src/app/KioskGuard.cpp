@@ -6,7 +6,7 @@
 
 #include "engine/Engine.h"
 #include "common/Log.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 
 namespace mesarion::app {
 

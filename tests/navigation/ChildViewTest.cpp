@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/PlayerKeys.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "store/Sqlite.h"
 #include "game/GameController.h"
 #include "sim/FigureBox.h"

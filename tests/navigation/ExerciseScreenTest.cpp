@@ -11,7 +11,7 @@
 #include <string>
 
 #include "data/PlayerKeys.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "store/Sqlite.h"
 #include "game/GameController.h"
 #include "sim/VirtualTable.h"

@@ -15,7 +15,7 @@
 
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Scene.h"
 #include "navigation/DwellSelector.h"
 #include "navigation/ProfileSwitch.h"

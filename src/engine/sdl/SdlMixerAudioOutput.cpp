@@ -1,4 +1,4 @@
-#include "engine/SdlMixerAudioOutput.h"
+#include "engine/sdl/SdlMixerAudioOutput.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

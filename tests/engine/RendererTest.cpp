@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "support/EngineFixture.h"
