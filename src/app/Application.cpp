@@ -159,14 +159,42 @@ bool Application::checkStores() {
 }
 
 bool Application::setUp() {
+  const std::optional<fs::path> data = openDataFolder();
+  if (!data) return false;
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  startLog(*data);
+  const fs::path assets = findAssets();
+  log::info("Assets: " + assets.string());
+  for (const std::string& problem : options_.configurationProblems) log::warning(problem);
+
+  const std::optional<fs::path> playerFolder = openProfileFolder(*data);
+  if (!playerFolder) return false;
+  std::unique_ptr<engine::Settings> settings = openSettings(*playerFolder);
+  if (!settings) return false;
+  startEngine(assets, *playerFolder, std::move(settings), offscreenOnly);
+  if (!checkStores()) return false;
+  applyClassroomSettings();
+
+  listenToTheTable();
+  if (!openDrawing(assets, offscreenOnly)) return false;
+  tuio::TuioClient* client = CorvelleLibrary::TuioManager::Instance().Client();
+  addLayers(client);
+  if (options_.camera) startCamera(client);
+  if (!loadFirstScene()) return false;
+  // The whole start-up is in the log file even if the game is killed next.
+  log::flush();
+  return true;
+}
+
+std::optional<fs::path> Application::openDataFolder() {
   // Without HOME there is no profile folder: progress would go to a temporary folder nobody finds again.
   if (options_.dataDir.empty() && !isSet("XDG_DATA_HOME") && !isSet("HOME")) {
     std::cerr << "mesarion: "
               << tr("HOME is not set, so there is no folder to keep the progress in; give one with --data-dir DIR")
               << "\n";
-    return false;
+    return std::nullopt;
   }
-  if (!checkSurroundings()) return false;
+  if (!checkSurroundings()) return std::nullopt;
   const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
   // The folder first: an unusable one is one start-up error, not also a log file that cannot be written.
   std::error_code ec;
@@ -174,17 +202,19 @@ bool Application::setUp() {
   if (ec || !fs::is_directory(data, ec)) {
     std::cerr << "mesarion: " << tr("cannot use the data folder") << " " << data.string() << ": "
               << (ec ? ec.message() : std::string(tr("it is not a folder"))) << "\n";
-    return false;
+    return std::nullopt;
   }
-  if (!lockDataFolder(data)) return false;
-  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  if (!lockDataFolder(data)) return std::nullopt;
+  return data;
+}
+
+void Application::startLog(const fs::path& data) {
   quitSignals_ = std::make_unique<QuitSignals>();
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
   if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
-  const fs::path assets = findAssets();
-  log::info("Assets: " + assets.string());
-  for (const std::string& problem : options_.configurationProblems) log::warning(problem);
+}
 
+std::optional<fs::path> Application::openProfileFolder(const fs::path& data) {
   // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
   profile_.root = data;
   if (!options_.profile.empty()) {
@@ -197,13 +227,17 @@ bool Application::setUp() {
     chooseProfile_ = profiles.size() > 1;
   }
   const fs::path playerFolder = data::profileFolder(data, profile_.name);
+  std::error_code ec;
   fs::create_directories(playerFolder, ec);
   if (ec) {
     std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", "
               << playerFolder.string() << ": " << ec.message() << "\n";
-    return false;
+    return std::nullopt;
   }
+  return playerFolder;
+}
 
+std::unique_ptr<engine::Settings> Application::openSettings(const fs::path& playerFolder) const {
   std::unique_ptr<engine::Settings> settings;
   try {
     settings = std::make_unique<engine::Settings>(playerFolder / engine::Settings::kFileName);
@@ -211,9 +245,13 @@ bool Application::setUp() {
   } catch (const std::exception& e) {
     std::cerr << "mesarion: " << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in"))
               << " " << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
-    return false;
+    return nullptr;
   }
+  return settings;
+}
 
+void Application::startEngine(const fs::path& assets, const fs::path& playerFolder,
+                              std::unique_ptr<engine::Settings> settings, bool offscreenOnly) {
   audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || offscreenOnly);
   speaker_ = std::make_unique<speech::EspeakSpeaker>();
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, playerFolder), std::move(settings), *audio_);
@@ -221,16 +259,18 @@ bool Application::setUp() {
   engine_->services().provide<data::Profile>(&profile_);
   profileSwitch_ = std::make_unique<navigation::ProfileSwitch>(*engine_, profile_);
   engine_->services().provide<navigation::ProfileSwitch>(profileSwitch_.get());
-  if (!checkStores()) return false;
-  applyClassroomSettings();
+}
 
+void Application::listenToTheTable() const {
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();
   tuio.TuioPort(options_.tuioPort);
   tuio.ListenAddress(options_.tuioListen);
   tuio.Orientation(options_.orientation);
   if (!options_.orientation.identity()) log::info("Table orientation: " + options_.orientation.describe());
+}
 
+bool Application::openDrawing(const fs::path& assets, bool offscreenOnly) {
   try {
     if (!offscreenOnly) {
       engine::Renderer::Options ro;
@@ -249,10 +289,10 @@ bool Application::setUp() {
               << tr("(Without a display, use --headless or --screenshot.)") << "\n";
     return false;
   }
+  return true;
+}
 
-  addLayers(tuio.Client());
-  if (options_.camera) startCamera(tuio.Client());
-
+bool Application::loadFirstScene() {
   try {
     engine_->loadSceneList();
     // The scenes are known only now: an index past them is a bad option all the same.
@@ -275,8 +315,6 @@ bool Application::setUp() {
     std::cerr << "mesarion: " << e.what() << "\n";
     return false;
   }
-  // The whole start-up is in the log file even if the game is killed next.
-  log::flush();
   return true;
 }
 
