@@ -19,6 +19,7 @@
 #include "app/KioskGuard.h"
 #include "app/Messages.h"
 #include "camera/CameraThread.h"
+#include "common/UniqueFd.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
 #include "data/PlayerKeys.h"
@@ -61,11 +62,9 @@ int bindError(const std::string& address) {
   sockaddr_in where{};
   where.sin_family = AF_INET;
   if (::inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) return EINVAL;
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return errno;
-  const int error = ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 ? 0 : errno;
-  ::close(fd);
-  return error;
+  const UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return errno;
+  return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 ? 0 : errno;
 }
 
 }  // namespace
