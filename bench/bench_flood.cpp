@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "BenchSupport.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Widgets.h"
 #include "tracking/FiducialController.h"
 #include "osc/OSCBundle.h"

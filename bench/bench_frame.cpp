@@ -19,7 +19,7 @@
 
 #include "AllocationCounter.h"
 #include "BenchSupport.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"
 #include "engine/Widgets.h"
@@ -186,7 +186,7 @@ class PlainSdlFrame {
 
  private:
   void drawTree(const engine::SceneObject& o) {
-    if (!o.activeSelf()) return;
+    if (!o.shownSelf()) return;
     const engine::Rect world = o.worldRect();
     const SDL_FRect r{world.left, 720.0F - world.top, world.width(), world.height()};
     const double angle = -o.worldRotation().zDegrees();
@@ -370,7 +370,7 @@ void BM_FrameAllocationSources(benchmark::State& state) {
       add("engine: script snapshot", count.read());
     }
     for (engine::Script* s : scripts) {
-      if (!s->enabled() || !s->sceneObject().activeInHierarchy()) continue;
+      if (!s->enabled() || !s->sceneObject().shownOnScreen()) continue;
       CountAllocations count;
       s->update(kFrameSeconds);
       add("update: " + names[s], count.read());

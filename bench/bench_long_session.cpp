@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 
 namespace mesarion::bench {
 namespace {

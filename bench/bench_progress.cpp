@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "data/ProgressExport.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::bench {
 namespace {

@@ -148,7 +148,7 @@ BENCHMARK_CAPTURE(BM_BareEspeakSynth, description, kDescription)->UseManualTime(
 void BM_Estimate(benchmark::State& state) {
   EspeakSpeaker speaker;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(speaker.approximateSpeechLength(kDescription, 1.0F, 175.0F, 0.9F));
+    benchmark::DoNotOptimize(speaker.estimateSeconds(kDescription, 1.0F, 175.0F, 0.9F));
   }
 }
 BENCHMARK(BM_Estimate);

@@ -21,7 +21,7 @@
 #include "engine/Scene.h"
 #include "engine/SceneLoader.h"
 #include "engine/ScriptRegistry.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "engine/Widgets.h"
 
 namespace mesarion::fuzz {
@@ -59,7 +59,7 @@ class Sonda : public engine::Script {
     if (!plantilla.empty()) scene().instantiate(plantilla, sceneObject());
   }
   void Alternar() {
-    if (objeto != nullptr) objeto->setActive(!objeto->activeSelf());
+    if (objeto != nullptr) objeto->setShown(!objeto->shownSelf());
   }
 
   int entero = 0;

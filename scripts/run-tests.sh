@@ -53,8 +53,8 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer, every test"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0" run_preset asan
 
-stage "ThreadSanitizer, tangible input and engine"
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_preset tsan -L "input|engine"
+stage "ThreadSanitizer, tangible input, engine and storage"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_preset tsan -L "input|engine|store|common"
 
 stage "fuzzing, ${fuzz_seconds} s per target"
 for target in fuzz_osc_packet fuzz_scene_file fuzz_tracker_script fuzz_questions_file; do

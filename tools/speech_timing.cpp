@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const auto& text : texts) {
     const auto counts = mesarion::speech::countSpeech(text);
-    const float estimate = speaker.approximateSpeechLength(text, kRate, kWordsPerMinute, kTimeFactor);
+    const float estimate = speaker.estimateSeconds(text, kRate, kWordsPerMinute, kTimeFactor);
     const double es = realSeconds(speaker, "es", text);
     const double mx = realSeconds(speaker, "mx", text);
     // The plain words ÷ (wpm × rate) × 60 × factor, for comparison.

@@ -17,27 +17,28 @@
 #include "app/KioskGuard.h"
 #include "app/Messages.h"
 #include "camera/CameraThread.h"
+#include "common/UniqueFd.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
 #include "data/PlayerKeys.h"
-#include "engine/DataFolderLock.h"
+#include "store/DataFolderLock.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Platform.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneList.h"
-#include "engine/SdlMixerAudioOutput.h"
+#include "engine/sdl/SdlMixerAudioOutput.h"
 #include "navigation/ProfileSwitch.h"
 #include "osc/UdpSocket.h"
 #include "speech/GameCulture.h"
-#include "sim/CameraNotice.h"
-#include "sim/DiagnosticsOverlay.h"
-#include "sim/StorageNotice.h"
-#include "sim/TrackerNotice.h"
+#include "notices/CameraNotice.h"
+#include "notices/DiagnosticsOverlay.h"
+#include "notices/StorageNotice.h"
+#include "notices/TrackerNotice.h"
 #include "sim/FigureBox.h"
 #include "sim/VirtualTable.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "speech/EspeakSpeaker.h"
 #include "speech/SayLine.h"
 #include "targets/Fill.h"
@@ -167,14 +168,42 @@ bool Application::checkStores() {
 }
 
 bool Application::setUp() {
+  const std::optional<fs::path> data = openDataFolder();
+  if (!data) return false;
+  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  startLog(*data);
+  const fs::path assets = findAssets();
+  log::info("Assets: " + assets.string());
+  for (const std::string& problem : options_.configurationProblems) log::warning(problem);
+
+  const std::optional<fs::path> playerFolder = openProfileFolder(*data);
+  if (!playerFolder) return false;
+  std::unique_ptr<engine::Settings> settings = openSettings(*playerFolder);
+  if (!settings) return false;
+  startEngine(assets, *playerFolder, std::move(settings), offscreenOnly);
+  if (!checkStores()) return false;
+  applyClassroomSettings();
+
+  listenToTheTable();
+  if (!openDrawing(assets, offscreenOnly)) return false;
+  tuio::TuioClient* client = CorvelleLibrary::TuioManager::Instance().Client();
+  addLayers(client);
+  if (options_.camera) startCamera(client);
+  if (!loadFirstScene()) return false;
+  // The whole start-up is in the log file even if the game is killed next.
+  log::flush();
+  return true;
+}
+
+std::optional<fs::path> Application::openDataFolder() {
   // Without HOME there is no profile folder: progress would go to a temporary folder nobody finds again.
   if (options_.dataDir.empty() && !isSet("XDG_DATA_HOME") && !isSet("HOME")) {
     std::cerr << "mesarion: "
               << tr("HOME is not set, so there is no folder to keep the progress in; give one with --data-dir DIR")
               << "\n";
-    return false;
+    return std::nullopt;
   }
-  if (!checkSurroundings()) return false;
+  if (!checkSurroundings()) return std::nullopt;
   const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
   // The folder first: an unusable one is one start-up error, not also a log file that cannot be written.
   std::error_code ec;
@@ -182,17 +211,19 @@ bool Application::setUp() {
   if (ec || !fs::is_directory(data, ec)) {
     std::cerr << "mesarion: " << tr("cannot use the data folder") << " " << data.string() << ": "
               << (ec ? ec.message() : std::string(tr("it is not a folder"))) << "\n";
-    return false;
+    return std::nullopt;
   }
-  if (!lockDataFolder(data)) return false;
-  const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
+  if (!lockDataFolder(data)) return std::nullopt;
+  return data;
+}
+
+void Application::startLog(const fs::path& data) {
   quitSignals_ = std::make_unique<QuitSignals>();
   log::init(options_.dataDir.empty() ? log::defaultFolder() : data, options_.logLevel);
   if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
-  const fs::path assets = findAssets();
-  log::info("Assets: " + assets.string());
-  for (const std::string& problem : options_.configurationProblems) log::warning(problem);
+}
 
+std::optional<fs::path> Application::openProfileFolder(const fs::path& data) {
   // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
   profile_.root = data;
   if (!options_.profile.empty()) {
@@ -206,19 +237,23 @@ bool Application::setUp() {
     chooseProfile_ = profiles.size() > 1;
   }
   const fs::path playerFolder = data::profileFolder(data, profile_.name);
+  std::error_code ec;
   fs::create_directories(playerFolder, ec);
   if (ec) {
     std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", "
               << playerFolder.string() << ": " << ec.message() << "\n";
-    return false;
+    return std::nullopt;
   }
   // A game on the profile's folder as its data folder writes the same files: the folder is locked in both roles.
-  std::unique_ptr<engine::DataFolderLock> profileLock = navigation::ProfileSwitch::lockProfileFolder(data, profile_.name);
-  if (profileLock && profileLock->takenByAnother()) {
+  profileLock_ = navigation::ProfileSwitch::lockProfileFolder(data, profile_.name);
+  if (profileLock_ && profileLock_->takenByAnother()) {
     sayFolderTaken(playerFolder);
-    return false;
+    return std::nullopt;
   }
+  return playerFolder;
+}
 
+std::unique_ptr<engine::Settings> Application::openSettings(const fs::path& playerFolder) const {
   std::unique_ptr<engine::Settings> settings;
   try {
     settings = std::make_unique<engine::Settings>(playerFolder / engine::Settings::kFileName);
@@ -226,27 +261,33 @@ bool Application::setUp() {
   } catch (const std::exception& e) {
     std::cerr << "mesarion: " << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in"))
               << " " << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
-    return false;
+    return nullptr;
   }
+  return settings;
+}
 
+void Application::startEngine(const fs::path& assets, const fs::path& playerFolder,
+                              std::unique_ptr<engine::Settings> settings, bool offscreenOnly) {
   audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || offscreenOnly);
   speaker_ = std::make_unique<speech::EspeakSpeaker>();
   engine_ = std::make_unique<engine::Engine>(engine::Platform(assets, playerFolder), std::move(settings), *audio_);
   engine_->services().provide<speech::Speaker>(speaker_.get());
   engine_->services().provide<data::Profile>(&profile_);
   profileSwitch_ = std::make_unique<navigation::ProfileSwitch>(*engine_, profile_);
-  profileSwitch_->keepLock(std::move(profileLock));
+  profileSwitch_->keepLock(std::move(profileLock_));
   engine_->services().provide<navigation::ProfileSwitch>(profileSwitch_.get());
-  if (!checkStores()) return false;
-  applyClassroomSettings();
+}
 
+void Application::listenToTheTable() const {
   // The table's port, set before the first scene's figures connect.
   auto& tuio = CorvelleLibrary::TuioManager::Instance();
   tuio.TuioPort(options_.tuioPort);
   tuio.ListenAddress(options_.tuioListen);
   tuio.Orientation(options_.orientation);
   if (!options_.orientation.identity()) log::info("Table orientation: " + options_.orientation.describe());
+}
 
+bool Application::openDrawing(const fs::path& assets, bool offscreenOnly) {
   try {
     if (!offscreenOnly) {
       engine::Renderer::Options ro;
@@ -265,10 +306,10 @@ bool Application::setUp() {
               << tr("(Without a display, use --headless or --screenshot.)") << "\n";
     return false;
   }
+  return true;
+}
 
-  addLayers(tuio.Client());
-  if (options_.camera) startCamera(tuio.Client());
-
+bool Application::loadFirstScene() {
   try {
     engine_->loadSceneList();
     // The scenes are known only now: an index past them is a bad option all the same.
@@ -291,8 +332,6 @@ bool Application::setUp() {
     std::cerr << "mesarion: " << e.what() << "\n";
     return false;
   }
-  // The whole start-up is in the log file even if the game is killed next.
-  log::flush();
   return true;
 }
 
@@ -341,7 +380,7 @@ void Application::addLayers(tuio::TuioClient* client) {
   engine::StorageStatus& storage = engine_->storageStatus();
   // The profile's folder gone, or a profile another table plays, is said where the storage's problems are.
   navigation::ProfileSwitch* profiles = profileSwitch_.get();
-  layers_.push_back(std::make_unique<sim::StorageNotice>([&storage, profiles] {
+  layers_.push_back(std::make_unique<notices::StorageNotice>([&storage, profiles] {
     std::string notice = profiles != nullptr ? profiles->notice() : std::string();
     return notice.empty() ? storage.notice() : notice;
   }));
@@ -358,8 +397,8 @@ void Application::addLayers(tuio::TuioClient* client) {
   if (options_.headless) return;
   auto status = [client] { return client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{}; };
   auto errorNumber = [client] { return client != nullptr ? client->getPortErrorNumber() : 0; };
-  layers_.push_back(std::make_unique<sim::TrackerNotice>(status, errorNumber));
-  layers_.push_back(std::make_unique<sim::DiagnosticsOverlay>());
+  layers_.push_back(std::make_unique<notices::TrackerNotice>(status, errorNumber));
+  layers_.push_back(std::make_unique<notices::DiagnosticsOverlay>());
 }
 
 void Application::startCamera(tuio::TuioClient* client) {
@@ -378,9 +417,9 @@ void Application::startCamera(tuio::TuioClient* client) {
   });
   auto status = [this] { return camera_->status(); };
   for (auto& layer : layers_) {
-    if (auto* overlay = dynamic_cast<sim::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
+    if (auto* overlay = dynamic_cast<notices::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
   }
-  if (!options_.headless) layers_.push_back(std::make_unique<sim::CameraNotice>(device, status));
+  if (!options_.headless) layers_.push_back(std::make_unique<notices::CameraNotice>(device, status));
 }
 
 int Application::run() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -23,6 +24,7 @@ class DataFolderLock;
 class Scene;
 class Engine;
 class Renderer;
+class Settings;
 }  // namespace mesarion::engine
 
 namespace mesarion::navigation {
@@ -50,7 +52,25 @@ class Application {
   int run();
 
  private:
+  // The start-up, step by step; each failing step has printed its message.
   bool setUp();
+  // The data folder made and locked; nothing when it cannot be used.
+  std::optional<std::filesystem::path> openDataFolder();
+  // The quit signals and the log, once the data folder is known.
+  void startLog(const std::filesystem::path& data);
+  // The profile to start with and its folder, made; nothing when it cannot be made.
+  std::optional<std::filesystem::path> openProfileFolder(const std::filesystem::path& data);
+  // The profile's settings, with the level of the command line; nullptr when they cannot be opened.
+  std::unique_ptr<engine::Settings> openSettings(const std::filesystem::path& playerFolder) const;
+  // Sound, speech, the engine and the services the scripts find.
+  void startEngine(const std::filesystem::path& assets, const std::filesystem::path& playerFolder,
+                   std::unique_ptr<engine::Settings> settings, bool offscreenOnly);
+  // The table's port, address and orientation, set before the first scene's figures connect.
+  void listenToTheTable() const;
+  // The window and the off-screen target, as the options ask.
+  bool openDrawing(const std::filesystem::path& assets, bool offscreenOnly);
+  // The scene list checked and the first scene loaded.
+  bool loadFirstScene();
   std::filesystem::path findAssets() const;
   // The dwell pace and the game's voice, before the first scene starts.
   void applyClassroomSettings();
@@ -84,6 +104,9 @@ class Application {
   Options options_;
   std::string executable_;
   std::unique_ptr<engine::DataFolderLock> lock_;
+  // The starting profile's own folder, locked from its opening until the profile
+  // switch takes it over.
+  std::unique_ptr<engine::DataFolderLock> profileLock_;
   std::unique_ptr<QuitSignals> quitSignals_;
   std::unique_ptr<engine::AudioOutput> audio_;
   std::unique_ptr<speech::Speaker> speaker_;

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "tuio/TableOrientation.h"
 
 namespace mesarion::app {

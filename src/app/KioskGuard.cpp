@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Renderer.h"
+#include "common/Log.h"
+#include "engine/sdl/Renderer.h"
 
 namespace mesarion::app {
 

@@ -373,9 +373,8 @@ Problem pngName(const std::string& text) {
 
 Problem anyText(const std::string&) { return std::nullopt; }
 
-std::vector<Setting> makeSettings() {
-  std::vector<Setting> all;
-  // The classroom's settings first, as the configuration file has them.
+// What a classroom sets once: the window, sound, the table and its figures, the voice and pace.
+void addClassroomSettings(std::vector<Setting>& all) {
   all.push_back(switchSetting(
       "fullscreen", "Start in full screen (F11 toggles)", [](Options& o) -> bool& { return o.fullscreen; }, true));
   all.push_back(switchSetting(
@@ -411,6 +410,10 @@ std::vector<Setting> makeSettings() {
       [](Options& o) -> float& { return o.dwellSpeed; }, {targets::kMinPace, targets::kMaxPace});
   dwell.inFile = true;
   all.push_back(dwell);
+}
+
+// Where the game finds its files and keeps a child's progress.
+void addFolderSettings(std::vector<Setting>& all) {
   Setting dataDir = textSetting(
       "data-dir", "DIR", "Writable folder for progress and settings (the log goes there too)",
       [](Options& o) -> std::string& { return o.dataDir; }, nonEmptyFolder);
@@ -439,6 +442,10 @@ std::vector<Setting> makeSettings() {
   all.push_back(textSetting(
       "config", "FILE", "Read this configuration file after the system's and the user's mesarion.conf",
       [](Options& o) -> std::string& { return o.configFile; }, existingFile));
+}
+
+// How one run goes: without a window, for how long, from which scene and level.
+void addRunSettings(std::vector<Setting>& all) {
   all.push_back(switchSetting(
       "headless", "No window and no sound", [](Options& o) -> bool& { return o.headless; }, false, Form::Flag));
   all.push_back(numberSetting<std::optional<double>>("seconds", "S", "Stop after S seconds of game time",
@@ -452,6 +459,10 @@ std::vector<Setting> makeSettings() {
   all.push_back(wholeSetting<std::optional<int>>("level", "N", "Store the level to play before the first scene starts",
                                                  [](Options& o) -> std::optional<int>& { return o.level; },
                                                  {1, data::kMaxNivel}));
+}
+
+// Runs that do one thing and exit (a screenshot, a spoken line), the log, the speech worker.
+void addOneShotSettings(std::vector<Setting>& all) {
   all.push_back(textSetting(
       "screenshot", "FILE.png", "Render one frame off-screen into FILE.png and exit",
       [](Options& o) -> std::string& { return o.screenshot; }, pngName));
@@ -474,6 +485,15 @@ std::vector<Setting> makeSettings() {
       [](Options& o) -> std::optional<int>& { return o.speechWorker; }, {0, INT_MAX});
   worker.hidden = true;
   all.push_back(worker);
+}
+
+std::vector<Setting> makeSettings() {
+  std::vector<Setting> all;
+  // The classroom's settings first, as the configuration file has them.
+  addClassroomSettings(all);
+  addFolderSettings(all);
+  addRunSettings(all);
+  addOneShotSettings(all);
   return all;
 }
 

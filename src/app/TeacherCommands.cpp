@@ -16,9 +16,9 @@
 #include "data/ProgressExport.h"
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Platform.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::app {
 
@@ -53,7 +53,7 @@ engine::Platform platformOf(const Folders& f, const fs::path& executable) {
 }
 
 fs::path packagedDatabase(const engine::Platform& platform) {
-  return platform.dataPath() / data::schema::kPackagedFolder / data::schema::kDatabaseFileName;
+  return platform.assetsFolder() / data::schema::kPackagedFolder / data::schema::kDatabaseFileName;
 }
 
 // Every profile's database that exists, the main one first.

@@ -127,13 +127,16 @@ CaptureSource::Kind Capture::kindOfInput(const std::string& path) {
   return fs::is_directory(path, ec) ? CaptureSource::Kind::Folder : CaptureSource::Kind::File;
 }
 
-Capture::Capture(const CaptureSource& source) : p_(std::make_unique<Pipeline>()) {
-  initGstreamer();
+namespace {
+
+// The pipeline's text for the source, and what it reads in `p.what`; a folder's
+// pictures are listed into `p` too. The path itself is never part of the text.
+std::string describePipeline(Capture::Pipeline& p, const CaptureSource& source) {
   const std::string tail = " ! videoconvert ! videoscale ! " + capsFilter(source) + " ! appsink name=sink";
   std::string description;
   switch (source.kind) {
     case CaptureSource::Kind::Device:
-      p_->what = "camera " + source.path;
+      p.what = "camera " + source.path;
       description = "v4l2src name=source ! decodebin" + tail;
       if (source.fps > 0) {
         description = "v4l2src name=source ! decodebin ! videorate drop-only=true ! video/x-raw,framerate=" +
@@ -141,32 +144,58 @@ Capture::Capture(const CaptureSource& source) : p_(std::make_unique<Pipeline>())
       }
       break;
     case CaptureSource::Kind::File:
-      p_->what = source.path;
+      p.what = source.path;
       if (!fs::is_regular_file(source.path)) throw CaptureError(source.path + ": no such file");
       description = "filesrc name=source ! decodebin" + tail;
       break;
     case CaptureSource::Kind::Folder: {
-      p_->what = source.path;
+      p.what = source.path;
       std::error_code ec;
       for (const auto& entry : fs::directory_iterator(source.path, ec)) {
-        if (entry.is_regular_file() && isPicture(entry.path())) p_->pictures.push_back(entry.path());
+        if (entry.is_regular_file() && isPicture(entry.path())) p.pictures.push_back(entry.path());
       }
       if (ec) throw CaptureError(source.path + ": " + ec.message());
-      std::sort(p_->pictures.begin(), p_->pictures.end());
-      if (p_->pictures.empty()) throw CaptureError(source.path + ": no PNG or JPEG pictures in the folder");
+      std::sort(p.pictures.begin(), p.pictures.end());
+      if (p.pictures.empty()) throw CaptureError(source.path + ": no PNG or JPEG pictures in the folder");
       // One decoder for the folder: the first picture's kind; pictures of another kind are skipped.
-      const std::string ext = lower(p_->pictures.front().extension().string());
+      const std::string ext = lower(p.pictures.front().extension().string());
       const bool png = ext == ".png";
-      p_->png = png;
-      std::erase_if(p_->pictures,
+      p.png = png;
+      std::erase_if(p.pictures,
                     [png](const fs::path& f) { return (lower(f.extension().string()) == ".png") != png; });
-      p_->folderFps = source.fps > 0 ? source.fps : kDefaultFolderFps;
+      p.folderFps = source.fps > 0 ? source.fps : Capture::kDefaultFolderFps;
       description = std::string("appsrc name=source format=time caps=") + (png ? "image/png" : "image/jpeg") + " ! " +
                     (png ? "pngdec" : "jpegdec") + tail;
       break;
     }
   }
+  return description;
+}
 
+// The source given its path (or, for a folder, its pictures) and the sink its pace.
+void connectEnds(Capture::Pipeline& p, const CaptureSource& source) {
+  GstPtr<GstElement> src(gst_bin_get_by_name(GST_BIN(p.pipeline.get()), "source"));
+  // The path goes in as a property, never into the pipeline's text.
+  if (source.kind == CaptureSource::Kind::Device) g_object_set(src.get(), "device", source.path.c_str(), nullptr);
+  if (source.kind == CaptureSource::Kind::File) g_object_set(src.get(), "location", source.path.c_str(), nullptr);
+  if (source.kind == CaptureSource::Kind::Folder) {
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = needPicture;
+    gst_app_src_set_callbacks(GST_APP_SRC(src.get()), &callbacks, &p, nullptr);
+  }
+  p.sink = gst_bin_get_by_name(GST_BIN(p.pipeline.get()), "sink");
+  gst_object_unref(p.sink);  // the pipeline keeps it
+  const bool live = source.kind == CaptureSource::Kind::Device;
+  // A camera's old frames are worth nothing: keep the newest only.
+  g_object_set(p.sink, "sync", source.realTime && !live ? TRUE : FALSE, "max-buffers", live ? 1U : 4U, "drop",
+               live ? TRUE : FALSE, nullptr);
+}
+
+}  // namespace
+
+Capture::Capture(const CaptureSource& source) : p_(std::make_unique<Pipeline>()) {
+  initGstreamer();
+  const std::string description = describePipeline(*p_, source);
   GError* error = nullptr;
   p_->pipeline.reset(gst_parse_launch(description.c_str(), &error));
   if (error != nullptr) {
@@ -174,21 +203,7 @@ Capture::Capture(const CaptureSource& source) : p_(std::make_unique<Pipeline>())
     g_error_free(error);
     throw CaptureError(p_->what + ": " + text);
   }
-  GstPtr<GstElement> src(gst_bin_get_by_name(GST_BIN(p_->pipeline.get()), "source"));
-  // The path goes in as a property, never into the pipeline's text.
-  if (source.kind == CaptureSource::Kind::Device) g_object_set(src.get(), "device", source.path.c_str(), nullptr);
-  if (source.kind == CaptureSource::Kind::File) g_object_set(src.get(), "location", source.path.c_str(), nullptr);
-  if (source.kind == CaptureSource::Kind::Folder) {
-    GstAppSrcCallbacks callbacks{};
-    callbacks.need_data = needPicture;
-    gst_app_src_set_callbacks(GST_APP_SRC(src.get()), &callbacks, p_.get(), nullptr);
-  }
-  p_->sink = gst_bin_get_by_name(GST_BIN(p_->pipeline.get()), "sink");
-  gst_object_unref(p_->sink);  // the pipeline keeps it
-  const bool live = source.kind == CaptureSource::Kind::Device;
-  // A camera's old frames are worth nothing: keep the newest only.
-  g_object_set(p_->sink, "sync", source.realTime && !live ? TRUE : FALSE, "max-buffers", live ? 1U : 4U, "drop",
-               live ? TRUE : FALSE, nullptr);
+  connectEnds(*p_, source);
 
   if (gst_element_set_state(p_->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) drainBus();
   GstState state = GST_STATE_NULL;

@@ -4,7 +4,7 @@
 
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 
 namespace mesarion::data {
 

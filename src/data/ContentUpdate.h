@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/Error.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

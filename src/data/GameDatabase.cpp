@@ -13,8 +13,8 @@
 #include "data/PackagedCopy.h"
 #include "data/SchemaCheck.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "store/Settings.h"
 
 namespace mesarion::data {
 
@@ -70,8 +70,8 @@ void GameDatabase::Transaction::commit() {
 }
 
 fs::path GameDatabase::locate(const engine::Platform& platform, std::string_view fileName) {
-  if (usesWritableCopy(platform.kind())) return platform.persistentDataPath() / fileName;
-  return platform.dataPath() / schema::kPackagedFolder / fileName;
+  if (usesWritableCopy(platform.kind())) return platform.dataFolder() / fileName;
+  return platform.assetsFolder() / schema::kPackagedFolder / fileName;
 }
 
 bool GameDatabase::usesWritableCopy(engine::PlatformKind kind) {
@@ -97,7 +97,7 @@ std::string schemaProblemOf(sqlite::Connection& connection) {
 }
 
 bool packagedHasSchema(const engine::Platform& platform, std::string_view fileName) {
-  const fs::path packaged = platform.dataPath() / schema::kPackagedFolder / fileName;
+  const fs::path packaged = platform.assetsFolder() / schema::kPackagedFolder / fileName;
   try {
     sqlite::Connection shipped(packaged, sqlite::OpenMode::ReadOnly);
     return findSchemaProblem(shipped).empty();
@@ -175,7 +175,7 @@ void GameDatabase::upgradeLayout() {
 
 void GameDatabase::updateContent(const engine::Platform& platform, std::string_view fileName,
                                  const fs::path& mainDatabase) {
-  const fs::path packaged = platform.dataPath() / schema::kPackagedFolder / fileName;
+  const fs::path packaged = platform.assetsFolder() / schema::kPackagedFolder / fileName;
   fs::path source = contentSourceFor(packaged, mainDatabase);
   std::error_code ec;
   if (fs::equivalent(source, file_, ec)) source = packaged;

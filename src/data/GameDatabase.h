@@ -15,7 +15,7 @@
 #include "data/Row.h"
 #include "data/Schema.h"
 #include "engine/Platform.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

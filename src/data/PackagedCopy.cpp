@@ -8,9 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "common/UniqueFd.h"
 #include "data/DatabaseError.h"
 #include "data/Schema.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Platform.h"
 
 namespace mesarion::data {
@@ -22,26 +23,6 @@ namespace {
 // Every SQLite database file starts with these 16 bytes.
 constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
-// Owns one POSIX file descriptor.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now so that a failing close (a delayed write error) is seen.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
 
 std::string copyingTo(const fs::path& target) { return "Copying the packaged database to " + target.string(); }
 
@@ -63,7 +44,7 @@ void writeAll(int fd, std::string_view bytes, const fs::path& target) {
 // Makes the rename itself durable. The copy is complete and in place by now, so
 // a failure here is only worth a warning.
 void syncFolder(const fs::path& folder, const fs::path& target) {
-  FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid() || ::fsync(dir.get()) != 0) {
     engine::log::warning("Could not sync the folder of " + target.string() + ": " + std::strerror(errno));
   }
@@ -87,7 +68,7 @@ void writeFileAtomically(const fs::path& target, const std::function<void(const 
   fs::create_directories(target.parent_path(), ec);
   if (ec) fail(target, "creating its folder", ec.value());
   try {
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid()) fail(target, "creating " + temporary.string(), errno);
     produce([&](std::string_view piece) { writeAll(fd.get(), piece, target); });
     if (::fsync(fd.get()) != 0) fail(target, "syncing", errno);
@@ -106,10 +87,10 @@ void copyPackagedDatabase(const engine::Platform& platform, std::string_view fil
   const auto bytes = platform.readPackagedFile(packaged);
   if (!bytes) {
     throw DatabaseError(copyingTo(target),
-                        "the packaged database " + (platform.dataPath() / packaged).string() + " cannot be read");
+                        "the packaged database " + (platform.assetsFolder() / packaged).string() + " cannot be read");
   }
   if (!std::string_view(*bytes).starts_with(kSqliteHeader)) {
-    throw DatabaseError(copyingTo(target), "the packaged file " + (platform.dataPath() / packaged).string() +
+    throw DatabaseError(copyingTo(target), "the packaged file " + (platform.assetsFolder() / packaged).string() +
                                                " is not an SQLite database");
   }
   writeFileAtomically(target, *bytes);

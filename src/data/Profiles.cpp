@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "engine/Settings.h"
+#include "data/Csv.h"
+#include "store/Settings.h"
 
 namespace mesarion::data {
 

@@ -1,7 +1,7 @@
 #include "data/ProgressExport.h"
 
 #include "data/Csv.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

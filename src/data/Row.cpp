@@ -1,7 +1,7 @@
 #include "data/Row.h"
 
 #include "data/DatabaseError.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

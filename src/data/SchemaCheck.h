@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::data {
 

@@ -7,7 +7,7 @@
 #include "data/DatabaseError.h"
 #include "data/PlayerKeys.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::data {
 

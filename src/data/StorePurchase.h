@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "data/GameDatabase.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 
 namespace mesarion::data {
 

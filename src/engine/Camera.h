@@ -13,8 +13,8 @@ class Camera : public Component {
 
   // A screen point (pixels from the bottom-left corner, z = distance in front of
   // the camera) to the world point it shows, for a screen of the given size.
-  Vec3 screenToWorldPoint(Vec3 screenPoint, Vec2 screenSize) const;
-  Vec3 worldToScreenPoint(Vec3 worldPoint, Vec2 screenSize) const;
+  Vec3 screenToCanvas(Vec3 screenPoint, Vec2 screenSize) const;
+  Vec3 canvasToScreen(Vec3 worldPoint, Vec2 screenSize) const;
 };
 
 }  // namespace mesarion::engine

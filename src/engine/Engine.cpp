@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/SceneList.h"
 #include "engine/SceneLoader.h"
@@ -27,14 +27,14 @@ Engine::~Engine() {
 }
 
 void Engine::useDataFolder(const std::filesystem::path& folder, std::unique_ptr<Settings> settings) {
-  platform_ = Platform(platform_.dataPath(), folder);
+  platform_ = Platform(platform_.assetsFolder(), folder);
   settings_ = std::move(settings);
   // As the first settings: a failed write is a notice on screen, never an exception.
   settings_->reportTo(&storage_);
 }
 
 void Engine::loadSceneList() {
-  *sceneList_ = SceneList::read((platform_.dataPath() / "scenes" / "index.json").string());
+  *sceneList_ = SceneList::read((platform_.assetsFolder() / "scenes" / "index.json").string());
 }
 
 void Engine::loadScene(std::string_view name) {
@@ -55,7 +55,7 @@ std::unique_ptr<Scene> Engine::buildScene(int index) {
     throw SceneError("Loading the scene with index " + std::to_string(index),
                      "there is none (the list has " + std::to_string(files.size()) + ")");
   }
-  const std::string file = (platform_.dataPath() / "scenes" / files[index]).string();
+  const std::string file = (platform_.assetsFolder() / "scenes" / files[index]).string();
   const json document = SceneLoader::readJsonFile(file);
   std::string name = files[index];
   if (document.is_object() && document.contains("name") && document["name"].is_string()) {
@@ -108,7 +108,7 @@ void Engine::tick(float dt) {
   scene.startPendingScripts();
   scene.collectScripts(frameScripts_);
   for (Script* s : frameScripts_) {
-    if (!s->enabled() || !s->sceneObject().activeInHierarchy()) continue;
+    if (!s->enabled() || !s->sceneObject().shownOnScreen()) continue;
     try {
       s->update(dt);
     } catch (const std::exception& e) {
@@ -161,7 +161,7 @@ bool Engine::click(Vec2 p) {
   // over a button keeps the click from reaching it.
   SceneObject* top = nullptr;
   scene_->forEachObject([&](SceneObject& o) {
-    if (o.activeInHierarchy() && catchesClicks(o) && o.worldRect().contains(p)) top = &o;
+    if (o.shownOnScreen() && catchesClicks(o) && o.worldRect().contains(p)) top = &o;
   });
   Button* hit = nullptr;
   for (SceneObject* o = top; o != nullptr && hit == nullptr; o = o->parent()) {

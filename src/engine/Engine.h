@@ -16,8 +16,8 @@
 #include "engine/Math.h"
 #include "engine/Platform.h"
 #include "engine/Services.h"
-#include "engine/Settings.h"
-#include "engine/StorageStatus.h"
+#include "store/Settings.h"
+#include "store/StorageStatus.h"
 
 namespace mesarion::engine {
 

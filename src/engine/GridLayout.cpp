@@ -19,8 +19,8 @@ void GridLayout::apply() {
     SceneObject* child = o.child(static_cast<std::size_t>(i));
     const int col = i % cols;
     const int row = i / cols;
-    child->localPosition = {firstX + static_cast<float>(col) * stepX, firstY - static_cast<float>(row) * stepY,
-                            child->localPosition.z};
+    child->position = {firstX + static_cast<float>(col) * stepX, firstY - static_cast<float>(row) * stepY,
+                       child->position.z};
   }
 }
 

@@ -16,9 +16,9 @@ class Platform {
 
   PlatformKind kind() const { return PlatformKind::LinuxDesktop; }
   // The packaged assets (scenes, art, the packaged database).
-  const std::filesystem::path& dataPath() const { return assets_; }
+  const std::filesystem::path& assetsFolder() const { return assets_; }
   // Writable, kept across runs and reinstalls.
-  const std::filesystem::path& persistentDataPath() const { return data_; }
+  const std::filesystem::path& dataFolder() const { return data_; }
 
   // The bytes of a packaged file, by a path relative to the assets; nothing when
   // it cannot be read or the path leaves the assets folder.

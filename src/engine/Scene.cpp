@@ -7,7 +7,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/GridLayout.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/SceneList.h"
 #include "engine/SceneLoader.h"
 #include "engine/Script.h"

@@ -99,7 +99,7 @@ class UnitContext final : public FieldContext {
   }
 
   bool pictureExists(const std::string& name) override {
-    return pictureFileExists(scene_.engine().platform().dataPath(), name);
+    return pictureFileExists(scene_.engine().platform().assetsFolder(), name);
   }
 
   std::optional<int> sceneIndex(std::string_view name) override { return scene_.engine().sceneList().indexOf(name); }
@@ -239,7 +239,7 @@ SceneObject& SceneLoader::instantiate(const json& description, const std::string
   LoadUnit unit;
   auto object = build(description, "/" + jsonPath, unit);
   // The template's own placement becomes the instance's world placement.
-  const Vec3 world = object->localPosition;
+  const Vec3 world = object->position;
   SceneObject& placed = parent.addChild(std::move(object));
   placed.setWorldPosition(world);
   unit.roots.push_back(&placed);
@@ -332,7 +332,7 @@ void readImage(const json& im, ComponentRead& r) {
   if (fill == "radial") image.fillMethod = FillMethod::Radial;
   else if (fill == "horizontal") image.fillMethod = FillMethod::Horizontal;
   else if (fill != "none") throw FieldError("fill is none, radial or horizontal");
-  image.setFillAmount(value(im, "fillAmount", 1.0F));
+  image.setFill(value(im, "fillAmount", 1.0F));
   image.setEnabled(value(im, "enabled", true));
 }
 
@@ -408,11 +408,11 @@ const std::set<std::string, std::less<>> kObjectKeys = [] {
 }();
 
 void readPlacement(const json& j, SceneObject& o) {
-  o.setActive(value(j, "active", true));
+  o.setShown(value(j, "active", true));
   o.setTag(value<std::string>(j, "tag", ""));
-  if (j.contains("position")) o.localPosition = readVec(j["position"], {0, 0, 0});
-  if (j.contains("rotation")) o.localRotation = Quat::angleAxis(value(j, "rotation", 0.0F), {0, 0, 1});
-  if (j.contains("scale")) o.localScale = readVec(j["scale"], {1, 1, 1});
+  if (j.contains("position")) o.position = readVec(j["position"], {0, 0, 0});
+  if (j.contains("rotation")) o.rotation = Quat::angleAxis(value(j, "rotation", 0.0F), {0, 0, 1});
+  if (j.contains("scale")) o.scale = readVec(j["scale"], {1, 1, 1});
   if (j.contains("size")) o.size = readVec(j["size"], {0, 0, 0}).xy();
 }
 

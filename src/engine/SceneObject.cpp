@@ -10,7 +10,7 @@ SceneObject::SceneObject(Scene& scene, std::string name) : scene_(&scene), name_
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
+bool SceneObject::shownOnScreen() const {
   for (const SceneObject* o = this; o != nullptr; o = o->parent_) {
     if (!o->active_) return false;
   }
@@ -18,15 +18,15 @@ bool SceneObject::activeInHierarchy() const {
 }
 
 Vec3 SceneObject::worldPosition() const {
-  if (parent_ == nullptr) return localPosition;
+  if (parent_ == nullptr) return position;
   const Vec3 s = parent_->worldScale();
-  const Vec3 scaled{localPosition.x * s.x, localPosition.y * s.y, localPosition.z * s.z};
+  const Vec3 scaled{position.x * s.x, position.y * s.y, position.z * s.z};
   return parent_->worldPosition() + parent_->worldRotation().rotate(scaled);
 }
 
 void SceneObject::setWorldPosition(Vec3 world) {
   if (parent_ == nullptr) {
-    localPosition = world;
+    position = world;
     return;
   }
   const Quat r = parent_->worldRotation();
@@ -34,17 +34,17 @@ void SceneObject::setWorldPosition(Vec3 world) {
   const Vec3 local = inverse.rotate(world - parent_->worldPosition());
   const Vec3 s = parent_->worldScale();
   auto divide = [](float v, float by) { return by != 0.0F ? v / by : 0.0F; };
-  localPosition = {divide(local.x, s.x), divide(local.y, s.y), divide(local.z, s.z)};
+  position = {divide(local.x, s.x), divide(local.y, s.y), divide(local.z, s.z)};
 }
 
 Quat SceneObject::worldRotation() const {
-  return parent_ == nullptr ? localRotation : parent_->worldRotation() * localRotation;
+  return parent_ == nullptr ? rotation : parent_->worldRotation() * rotation;
 }
 
 Vec3 SceneObject::worldScale() const {
-  if (parent_ == nullptr) return localScale;
+  if (parent_ == nullptr) return scale;
   const Vec3 p = parent_->worldScale();
-  return {p.x * localScale.x, p.y * localScale.y, p.z * localScale.z};
+  return {p.x * scale.x, p.y * scale.y, p.z * scale.z};
 }
 
 Rect SceneObject::worldRect() const {

@@ -27,15 +27,15 @@ class SceneObject {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   Scene& scene() const { return *scene_; }
 
-  // The object's own flag, and whether it and every parent are active.
-  bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
-  void setActive(bool active) { active_ = active; }
+  // The object's own switch, and whether it and every parent are shown.
+  bool shownSelf() const { return active_; }
+  bool shownOnScreen() const;
+  void setShown(bool active) { active_ = active; }
 
   // Local placement, relative to the parent.
-  Vec3 localPosition;
-  Quat localRotation;
-  Vec3 localScale{1, 1, 1};
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale{1, 1, 1};
   // The rectangle that pictures, texts and clicks use, in local units.
   Vec2 size{100, 100};
 
@@ -80,10 +80,10 @@ class SceneObject {
 
   // The first component of the kind on this object or any descendant, depth first.
   template <class T>
-  T* getComponentInChildren() const {
+  T* findInChildren() const {
     if (auto* own = getComponent<T>()) return own;
     for (const auto& c : children_) {
-      if (auto* found = c->getComponentInChildren<T>()) return found;
+      if (auto* found = c->findInChildren<T>()) return found;
     }
     return nullptr;
   }

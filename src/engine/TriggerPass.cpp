@@ -5,7 +5,7 @@
 
 #include "engine/Collider.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/Script.h"
 
@@ -56,7 +56,7 @@ void TriggerPass::run(Scene& scene) {
   ++pass_;
   live_.clear();
   scene.forEachObject([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
+    if (!o.shownOnScreen()) return;
     for (const auto& component : o.components()) {
       auto* c = dynamic_cast<Collider*>(component.get());
       if (c == nullptr || !c->enabled()) continue;

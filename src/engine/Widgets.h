@@ -46,11 +46,11 @@ class Image : public Component {
   bool solid = false;
 
   // Shown clamped to 0..1; values above 1 draw a full bar.
-  float fillAmount() const { return fillAmount_; }
-  void setFillAmount(float amount) { fillAmount_ = amount; }
+  float fill() const { return fill_; }
+  void setFill(float amount) { fill_ = amount; }
 
  private:
-  float fillAmount_ = 1.0F;
+  float fill_ = 1.0F;
 };
 
 class Slider : public Component {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "engine/Collider.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "game/GameController.h"
@@ -87,7 +87,7 @@ void DetectorRespuesta::pausar(bool pausado) { pausa = pausado; }
 
 void DetectorRespuesta::vaciarBarra() {
   fill.reset();
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+  if (LoadingBar != nullptr) LoadingBar->setFill(0);
 }
 
 void DetectorRespuesta::vaciar() {
@@ -136,10 +136,10 @@ void DetectorRespuesta::update(float dt) {
     if (GameController* gc = controller()) gc->EvaluarResultado();
     cambio = false;
     // Judged: the circle's colour and sign answer now, not the green of a full ring.
-    if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+    if (LoadingBar != nullptr) LoadingBar->setFill(0);
     return;
   }
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
+  if (LoadingBar != nullptr) LoadingBar->setFill(fill.share());
 }
 
 MESARION_SCRIPT(DetectorRespuesta, field("LoadingBar", &DetectorRespuesta::LoadingBar),

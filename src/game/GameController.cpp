@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "game/DetectorRespuesta.h"
 #include "game/Voz.h"
@@ -48,7 +48,7 @@ constexpr const char* kEtiquetaPuntos = "Puntos: ";
 constexpr float kSegundosRespuesta = 1.5F;
 
 void mostrar(engine::SceneObject* o, bool visible) {
-  if (o != nullptr) o->setActive(visible);
+  if (o != nullptr) o->setShown(visible);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void GameController::update(float dt) {
 }
 
 bool GameController::medallasPorVer() const {
-  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) return true;
+  if (panelBadges != nullptr && panelBadges->shownOnScreen()) return true;
   return rewards::RewardController::instance != nullptr && rewards::RewardController::instance->hayPendientes();
 }
 

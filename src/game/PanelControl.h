@@ -12,10 +12,10 @@ class PanelControl : public engine::Script {
   engine::SceneObject* panel = nullptr;
 
   void Mostrar() {
-    if (panel != nullptr) panel->setActive(true);
+    if (panel != nullptr) panel->setShown(true);
   }
   void Ocultar() {
-    if (panel != nullptr) panel->setActive(false);
+    if (panel != nullptr) panel->setShown(false);
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include "data/PlayerKeys.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "game/GameController.h"
 #include "game/Voz.h"
 
@@ -19,7 +19,7 @@ void DarIntrucciones::start() {
   auto& settings = engine().settings();
   float espera = 0.0F;
   if (settings.has(data::keys::PrimerIngreso)) {
-    if (panelInstruccion != nullptr) panelInstruccion->setActive(false);
+    if (panelInstruccion != nullptr) panelInstruccion->setShown(false);
   } else {
     // Stored before speaking: leaving during the instruction still counts as the first run.
     settings.set(data::keys::PrimerIngreso, 1);
@@ -35,7 +35,7 @@ void DarIntrucciones::reproducirVoz(const std::string& decirTexto) {
 
 void DarIntrucciones::MostrarExplicacion(float segundos) {
   startRoutine(segundos + kMargenInstruccion, [this] {
-    if (panelInstruccion != nullptr) panelInstruccion->setActive(false);
+    if (panelInstruccion != nullptr) panelInstruccion->setShown(false);
     if (GameController::instance == nullptr) {
       engine::log::error("No hay GameController en la escena");
       return;

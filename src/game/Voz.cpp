@@ -1,7 +1,7 @@
 #include "game/Voz.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Script.h"
 #include "speech/GameCulture.h"
 #include "speech/Speaker.h"
@@ -40,7 +40,7 @@ void decirConNombre(const engine::Script& who, const std::string& nombre, const 
 
 float duracion(const engine::Script& who, const std::string& texto) {
   speech::Speaker* s = speaker(who);
-  return s != nullptr ? s->approximateSpeechLength(texto, kRate, kWordsPerMinute, kTimeFactor) : 0.0F;
+  return s != nullptr ? s->estimateSeconds(texto, kRate, kWordsPerMinute, kTimeFactor) : 0.0F;
 }
 
 }  // namespace mesarion::game::voz

@@ -1,6 +1,6 @@
 #include "navigation/Comprar.h"
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "navigation/TiendaController.h"
 
 namespace mesarion::navigation {

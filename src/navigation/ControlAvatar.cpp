@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 
@@ -111,7 +111,7 @@ void ControlAvatar::MostrarAvatar() {
   }
   if (avatarImage != nullptr) avatarImage->setEnabled(false);
   for (std::size_t i = 0; i < avatarAnimacion.size(); ++i) {
-    if (avatarAnimacion[i] != nullptr) avatarAnimacion[i]->setActive(i == static_cast<std::size_t>(id));
+    if (avatarAnimacion[i] != nullptr) avatarAnimacion[i]->setShown(i == static_cast<std::size_t>(id));
   }
 }
 
@@ -122,8 +122,8 @@ void ControlAvatar::activarBadges(int numInsignia) {
     return;
   }
   const auto index = static_cast<std::size_t>(numInsignia) - 1;
-  if (engine::SceneObject* badge = badgesUser[index]) badge->setActive(true);
-  if (index < huecos.size() && huecos[index] != nullptr) huecos[index]->setActive(false);
+  if (engine::SceneObject* badge = badgesUser[index]) badge->setShown(true);
+  if (index < huecos.size() && huecos[index] != nullptr) huecos[index]->setShown(false);
 }
 
 MESARION_SCRIPT(ControlAvatar, field("badges", &ControlAvatar::badges), field("badgesUser", &ControlAvatar::badgesUser),

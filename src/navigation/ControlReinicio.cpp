@@ -3,7 +3,7 @@
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "targets/Fill.h"
 #include "targets/PanelModal.h"
 
@@ -40,7 +40,7 @@ void DwellSelector::update(float dt) {
       onComplete();
     }
   }
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(fill.share());
+  if (LoadingBar != nullptr) LoadingBar->setFill(fill.share());
 }
 
 void DwellSelector::onEnter(engine::Collider& other) {
@@ -57,7 +57,7 @@ void DwellSelector::vaciar() {
   fill.reset();
   cambio = false;
   completed_ = false;
-  if (LoadingBar != nullptr) LoadingBar->setFillAmount(0);
+  if (LoadingBar != nullptr) LoadingBar->setFill(0);
   // The percentage goes with the figure: nothing under an empty bar.
   showText("");
   onEmptied();

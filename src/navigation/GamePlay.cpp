@@ -2,7 +2,7 @@
 
 #include "data/PlayerKeys.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 

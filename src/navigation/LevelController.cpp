@@ -5,7 +5,7 @@
 #include "data/PlayerKeys.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "navigation/GamePlay.h"
 #include "navigation/TemplateShape.h"
@@ -62,7 +62,7 @@ void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado, 
   auto& estrellasImagen = shape.on<engine::Image>(shape.child(kChildEstrellas), "image widget (the stars)");
   auto& selector = shape.within<GamePlay>(boton, "GamePlay selector");
   // The number is written to the first text met from the root: it must be child 1's.
-  if (boton.getComponentInChildren<engine::Text>() != &numero) {
+  if (boton.findInChildren<engine::Text>() != &numero) {
     shape.fail("has a text widget before child 1's, where the level number goes");
   }
 
@@ -83,7 +83,7 @@ void LevelController::InstanceLevels(int nivelBoton, int estrellas, int estado, 
     // Resting a figure on a lock must not start a level.
     selector.setEnabled(false);
   }
-  boton.localScale = {1, 1, 1};
+  boton.scale = {1, 1, 1};
 }
 
 MESARION_SCRIPT(LevelController, field("nivelHijo", &LevelController::nivelHijo),

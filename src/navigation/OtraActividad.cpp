@@ -6,7 +6,7 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/SceneObject.h"
 
 namespace mesarion::navigation {
@@ -16,7 +16,7 @@ int OtraActividad::actual() { return data::activityShown(engine().settings()); }
 void OtraActividad::start() {
   const int actividad = actual();
   if (data::ComandoDB::current().scalar(data::sql::countOtherActivities(actividad)) == 0) {
-    sceneObject().setActive(false);
+    sceneObject().setShown(false);
     return;
   }
   if (actividadMostrada != nullptr) actividadMostrada->setText("Actividad " + std::to_string(actividad));

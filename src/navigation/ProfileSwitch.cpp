@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/Log.h"
 #include "data/Schema.h"
-#include "engine/DataFolderLock.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "store/DataFolderLock.h"
+#include "store/Settings.h"
 
 namespace mesarion::navigation {
 

@@ -1,7 +1,7 @@
 #include "navigation/ProgressBar.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/Speaker.h"
 
 namespace mesarion::navigation {
@@ -28,16 +28,16 @@ constexpr float kTextoDespues = 1.0F;
 }  // namespace
 
 void ProgressBar::onFillingFrame() {
-  if (TextLoading != nullptr) TextLoading->setActive(true);
+  if (TextLoading != nullptr) TextLoading->setShown(true);
 }
 
 void ProgressBar::beforeDone() {
-  if (TextLoading != nullptr) TextLoading->setActive(false);
+  if (TextLoading != nullptr) TextLoading->setShown(false);
 }
 
 // A figure taken away before the end takes the loading text with it.
 void ProgressBar::onEmptied() {
-  if (TextLoading != nullptr) TextLoading->setActive(false);
+  if (TextLoading != nullptr) TextLoading->setShown(false);
 }
 
 void ProgressBar::Informacion() {
@@ -47,7 +47,7 @@ void ProgressBar::Informacion() {
                    kForceMarkup);
     if (textoExplicacion != nullptr) {
       textoExplicacion->setText(kExplicacionInterfaz);
-      const float seconds = speaker->approximateSpeechLength(kExplicacionInterfaz, kRate, kWordsPerMinute, kTimeFactor);
+      const float seconds = speaker->estimateSeconds(kExplicacionInterfaz, kRate, kWordsPerMinute, kTimeFactor);
       const std::uint64_t shown = ++explicaciones_;
       // Only the last explanation's routine takes its words away.
       startRoutine(seconds + kTextoDespues, [this, shown] {

@@ -1,7 +1,7 @@
 #include "navigation/ProgressPlay.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 
@@ -12,7 +12,7 @@ void ProgressPlay::sceneChange() {
     engine().loadScene(id_scene.index);
     return;
   }
-  if (Pantalla != nullptr) Pantalla->setActive(!Pantalla->activeInHierarchy());
+  if (Pantalla != nullptr) Pantalla->setShown(!Pantalla->shownOnScreen());
 }
 
 MESARION_SCRIPT(ProgressPlay, MESARION_DWELL_FIELDS(ProgressPlay), field("accion", &ProgressPlay::accion),

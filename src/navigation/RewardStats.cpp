@@ -1,6 +1,6 @@
 #include "navigation/RewardStats.h"
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 

@@ -6,9 +6,9 @@
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "navigation/ProfileSwitch.h"
 #include "navigation/TemplateShape.h"
 
@@ -110,7 +110,7 @@ void SeleccionPerfil::start() {
 
 void SeleccionPerfil::mostrarPagina(int pagina) {
   pagina_ = std::clamp(pagina, 0, std::max(0, paginas() - 1));
-  for (std::size_t i = 0; i < paginas_.size(); ++i) paginas_[i]->setActive(static_cast<int>(i) == pagina_);
+  for (std::size_t i = 0; i < paginas_.size(); ++i) paginas_[i]->setShown(static_cast<int>(i) == pagina_);
   mostrarTurners();
 }
 
@@ -121,8 +121,8 @@ void SeleccionPerfil::pasarPagina(int paso) {
 }
 
 void SeleccionPerfil::mostrarTurners() {
-  if (anterior != nullptr) anterior->setActive(pagina_ > 0);
-  if (siguiente != nullptr) siguiente->setActive(pagina_ + 1 < paginas());
+  if (anterior != nullptr) anterior->setShown(pagina_ > 0);
+  if (siguiente != nullptr) siguiente->setShown(pagina_ + 1 < paginas());
   if (textoPaginas == nullptr) return;
   std::string signs;
   for (int i = 0; paginas() > 1 && i < paginas(); ++i) {
@@ -144,7 +144,7 @@ void SeleccionPerfil::InstancePerfil(engine::SceneObject& pagina, const std::str
   signo.picture = imagen.sign;
   texto.setText(nombre);
   selector.perfil = nombre;
-  boton.localScale = {1, 1, 1};
+  boton.scale = {1, 1, 1};
 }
 
 void BotonPerfil::sceneChange() {
@@ -176,7 +176,7 @@ void JugadorActual::start() {
   const std::vector<std::string> nombres =
       chooser == nullptr ? std::vector<std::string>{} : data::listProfiles(chooser->current().root);
   if (nombres.size() < 2) {
-    sceneObject().setActive(false);
+    sceneObject().setShown(false);
     return;
   }
   const std::string& who = chooser->current().name;

@@ -44,7 +44,7 @@ std::string TemplateShape::describe(const engine::SceneObject& object) const {
 
 void TemplateShape::fail(const std::string& what) const {
   // The half-made object must not show as a broken button.
-  instance_.setActive(false);
+  instance_.setShown(false);
   throw engine::SceneError(owner_.scene().file(), prefix(templateName_) + ": " + what);
 }
 

@@ -39,7 +39,7 @@ class TemplateShape {
   // The first component of the kind in the object or its descendants.
   template <class C>
   C& within(engine::SceneObject& object, std::string_view what) const {
-    C* found = object.getComponentInChildren<C>();
+    C* found = object.findInChildren<C>();
     if (found == nullptr) fail(describe(object) + " holds no " + std::string(what));
     return *found;
   }

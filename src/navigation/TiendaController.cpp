@@ -8,7 +8,7 @@
 #include "data/Statements.h"
 #include "data/StorePurchase.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "navigation/Comprar.h"
 #include "navigation/TemplateShape.h"
@@ -28,7 +28,7 @@ constexpr std::size_t kChildPrecio = 1;
 constexpr std::size_t kChildImagen = 2;
 
 void markBought(engine::SceneObject& control) {
-  if (auto* label = control.getComponentInChildren<engine::Text>()) label->setText(TiendaController::kAplicar);
+  if (auto* label = control.findInChildren<engine::Text>()) label->setText(TiendaController::kAplicar);
   control.setName(TiendaController::kAplicar);
 }
 
@@ -105,7 +105,7 @@ void TiendaController::InstanceLevels(int id, const std::string& /*nombre*/, int
   auto& precioTexto = shape.within<engine::Text>(shape.child(kChildPrecio), "text widget (the price)");
   auto& imagen = shape.on<engine::Image>(shape.child(kChildImagen), "image widget (the product picture)");
 
-  tarjeta.localScale = {1, 1, 1};
+  tarjeta.scale = {1, 1, 1};
   if (estado == kComprado) markBought(control);
   precioTexto.setText(std::to_string(precio));
   imagen.picture = productoImagen[static_cast<std::size_t>(id) - 1];

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::navigation {
 

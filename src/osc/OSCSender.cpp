@@ -22,22 +22,20 @@ OSCSender::OSCSender(const std::string& host, std::int32_t port) {
     throw std::system_error(EINVAL, std::generic_category(), "not an IPv4 address and port: " + host);
   }
   to.sin_addr.s_addr = *address;
-  fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "socket");
+  fd_.reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd_.valid()) throw std::system_error(errno, std::generic_category(), "socket");
   // Connected, so each send names no address and a closed port shows up as an error.
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+  if (connect(fd_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
     const int err = errno;
-    close(fd_);
+    fd_.reset();
     throw std::system_error(err, std::generic_category(), "connect to " + host);
   }
 }
 
-OSCSender::~OSCSender() {
-  if (fd_ >= 0) close(fd_);
-}
+OSCSender::~OSCSender() = default;
 
 bool OSCSender::Send(std::span<const std::uint8_t> datagram) {
-  return send(fd_, datagram.data(), datagram.size(), MSG_DONTWAIT) == static_cast<ssize_t>(datagram.size());
+  return send(fd_.get(), datagram.data(), datagram.size(), MSG_DONTWAIT) == static_cast<ssize_t>(datagram.size());
 }
 
 FollowingSender::FollowingSender(std::string host, std::function<std::int32_t()> port, Failure onFailure)

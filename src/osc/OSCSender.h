@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "common/UniqueFd.h"
+
 namespace mesarion::osc {
 
 class OSCSender {
@@ -23,7 +25,7 @@ class OSCSender {
   bool Send(std::span<const std::uint8_t> datagram);
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // An OSCSender to a host at a port asked again before every use, so a receiver that

@@ -26,16 +26,6 @@ namespace {
   throw std::system_error(error, std::generic_category(), std::string(call).append(where));
 }
 
-// Owns a descriptor until it is handed over, so that a failure half-way closes it.
-struct FdGuard {
-  int fd;
-  ~FdGuard() {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
-  int release() noexcept { return std::exchange(fd, -1); }
-};
 
 }  // namespace
 
@@ -57,30 +47,30 @@ UdpSocket UdpSocket::bind(const std::string& address, std::int32_t port) {
   const auto parsed = parseIPv4(address);
   if (!parsed) throw std::invalid_argument("not an IPv4 address: \"" + address + "\"");
   local.sin_addr.s_addr = *parsed;
-  FdGuard fd{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
-  if (fd.fd < 0) {
+  // Owned until handed over, so that a failure half-way closes it.
+  UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) {
     throwSocketError("socket for ", where);
   }
   // No SO_REUSEADDR: the port belongs to one socket at a time.
-  if (::bind(fd.fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     throwSocketError("bind to ", where);
   }
-  FdGuard wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
-  if (wake.fd < 0) {
+  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake.valid()) {
     throwSocketError("eventfd for ", where);
   }
   const int socketFd = fd.release();
   return UdpSocket(socketFd, wake.release());
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), wakeFd_(std::exchange(other.wakeFd_, -1)) {}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept = default;
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
     closeAll();
-    fd_ = std::exchange(other.fd_, -1);
-    wakeFd_ = std::exchange(other.wakeFd_, -1);
+    fd_ = std::move(other.fd_);
+    wakeFd_ = std::move(other.wakeFd_);
   }
   return *this;
 }
@@ -88,21 +78,15 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
 UdpSocket::~UdpSocket() { closeAll(); }
 
 void UdpSocket::closeAll() noexcept {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (wakeFd_ >= 0) {
-    ::close(wakeFd_);
-    wakeFd_ = -1;
-  }
+  fd_.reset();
+  wakeFd_.reset();
 }
 
 std::size_t UdpSocket::receive(std::span<std::uint8_t> buffer) {
   // On Linux close() does not end a recvfrom() waiting on another thread, so the
   // wait covers the socket and the wake-up descriptor together.
   for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) {
         continue;
@@ -115,7 +99,7 @@ std::size_t UdpSocket::receive(std::span<std::uint8_t> buffer) {
     if (fds[0].revents == 0) {
       continue;
     }
-    const ssize_t got = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, nullptr, nullptr);
+    const ssize_t got = ::recvfrom(fd_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT, nullptr, nullptr);
     if (got >= 0) {
       return static_cast<std::size_t>(got);
     }
@@ -131,7 +115,7 @@ std::optional<std::size_t> UdpSocket::tryReceive(std::span<std::uint8_t> buffer,
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     const ssize_t got =
-        ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &length);
+        ::recvfrom(fd_.get(), buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&peer), &length);
     if (got >= 0) {
       from = {ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)};
       return static_cast<std::size_t>(got);
@@ -154,8 +138,8 @@ std::optional<std::size_t> UdpSocket::waitAny(std::span<UdpSocket* const> socket
   }
   std::array<pollfd, 2 * kMaxSockets> fds{};
   for (std::size_t i = 0; i < sockets.size(); ++i) {
-    fds[2 * i] = {sockets[i]->fd_, POLLIN, 0};
-    fds[2 * i + 1] = {sockets[i]->wakeFd_, POLLIN, 0};
+    fds[2 * i] = {sockets[i]->fd_.get(), POLLIN, 0};
+    fds[2 * i + 1] = {sockets[i]->wakeFd_.get(), POLLIN, 0};
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -189,16 +173,16 @@ std::string Endpoint::toString() const {
 }
 
 void UdpSocket::wake() noexcept {
-  if (wakeFd_ >= 0) {
+  if (wakeFd_.valid()) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_.get(), &one, sizeof one);
   }
 }
 
 std::int32_t UdpSocket::localPort() const {
   sockaddr_in local{};
   socklen_t length = sizeof local;
-  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+  if (::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
     throwSocketError("getsockname on UDP socket", "");
   }
   return ntohs(local.sin_port);

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "common/UniqueFd.h"
+
 namespace mesarion::osc {
 
 // Where a datagram came from: an IPv4 address and port, in host order.
@@ -58,14 +60,14 @@ class UdpSocket {
   static std::optional<std::size_t> waitAny(std::span<UdpSocket* const> sockets, std::chrono::milliseconds timeout);
 
   std::int32_t localPort() const;
-  int get() const noexcept { return fd_; }
+  int get() const noexcept { return fd_.get(); }
 
  private:
   UdpSocket(int fd, int wakeFd) noexcept : fd_(fd), wakeFd_(wakeFd) {}
   void closeAll() noexcept;
 
-  int fd_ = -1;
-  int wakeFd_ = -1;
+  UniqueFd fd_;
+  UniqueFd wakeFd_;
 };
 
 }  // namespace mesarion::osc

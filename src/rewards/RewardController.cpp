@@ -6,7 +6,7 @@
 #include "data/Schema.h"
 #include "data/Statements.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::rewards {
 
@@ -59,7 +59,7 @@ void RewardController::MostrarBadges() {
   const Medalla medalla{descripcionBadges, numInsignia};
   log::info("Dar medalla al usuario: " + descripcionBadges);
   // One badge at a time: a badge granted while the panel shows another waits its turn.
-  if (retenidas_ || !pendientes_.empty() || (panelBadges != nullptr && panelBadges->activeInHierarchy())) {
+  if (retenidas_ || !pendientes_.empty() || (panelBadges != nullptr && panelBadges->shownOnScreen())) {
     pendientes_.push_back(medalla);
     return;
   }
@@ -68,7 +68,7 @@ void RewardController::MostrarBadges() {
 
 void RewardController::mostrar(const Medalla& m) {
   abierta_ = 0;
-  if (panelBadges != nullptr) panelBadges->setActive(true);
+  if (panelBadges != nullptr) panelBadges->setShown(true);
   if (textoBadges != nullptr) textoBadges->setText(m.descripcion);
   if (m.insignia < 0 || static_cast<std::size_t>(m.insignia) >= rewardsSprite.size()) {
     log::error("Número de insignia fuera de rango: " + std::to_string(m.insignia));
@@ -78,11 +78,11 @@ void RewardController::mostrar(const Medalla& m) {
 }
 
 void RewardController::update(float dt) {
-  if (panelBadges != nullptr && panelBadges->activeInHierarchy()) {
+  if (panelBadges != nullptr && panelBadges->shownOnScreen()) {
     // A child who does not close the panel is not kept from the game.
     abierta_ += dt;
     if (abierta_ < kSegundosMedalla) return;
-    panelBadges->setActive(false);
+    panelBadges->setShown(false);
   }
   abierta_ = 0;
   if (pendientes_.empty() || retenidas_) return;

@@ -25,7 +25,7 @@ std::optional<int> figurePictureAt(const engine::Scene& scene, engine::Vec2 p) {
   std::optional<int> found;
   scene.forEachObject([&](engine::SceneObject& o) {
     const auto n = figureNumber(o.name());
-    if (!n || !o.activeInHierarchy()) return;
+    if (!n || !o.shownOnScreen()) return;
     const auto* image = o.getComponent<engine::Image>();
     if (image == nullptr || !image->enabled() || !o.worldRect().contains(p)) return;
     found = n;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Renderer.h"
+#include "common/Log.h"
+#include "engine/sdl/Renderer.h"
 #include "osc/OSCSender.h"
 
 namespace mesarion::sim {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/AudioSource.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakEngine.h"
 #include "speech/SpeechText.h"
 #include "speech/WavFile.h"
@@ -235,7 +235,7 @@ std::optional<Voice> EspeakSpeaker::getVoiceForName(const std::string& name, boo
 
 void EspeakSpeaker::speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
                           bool speakImmediately, float rate, float pitch, float volume,
-                          const std::string& outputFile, bool forceSSML) {
+                          const std::string& outputFile, bool markup) {
   State& s = *state_;
   if (!s.available || isBlank(text)) return;
   std::shared_ptr<engine::AudioChannel> channel;
@@ -243,7 +243,7 @@ void EspeakSpeaker::speak(const std::string& text, engine::AudioSource* source, 
     if (source == nullptr || !source->channel()) return;
     channel = source->channel();
   }
-  Request request{text,  s.voiceIdFor(voice), prosodyOf(rate, pitch, volume), forceSSML && looksLikeMarkup(text),
+  Request request{text,  s.voiceIdFor(voice), prosodyOf(rate, pitch, volume), markup && looksLikeMarkup(text),
                   speakImmediately, std::move(channel), outputFile, nullptr};
 
   std::vector<Request> superseded;
@@ -278,13 +278,12 @@ void EspeakSpeaker::speak(const std::string& text, engine::AudioSource* source, 
   s.wake.notify_one();
 }
 
-float EspeakSpeaker::approximateSpeechLength(const std::string& text, float rate, float wordsPerMinute,
-                                             float timeFactor) {
+float EspeakSpeaker::estimateSeconds(const std::string& text, float rate, float wordsPerMinute, float timeFactor) {
   return approximateSpeechSeconds(text, rate, wordsPerMinute, timeFactor);
 }
 
 std::optional<engine::AudioClip> EspeakSpeaker::synthesize(const std::string& text, const std::optional<Voice>& voice,
-                                                           float rate, float pitch, float volume, bool forceSSML) {
+                                                           float rate, float pitch, float volume, bool markup) {
   State& s = *state_;
   if (!s.available) return std::nullopt;
   if (isBlank(text)) {
@@ -297,7 +296,7 @@ std::optional<engine::AudioClip> EspeakSpeaker::synthesize(const std::string& te
   {
     std::lock_guard lock(s.mutex);
     s.queue.push_back({text, s.voiceIdFor(voice), prosodyOf(rate, pitch, volume),
-                       forceSSML && looksLikeMarkup(text), true, nullptr, {}, reply});
+                       markup && looksLikeMarkup(text), true, nullptr, {}, reply});
   }
   s.wake.notify_one();
   try {

@@ -35,15 +35,14 @@ class EspeakSpeaker final : public Speaker {
   // Empty text, or no source and no output file: nothing happens.
   void speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
              bool speakImmediately, float rate, float pitch, float volume, const std::string& outputFile,
-             bool forceSSML) override;
-  float approximateSpeechLength(const std::string& text, float rate, float wordsPerMinute,
-                                float timeFactor) override;
+             bool markup) override;
+  float estimateSeconds(const std::string& text, float rate, float wordsPerMinute, float timeFactor) override;
 
   // Synthesises on the worker and waits for the clip: for the command line and tools,
   // never for a frame. Nothing when the speaker is silent or synthesis fails; an empty
   // clip for an empty text.
   std::optional<engine::AudioClip> synthesize(const std::string& text, const std::optional<Voice>& voice,
-                                              float rate, float pitch, float volume, bool forceSSML);
+                                              float rate, float pitch, float volume, bool markup);
 
   // Waits until every request made so far has been handed over, written or dropped.
   // False when `timeout` passed first.

@@ -26,15 +26,14 @@ std::optional<Voice> RecordingSpeaker::getVoiceForName(const std::string& name, 
 
 void RecordingSpeaker::speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
                              bool speakImmediately, float rate, float pitch, float volume,
-                             const std::string& outputFile, bool forceSSML) {
+                             const std::string& outputFile, bool markup) {
   const int channel = source != nullptr && source->channel() ? source->channel()->id() : -1;
   std::lock_guard lock(mutex_);
   requests_.push_back({text, source, channel, voice, speakImmediately, rate, pitch, volume, outputFile,
-                       forceSSML});
+                       markup});
 }
 
-float RecordingSpeaker::approximateSpeechLength(const std::string& text, float rate, float wordsPerMinute,
-                                                float timeFactor) {
+float RecordingSpeaker::estimateSeconds(const std::string& text, float rate, float wordsPerMinute, float timeFactor) {
   std::lock_guard lock(mutex_);
   estimates_.push_back({text, rate, wordsPerMinute, timeFactor});
   return estimate_;

@@ -27,7 +27,7 @@ struct SpeakRequest {
   float pitch = 0.0F;
   float volume = 0.0F;
   std::string outputFile;
-  bool forceSSML = false;
+  bool markup = false;
 };
 
 struct VoiceQuery {
@@ -59,9 +59,8 @@ class RecordingSpeaker final : public Speaker {
   std::optional<Voice> getVoiceForName(const std::string& name, bool exact) override;
   void speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
              bool speakImmediately, float rate, float pitch, float volume, const std::string& outputFile,
-             bool forceSSML) override;
-  float approximateSpeechLength(const std::string& text, float rate, float wordsPerMinute,
-                                float timeFactor) override;
+             bool markup) override;
+  float estimateSeconds(const std::string& text, float rate, float wordsPerMinute, float timeFactor) override;
 
   void setEstimate(float seconds);
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "engine/AudioOutput.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakSpeaker.h"
 #include "speech/SpeechText.h"
 #include "speech/WavFile.h"

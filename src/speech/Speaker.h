@@ -30,16 +30,15 @@ class Speaker {
   // Returns at once; the speech plays later through `source` (or is written to
   // `outputFile` as WAV when that is not empty, and then nothing plays). With
   // speakImmediately, the speech replaces whatever plays or waits on that source.
-  // Rate, pitch and volume 1 are the voice's normal values. With forceSSML, a text
+  // Rate, pitch and volume 1 are the voice's normal values. With markup, a text
   // that is markup is read as SSML. No voice: the speaker's default voice.
   virtual void speak(const std::string& text, engine::AudioSource* source,
                      const std::optional<Voice>& voice, bool speakImmediately, float rate,
-                     float pitch, float volume, const std::string& outputFile, bool forceSSML) = 0;
+                     float pitch, float volume, const std::string& outputFile, bool markup) = 0;
 
   // Seconds the text takes to say at this rate, for this many words per minute,
   // scaled by timeFactor.
-  virtual float approximateSpeechLength(const std::string& text, float rate, float wordsPerMinute,
-                                        float timeFactor) = 0;
+  virtual float estimateSeconds(const std::string& text, float rate, float wordsPerMinute, float timeFactor) = 0;
 };
 
 }  // namespace mesarion::speech

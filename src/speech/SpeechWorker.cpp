@@ -146,13 +146,15 @@ std::optional<std::string> SpeechWorker::start() {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     return std::string("socketpair: ") + std::strerror(errno);
   }
+  UniqueFd ours(pair[0]);
+  UniqueFd theirs(pair[1]);
   // Nothing of the game's files or sockets reaches the worker, and it starts with no
   // signal blocked or ignored, whatever the thread that starts it had.
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, pair[1], kWorkerFd);
+  posix_spawn_file_actions_adddup2(&actions, theirs.get(), kWorkerFd);
   posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerFd + 1);
   sigset_t none;
   sigset_t all;
@@ -171,20 +173,18 @@ std::optional<std::string> SpeechWorker::start() {
   const int result = posix_spawn(&pid, program_.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(pair[1]);
+  theirs.reset();
   if (result != 0) {
-    close(pair[0]);
     return "cannot start the speech worker '" + program_ + "': " + std::strerror(result);
   }
-  fd_ = pair[0];
+  fd_ = std::move(ours);
   pid_ = pid;
   return std::nullopt;
 }
 
 int SpeechWorker::end() {
   int status = 0;
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
+  fd_.reset();
   const pid_t pid = pid_.load();
   if (pid == 0) return status;
   kill(pid, SIGKILL);
@@ -203,11 +203,11 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   }
   // An idle worker says nothing: anything to read, or a closed end, means it died
   // since the last request (killed, or gone with the thread or game that watched it).
-  if (fd_ >= 0) {
-    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+  if (fd_.valid()) {
+    pollfd p{fd_.get(), POLLIN | POLLRDHUP, 0};
     if (poll(&p, 1, 0) > 0) end();
   }
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     if (auto failure = start()) return synthesisFailed(*failure);
   }
 
@@ -223,7 +223,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   message += request.text;
   message += request.voiceId;
   message += request.dataPath;
-  if (!writeAll(fd_, message.data(), message.size())) return synthesisFailed(describe(end()));
+  if (!writeAll(fd_.get(), message.data(), message.size())) return synthesisFailed(describe(end()));
 
   // The answer, read as it comes: its header, then its bytes straight into the clip
   // (or the error text), never more than it announced.
@@ -243,7 +243,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
         why = "espeak-ng missed its deadline of " + std::to_string(deadline.count()) + " ms";
         return Got::kFailed;
       }
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{fd_.get(), POLLIN, 0};
       const int ready = poll(&p, 1, static_cast<int>(std::min(left, std::chrono::milliseconds(kAbortPoll)).count()));
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) {
@@ -251,7 +251,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
         return Got::kFailed;
       }
       if (ready == 0) continue;
-      const ssize_t n = read(fd_, into + done, count - done);
+      const ssize_t n = read(fd_.get(), into + done, count - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         why = describe(end());

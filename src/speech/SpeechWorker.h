@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/Result.h"
+#include "common/UniqueFd.h"
 #include "engine/AudioOutput.h"
 #include "speech/Prosody.h"
 
@@ -76,7 +77,7 @@ class SpeechWorker {
   int end();
 
   std::string program_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::atomic<pid_t> pid_{0};
 };
 

@@ -49,7 +49,7 @@ bool PanelModal::cubre(const engine::Script& target) { return cubre(target.scene
 
 bool PanelModal::cubre(const engine::Scene& scene, const engine::SceneObject& o) {
   return std::any_of(panels().begin(), panels().end(), [&](const PanelModal* p) {
-    return &p->scene() == &scene && p->sceneObject().activeInHierarchy() && !within(o, p->sceneObject());
+    return &p->scene() == &scene && p->sceneObject().shownOnScreen() && !within(o, p->sceneObject());
   });
 }
 

@@ -4,7 +4,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "engine/Widgets.h"
 #include "tracking/TuioManager.h"
@@ -155,23 +155,23 @@ void FiducialController::placeObject() {
       object.setWorldPosition({x, 1 - y, 0});
     } else if (m_MainCamera != nullptr) {
       const engine::Vec2 screen = engine().screenSize();
-      m_WorldPosition = m_MainCamera->screenToWorldPoint({x * screen.x, (1 - y) * screen.y, CameraOffset}, screen);
+      m_WorldPosition = m_MainCamera->screenToCanvas({x * screen.x, (1 - y) * screen.y, CameraOffset}, screen);
       object.setWorldPosition(m_WorldPosition);
     }
   }
-  if (IsRotationMapped) object.localRotation = rotationAbout(RotateAround, m_AngleDegrees);
+  if (IsRotationMapped) object.rotation = rotationAbout(RotateAround, m_AngleDegrees);
 }
 
 void FiducialController::showObject() {
   engine::SceneObject& object = sceneObject();
-  setIfPresent(object.getComponentInChildren<engine::Text>(), true);
+  setIfPresent(object.findInChildren<engine::Text>(), true);
   setIfPresent(object.getComponent<engine::Image>(), true);
   setIfPresent(object.getComponent<engine::Collider>(), true);
 }
 
 void FiducialController::hideObject() {
   engine::SceneObject& object = sceneObject();
-  setIfPresent(object.getComponentInChildren<engine::Text>(), false);
+  setIfPresent(object.findInChildren<engine::Text>(), false);
   setIfPresent(object.getComponent<engine::Image>(), false);
   setIfPresent(object.getComponent<engine::Collider>(), false);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace CorvelleLibrary {
 

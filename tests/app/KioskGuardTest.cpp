@@ -8,7 +8,7 @@
 
 #include "app/KioskGuard.h"
 #include "engine/Engine.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "support/EngineFixture.h"
 
 namespace mesarion::app {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/Application.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "support/TempDir.h"
 
 namespace mesarion::app {

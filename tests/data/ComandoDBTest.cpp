@@ -6,7 +6,7 @@
 #include "data/ComandoDB.h"
 #include "data/DatabaseError.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/ScriptRegistry.h"
 #include "support/EngineFixture.h"
 #include "support/DataFiles.h"

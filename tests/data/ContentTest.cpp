@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/Schema.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "support/TempDir.h"
 #include "support/DataFiles.h"
 

@@ -12,9 +12,9 @@
 #include "data/GameDatabase.h"
 #include "data/PackagedCopy.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Platform.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "support/TempDir.h"
 #include "support/DataFiles.h"
 

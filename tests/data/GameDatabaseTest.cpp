@@ -9,7 +9,7 @@
 #include "data/GameDatabase.h"
 #include "data/Schema.h"
 #include "data/Statements.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "support/TempDir.h"
 #include "support/DataFiles.h"
 

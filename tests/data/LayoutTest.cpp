@@ -9,7 +9,7 @@
 #include "data/Layout.h"
 #include "data/ProgressExport.h"
 #include "engine/Platform.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 

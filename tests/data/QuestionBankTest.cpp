@@ -6,7 +6,7 @@
 
 #include "data/ContentUpdate.h"
 #include "data/QuestionBank.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/Statements.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "support/TempDir.h"
 #include "support/DataFiles.h"
 

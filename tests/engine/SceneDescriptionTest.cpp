@@ -57,9 +57,9 @@ class Describer {
 
   void object(const engine::SceneObject& o, const std::string& path, std::ostream& out) {
     paths_[&o] = path;
-    out << path << " active=" << o.activeSelf() << " tag='" << o.tag() << "' pos=" << vec(o.localPosition)
-        << " rot=(" << num(o.localRotation.w) << " " << num(o.localRotation.x) << " " << num(o.localRotation.y)
-        << " " << num(o.localRotation.z) << ") scale=" << vec(o.localScale) << " size=" << vec(o.size) << "\n";
+    out << path << " active=" << o.shownSelf() << " tag='" << o.tag() << "' pos=" << vec(o.position)
+        << " rot=(" << num(o.rotation.w) << " " << num(o.rotation.x) << " " << num(o.rotation.y)
+        << " " << num(o.rotation.z) << ") scale=" << vec(o.scale) << " size=" << vec(o.size) << "\n";
     for (const auto& c : o.components()) component(*c, out);
     for (std::size_t i = 0; i < o.childCount(); ++i) {
       const auto& child = *o.children()[i];
@@ -84,7 +84,7 @@ class Describer {
           << " align=" << static_cast<int>(t->align) << " bold=" << t->bold;
     } else if (const auto* im = dynamic_cast<const engine::Image*>(&c)) {
       out << "image '" << im->picture.name << "' " << colour(im->color) << " fill=" << static_cast<int>(im->fillMethod)
-          << " amount=" << num(im->fillAmount()) << " solid=" << im->solid;
+          << " amount=" << num(im->fill()) << " solid=" << im->solid;
     } else if (const auto* s = dynamic_cast<const engine::Slider*>(&c)) {
       out << "slider " << num(s->minValue()) << ".." << num(s->maxValue()) << " = " << num(s->value());
     } else if (const auto* b = dynamic_cast<const engine::Button*>(&c)) {

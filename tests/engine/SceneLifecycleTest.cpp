@@ -3,7 +3,7 @@
 
 #include "ProbeScripts.h"
 #include "engine/Camera.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/ScriptRegistry.h"
 #include "support/EngineFixture.h"
 
@@ -28,7 +28,7 @@ TEST(SceneLifecycle, EveryScriptIsPreparedBeforeAnyStarts) {
 TEST(SceneLifecycle, InactiveObjectsAreNotUpdated) {
   EngineFixture f({kTwoProbes});
   f.engine->loadSceneNow(0);
-  f.scene().find("B")->setActive(false);
+  f.scene().find("B")->setShown(false);
   journal().clear();
   f.frames(1);
   EXPECT_THAT(journal(), ElementsAre("A.update"));
@@ -120,12 +120,12 @@ TEST(SceneTree, TemplatesKeepTheirWorldPlacementUnderAParent) {
   auto& made = f.scene().instantiate("Boton", lista);
   EXPECT_EQ(made.parent(), &lista);
   EXPECT_EQ(made.worldPosition(), (engine::Vec3{300, 200, 0}));
-  EXPECT_EQ(made.localPosition, (engine::Vec3{200, 150, 0}));
+  EXPECT_EQ(made.position, (engine::Vec3{200, 150, 0}));
   EXPECT_EQ(made.child(1)->name(), "Marca");
   EXPECT_EQ(made.child(2), nullptr);
   // References inside a template point into its own instance.
   EXPECT_EQ(made.getComponent<Probe>()->etiqueta, made.child(0)->getComponent<engine::Text>());
-  EXPECT_EQ(lista.getComponentInChildren<engine::Text>(), made.child(0)->getComponent<engine::Text>());
+  EXPECT_EQ(lista.findInChildren<engine::Text>(), made.child(0)->getComponent<engine::Text>());
   EXPECT_EQ(f.scene().findScript<Probe>(), made.getComponent<Probe>());
   // Prepared at once, start before the next frame's updates.
   EXPECT_THAT(journal(), ElementsAre("Boton.prepare"));
@@ -156,7 +156,7 @@ TEST(SceneTree, APanelOverAButtonCatchesTheClickButTheButtonsOwnLabelDoesNot) {
   f.engine->loadSceneNow(0);
   journal().clear();
   EXPECT_TRUE(f.engine->click({100, 100}));  // on the label, inside the button
-  f.scene().find("Panel")->setActive(true);
+  f.scene().find("Panel")->setShown(true);
   EXPECT_FALSE(f.engine->click({135, 135}));  // the panel lies over this corner
   EXPECT_TRUE(f.engine->click({70, 70}));
   EXPECT_THAT(journal(), ElementsAre("Boton.click", "Boton.click"));
@@ -169,13 +169,13 @@ TEST(Camera, ScreenPointsMapOntoTheWorldAroundTheCamera) {
   engine::Camera* cam = f.scene().mainCamera();
   ASSERT_NE(cam, nullptr);
   const engine::Vec2 screen = f.engine->screenSize();
-  EXPECT_EQ(cam->screenToWorldPoint({640, 360, 10}, screen), (engine::Vec3{640, 360, 0}));
-  EXPECT_EQ(cam->screenToWorldPoint({0, 0, 10}, screen), (engine::Vec3{0, 0, 0}));
-  EXPECT_EQ(cam->screenToWorldPoint({1280, 576, 10}, screen), (engine::Vec3{1280, 576, 0}));
+  EXPECT_EQ(cam->screenToCanvas({640, 360, 10}, screen), (engine::Vec3{640, 360, 0}));
+  EXPECT_EQ(cam->screenToCanvas({0, 0, 10}, screen), (engine::Vec3{0, 0, 0}));
+  EXPECT_EQ(cam->screenToCanvas({1280, 576, 10}, screen), (engine::Vec3{1280, 576, 0}));
   // Half the screen's pixels show the same world when the view is twice as tall.
   cam->viewHeight = 1440;
-  EXPECT_EQ(cam->screenToWorldPoint({1280, 720, 0}, screen), (engine::Vec3{1920, 1080, -10}));
-  EXPECT_EQ(cam->worldToScreenPoint({1920, 1080, -10}, screen), (engine::Vec3{1280, 720, 0}));
+  EXPECT_EQ(cam->screenToCanvas({1280, 720, 0}, screen), (engine::Vec3{1920, 1080, -10}));
+  EXPECT_EQ(cam->canvasToScreen({1920, 1080, -10}, screen), (engine::Vec3{1280, 720, 0}));
 }
 
 }  // namespace

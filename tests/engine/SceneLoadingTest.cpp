@@ -4,7 +4,7 @@
 
 #include "ProbeScripts.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/SceneLoader.h"
 #include "support/EngineFixture.h"
 
@@ -156,7 +156,7 @@ TEST(SceneLoading, AnObjectUsingATemplateIsTheTemplateWithItsOverridesMerged) {
   f.engine->loadSceneNow(0);
   const engine::SceneObject& x = *f.scene().find("X");
   EXPECT_FLOAT_EQ(x.size.x, 500);
-  EXPECT_FLOAT_EQ(x.localPosition.z, 9);
+  EXPECT_FLOAT_EQ(x.position.z, 9);
   const auto* text = x.getComponent<engine::Text>();
   EXPECT_EQ(text->text(), "propio");
   EXPECT_EQ(text->fontSize, 30);

@@ -37,7 +37,7 @@ class TriggerPassTest : public ::testing::Test {
     f.engine->loadSceneNow(0);
     journal().clear();
   }
-  void moveTo(const char* name, float x, float y) { f.scene().find(name)->localPosition = {x, y, 0}; }
+  void moveTo(const char* name, float x, float y) { f.scene().find(name)->position = {x, y, 0}; }
   engine::SceneObject& object(const char* name) { return *f.scene().find(name); }
 
   EngineFixture f;
@@ -94,7 +94,7 @@ TEST_F(TriggerPassTest, ACollider_SwitchedOffOrHiddenInside_Leaves) {
   f.frames(1);
   object("F1").getComponent<engine::Collider>()->setEnabled(true);
   f.frames(1);
-  object("F1").setActive(false);
+  object("F1").setShown(false);
   f.frames(1);
   EXPECT_THAT(journal(), ElementsAre("Zona.enter:F1", "Zona.exit:F1", "Zona.enter:F1", "Zona.exit:F1"));
 }
@@ -109,7 +109,7 @@ TEST_F(TriggerPassTest, BothSidesHearOfTheContact) {
 
 TEST_F(TriggerPassTest, ChildCollidersFollowTheirParentsPlacement) {
   auto& box = object("F2").addChild(std::make_unique<engine::SceneObject>(f.scene(), "Hijo"));
-  box.localPosition = {400, 200, 0};  // world (500, 500) through the parent at (100, 300)
+  box.position = {400, 200, 0};  // world (500, 500) through the parent at (100, 300)
   box.addComponent<engine::Collider>().size = {10, 10};
   f.frames(1);
   EXPECT_THAT(journal(), ElementsAre("Zona.enter:Hijo"));
@@ -150,14 +150,14 @@ TEST_P(Arrivals, AreToldFromBothSidesLiveStamps) {
   engine::SceneObject& figura = object("F1");
   auto& probe = zona.addComponent<ArrivalProbe>();
   auto* box = figura.getComponent<engine::Collider>();
-  zona.setActive(c.zoneLiveFirst);
+  zona.setShown(c.zoneLiveFirst);
   box->setEnabled(c.figureLiveFirst);
   box->setCarried(c.carried);
-  figura.localPosition = c.figureOnZoneFirst ? engine::Vec3{500, 500, 0} : engine::Vec3{100, 100, 0};
+  figura.position = c.figureOnZoneFirst ? engine::Vec3{500, 500, 0} : engine::Vec3{100, 100, 0};
   f.frames(1);  // the scene's first pass
-  zona.setActive(true);
+  zona.setShown(true);
   box->setEnabled(true);
-  figura.localPosition = {500, 500, 0};
+  figura.position = {500, 500, 0};
   f.frames(1);
   EXPECT_EQ(probe.arrivals, c.expected);
 }
@@ -233,7 +233,7 @@ TEST(TriggerPassMargin, ATouchingPairLeavesOnlyOnceItHasDriftedClearOfTheMargin)
   journal().clear();
   auto& figure = *f.scene().find("F1");
   const auto at = [&](float x) {
-    figure.localPosition = {x, 500, 0};
+    figure.position = {x, 500, 0};
     f.frames(1);
   };
   at(611);  // the box's edge 1 px outside: nothing yet
@@ -266,9 +266,9 @@ TEST_F(TriggerPassTest, ALiveSpanRestartsAfterAPassSwitchedOffOrHidden) {
   f.frames(1);
   EXPECT_EQ(box->liveSince(), 4U);
   EXPECT_TRUE(box->justBecameLive());
-  object("F1").setActive(false);
+  object("F1").setShown(false);
   f.frames(1);
-  object("F1").setActive(true);
+  object("F1").setShown(true);
   f.frames(2);
   EXPECT_EQ(box->liveSince(), 6U);
   EXPECT_EQ(box->lastLivePass(), 7U);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Collider.h"
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 #include "engine/Widgets.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
@@ -86,7 +86,7 @@ class ExerciseFixture {
   game::DetectorRespuesta& zone() { return *f.scene().findScript<game::DetectorRespuesta>(); }
 
   void put(const char* figure, bool inCircle) {
-    object(figure).localPosition = inCircle ? engine::Vec3{640, 330, 0} : engine::Vec3{100, 50, 0};
+    object(figure).position = inCircle ? engine::Vec3{640, 330, 0} : engine::Vec3{100, 50, 0};
   }
   // Rests a figure in the circle until the bar has filled and the answer was judged.
   void judge(const char* figure) {
@@ -107,14 +107,14 @@ class ExerciseFixture {
 
   // Closes the badge panel as its close control does, and lets a frame pass.
   void closeMedal() {
-    object("PanelMedalla").setActive(false);
+    object("PanelMedalla").setShown(false);
     f.frames(1, kDt);
   }
 
   // Closes every badge panel shown, one after the other.
   void closeBadges() {
     constexpr int kMostAtOnce = 16;
-    for (int i = 0; i < kMostAtOnce && object("PanelMedalla").activeSelf(); ++i) closeMedal();
+    for (int i = 0; i < kMostAtOnce && object("PanelMedalla").shownSelf(); ++i) closeMedal();
   }
 
   std::int64_t query(const std::string& sql) { return queryInt(f.data / "Mesarion.db", sql); }

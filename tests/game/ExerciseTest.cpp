@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ExerciseFixture.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/GameCulture.h"
 
 namespace mesarion::testing {
@@ -37,10 +37,10 @@ TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
   }
   EXPECT_EQ(picture(x.object("PanelFinal/Copa")).name, "copa-3");
   // One panel at a time: the badge first, the end panel once it is closed.
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
-  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelMedalla").shownSelf());
+  EXPECT_FALSE(x.object("PanelFinal").shownSelf());
   x.closeMedal();
-  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelFinal").shownSelf());
   EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "¡Felicidades, lo has logrado!");
   EXPECT_TRUE(x.gc().siguiente());
   EXPECT_FALSE(x.zone().estadoActivo);
@@ -53,7 +53,7 @@ TEST(Exercise, ARightAnswerWithThreeHeartsOnLevelFiveScores150) {
   EXPECT_EQ(said.text, "Felicidades. Respuesta correcta");
   EXPECT_TRUE(said.speakImmediately);
   EXPECT_FLOAT_EQ(said.rate, 1.0F);
-  EXPECT_TRUE(said.forceSSML);
+  EXPECT_TRUE(said.markup);
   EXPECT_EQ(said.outputFile, "");
 }
 
@@ -101,7 +101,7 @@ TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
   for (const char* wrong : {"1", "2", "4"}) {
     x.answer(wrong);
     for (const char* heart : {"C1", "C2", "C3"}) {
-      if (!x.object(heart).activeSelf() &&
+      if (!x.object(heart).shownSelf() &&
           std::find(hidden.begin(), hidden.end(), heart) == hidden.end()) {
         hidden.emplace_back(heart);
       }
@@ -112,17 +112,17 @@ TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
   }
   EXPECT_THAT(hidden, ElementsAre("C3", "C2", "C1"));
   // The third answer's badge comes first, then the end panel.
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
-  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelMedalla").shownSelf());
+  EXPECT_FALSE(x.object("PanelFinal").shownSelf());
   x.closeMedal();
-  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelFinal").shownSelf());
   EXPECT_FALSE(x.gc().siguiente());
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);
   EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 6"), 0);
   EXPECT_EQ(x.setting("DineroUsuario"), 0);
   EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "¡Sigue intentando!");
   // A lost round shows no cup.
-  EXPECT_FALSE(x.object("PanelFinal/Copa").activeSelf());
+  EXPECT_FALSE(x.object("PanelFinal/Copa").shownSelf());
   // Every evaluation counts; the counter stops rising at 3 and the rules set it to 4 with badge 2.
   EXPECT_EQ(x.setting("numeroActividades"), 4);
   // The next-level action does nothing after a loss.
@@ -202,7 +202,7 @@ TEST(ArmingTheCircle, AFigureLeftInsideIsNoAnswerToTheReplayedLevel) {
   x.gc().JuegoNuevo();
   x.f.frames(300, ExerciseFixture::kDt);
   EXPECT_EQ(x.gc().guardarIntentos, 3);
-  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_FALSE(x.object("PanelFinal").shownSelf());
   EXPECT_FLOAT_EQ(x.zone().fill.currentAmount, 0);
   EXPECT_EQ(indication(x), "Levanta tu figura y vuelve a ponerla");
 
@@ -252,7 +252,7 @@ TEST(ArmingTheCircle, AFigurePutInUnderTheEndPanelIsJudgedInTheReplay) {
   x.startExercise();
   x.answer("3");
   x.closeBadges();
-  ASSERT_TRUE(x.object("PanelFinal").activeSelf());
+  ASSERT_TRUE(x.object("PanelFinal").shownSelf());
   x.takeOut("3");
   x.put("1", true);
   x.f.frames(200, ExerciseFixture::kDt);
@@ -343,23 +343,23 @@ TEST(Exercise, TheFirstRunSpeaksTheInstructionAndBeginsAtTheEstimatePlusAMargin)
   // 2.0 s estimate + 0.2 s = frame 110.
   x.f.frames(109, ExerciseFixture::kDt);
   EXPECT_EQ(x.speaker.spokenTexts().size(), 1U);
-  EXPECT_TRUE(x.object("Instruccion").activeSelf());
+  EXPECT_TRUE(x.object("Instruccion").shownSelf());
   x.f.frames(1, ExerciseFixture::kDt);
   ASSERT_EQ(x.speaker.spokenTexts().size(), 2U);
   EXPECT_EQ(x.speaker.spokenTexts()[1], "¿Cuántos lados tiene un triángulo?");
-  EXPECT_FALSE(x.object("Instruccion").activeSelf());
+  EXPECT_FALSE(x.object("Instruccion").shownSelf());
   // The figures appear one second after the estimated end of the question.
   x.f.frames(149, ExerciseFixture::kDt);
-  EXPECT_FALSE(x.object("Caja").activeSelf());
+  EXPECT_FALSE(x.object("Caja").shownSelf());
   x.f.frames(1, ExerciseFixture::kDt);
-  EXPECT_TRUE(x.object("Caja").activeSelf());
+  EXPECT_TRUE(x.object("Caja").shownSelf());
 }
 
 TEST(Exercise, LaterRunsHideTheInstructionAtOnceAndBeginAfterTheMargin) {
   ExerciseFixture x;
   x.f.engine->settings().set("PrimerIngreso", 1);
   x.start();
-  EXPECT_FALSE(x.object("Instruccion").activeSelf());
+  EXPECT_FALSE(x.object("Instruccion").shownSelf());
   EXPECT_TRUE(x.speaker.spokenTexts().empty());
   x.f.frames(9, ExerciseFixture::kDt);
   EXPECT_TRUE(x.speaker.spokenTexts().empty());
@@ -379,7 +379,7 @@ TEST(Exercise, AFigurePutInDuringTheInstructionIsJudgedOnlyOnceTheQuestionIsAske
   EXPECT_FLOAT_EQ(x.zone().fill.currentAmount, 0.0F) << "the ring ran during the instruction";
   EXPECT_EQ(x.gc().guardarIntentos, 3);
   EXPECT_EQ(x.query("SELECT count(*) FROM Respuestas"), 0);
-  EXPECT_FALSE(x.object("PanelMedalla").activeSelf());
+  EXPECT_FALSE(x.object("PanelMedalla").shownSelf());
 
   x.f.frames(5 + 2 + 99 + 1, ExerciseFixture::kDt);
   EXPECT_EQ(x.gc().guardarIntentos, 3);
@@ -419,7 +419,7 @@ TEST_P(EndPanelAfterReplay, ShowsThisPlaysStarsAndCup) {
     }
     if (wrong < 3) x.answer("3");
     x.closeBadges();
-    ASSERT_TRUE(x.object("PanelFinal").activeSelf());
+    ASSERT_TRUE(x.object("PanelFinal").shownSelf());
   }
   std::vector<std::string> stars;
   for (const char* slot : {"PanelFinal/E1", "PanelFinal/E2", "PanelFinal/E3"}) {
@@ -427,10 +427,10 @@ TEST_P(EndPanelAfterReplay, ShowsThisPlaysStarsAndCup) {
   }
   EXPECT_THAT(stars, ::testing::ElementsAreArray(GetParam().stars));
   if (GetParam().cup != nullptr) {
-    EXPECT_TRUE(x.object("PanelFinal/Copa").activeSelf());
+    EXPECT_TRUE(x.object("PanelFinal/Copa").shownSelf());
     EXPECT_EQ(picture(x.object("PanelFinal/Copa")).name, GetParam().cup);
   } else {
-    EXPECT_FALSE(x.object("PanelFinal/Copa").activeSelf()) << "a lost play shows no cup";
+    EXPECT_FALSE(x.object("PanelFinal/Copa").shownSelf()) << "a lost play shows no cup";
   }
 }
 
@@ -482,16 +482,16 @@ TEST(Exercise, TheAnswerIsToldBeforeTheBadgeAndTheBadgeClosesByItself) {
   EXPECT_THAT(x.speaker.spokenTexts(), ElementsAre("Sigue intentando, Respuesta incorrecta"));
   for (int i = 0; i < 70; ++i) {
     x.f.frames(1, ExerciseFixture::kDt);
-    ASSERT_FALSE(x.object("PanelMedalla").activeSelf()) << "the badge covered the answer after " << i + 1 << " frames";
+    ASSERT_FALSE(x.object("PanelMedalla").shownSelf()) << "the badge covered the answer after " << i + 1 << " frames";
     ASSERT_EQ(indication(x), "¡Sigue intentando!");
     ASSERT_EQ(x.object("Circulo/Signo").getComponent<engine::Text>()->text(), "\u2718");
   }
   x.f.frames(10, ExerciseFixture::kDt);
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  EXPECT_TRUE(x.object("PanelMedalla").shownSelf());
   // Nobody closes it: it goes after a few seconds.
   x.f.frames(static_cast<int>(rewards::RewardController::kSegundosMedalla / ExerciseFixture::kDt) + 2,
              ExerciseFixture::kDt);
-  EXPECT_FALSE(x.object("PanelMedalla").activeSelf());
+  EXPECT_FALSE(x.object("PanelMedalla").shownSelf());
 }
 
 TEST(Exercise, TheRightAnswersTickIsToldBeforeTheEndPanel) {
@@ -500,11 +500,11 @@ TEST(Exercise, TheRightAnswersTickIsToldBeforeTheEndPanel) {
   x.startExercise();
   x.judge("3");
   ASSERT_TRUE(x.gc().siguiente());
-  EXPECT_FALSE(x.object("PanelFinal").activeSelf()) << "the end panel covered the tick at once";
+  EXPECT_FALSE(x.object("PanelFinal").shownSelf()) << "the end panel covered the tick at once";
   EXPECT_EQ(indication(x), "¡Muy bien!");
   EXPECT_EQ(x.object("Circulo/Signo").getComponent<engine::Text>()->text(), "\u2714");
   x.f.frames(ExerciseFixture::kTellFrames, ExerciseFixture::kDt);
-  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelFinal").shownSelf());
 }
 
 // A figure put in while the badge covers the circle is judged once it closes.
@@ -512,7 +512,7 @@ TEST(Exercise, AnAnswerGivenUnderTheBadgeIsJudgedWhenItCloses) {
   ExerciseFixture x;
   x.startExercise();
   x.answer("1");
-  ASSERT_TRUE(x.object("PanelMedalla").activeSelf());
+  ASSERT_TRUE(x.object("PanelMedalla").shownSelf());
   x.takeOut("1");
   x.put("2", true);
   x.f.frames(200, ExerciseFixture::kDt);
@@ -579,7 +579,7 @@ TEST(Exercise, ReplayAndNextLevel) {
   x.startExercise();
   x.answer("3");
   x.gc().JuegoNuevo();
-  EXPECT_FALSE(x.object("PanelFinal").activeSelf());
+  EXPECT_FALSE(x.object("PanelFinal").shownSelf());
   EXPECT_TRUE(x.zone().estadoActivo);
   EXPECT_EQ(x.gc().guardarIntentos, 3);
   EXPECT_TRUE(x.gc().siguiente());  // the replay keeps the won level's next step

@@ -48,7 +48,7 @@ class ProfileSession {
     const int right = gc->Respuesta;
     rest(right == 9 ? 8 : right + 1);
     rest(right);
-    ASSERT_TRUE(engine_->scene()->find("PanelFinal")->activeSelf());
+    ASSERT_TRUE(engine_->scene()->find("PanelFinal")->shownSelf());
   }
 
   engine::Engine& engine() { return *engine_; }
@@ -66,7 +66,7 @@ class ProfileSession {
     engine::SceneObject* end = engine_->scene()->find("PanelFinal");
     engine::SceneObject* medal = engine_->scene()->find("PanelMedalla");
     auto judged = [&] {
-      return gc->diciendoRespuesta() || end->activeSelf() || medal->activeSelf() || gc->guardarIntentos != before;
+      return gc->diciendoRespuesta() || end->shownSelf() || medal->shownSelf() || gc->guardarIntentos != before;
     };
     for (int i = 0; i < 60 * 5 && !judged(); ++i) {
       client->handlePacket(*t::objectFrame({{1, figure, 0.5F, 1.0F - 330.0F / 720.0F}}, frame_++));
@@ -77,8 +77,8 @@ class ProfileSession {
     for (int i = 0; i < 60 * 3 && gc->diciendoRespuesta(); ++i) frames(1);
     frames(5);
     // A badge earned is shown over the rest, one panel after another.
-    for (int i = 0; i < 16 && medal->activeSelf(); ++i) {
-      medal->setActive(false);
+    for (int i = 0; i < 16 && medal->shownSelf(); ++i) {
+      medal->setShown(false);
       frames(1);
     }
   }

@@ -29,7 +29,7 @@ TEST_F(RewardRules, TheFirstEvaluationGrantsBadgeOneAndShowsIt) {
   rules().RewardControl();
   EXPECT_EQ(earned(1), 1);
   EXPECT_EQ(earned(2), 0);
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  EXPECT_TRUE(x.object("PanelMedalla").shownSelf());
   // The panel shows the granted badge, though later reads of the other tiers moved on.
   EXPECT_EQ(x.object("PanelMedalla/Texto").getComponent<engine::Text>()->text(), "¡Respondiste tu primera pregunta!");
 }
@@ -66,10 +66,10 @@ TEST_F(RewardRules, BadgesGrantedTogetherAreShownOneAfterTheOther) {
   const auto texto = [&] { return x.object("PanelMedalla/Texto").getComponent<engine::Text>()->text(); };
   EXPECT_EQ(texto(), "¡Respondiste tu primera pregunta!");
   x.closeMedal();
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf()) << "the second badge was not shown after the first";
+  EXPECT_TRUE(x.object("PanelMedalla").shownSelf()) << "the second badge was not shown after the first";
   EXPECT_EQ(texto(), "¡Ganaste estrellas en la cuarta parte de los niveles!");
   x.closeMedal();
-  EXPECT_FALSE(x.object("PanelMedalla").activeSelf());
+  EXPECT_FALSE(x.object("PanelMedalla").shownSelf());
 }
 
 TEST_F(RewardRules, AfterASettingsWipeTheThirdAnswerDoesNotShowBadgeTwoAsNewAgain) {
@@ -83,18 +83,18 @@ TEST_F(RewardRules, AfterASettingsWipeTheThirdAnswerDoesNotShowBadgeTwoAsNewAgai
   x.f.engine->settings().set("numeroActividades", 3);
   rules().RewardControl();
   EXPECT_EQ(x.setting("numeroActividades"), 4);
-  EXPECT_FALSE(x.object("PanelMedalla").activeSelf()) << "an earned badge was shown as new";
+  EXPECT_FALSE(x.object("PanelMedalla").shownSelf()) << "an earned badge was shown as new";
 }
 
 TEST_F(RewardRules, AQuestionsBadgeIsShownWithItsDescriptionOnlyTheFirstTime) {
   EXPECT_TRUE(rules().MedallaDePregunta(3));
   EXPECT_EQ(earned(3), 1);
-  EXPECT_TRUE(x.object("PanelMedalla").activeSelf());
+  EXPECT_TRUE(x.object("PanelMedalla").shownSelf());
   EXPECT_EQ(x.object("PanelMedalla/Texto").getComponent<engine::Text>()->text(),
             x.queryText("SELECT Descripcion FROM RewardsUser WHERE id = 3"));
   x.closeMedal();
   EXPECT_FALSE(rules().MedallaDePregunta(3));
-  EXPECT_FALSE(x.object("PanelMedalla").activeSelf());
+  EXPECT_FALSE(x.object("PanelMedalla").shownSelf());
   EXPECT_FALSE(rules().MedallaDePregunta(42)) << "a badge without a row";
 }
 

@@ -20,8 +20,8 @@
 #include "ExerciseFixture.h"
 #include "data/ComandoDB.h"
 #include "data/PlayerKeys.h"
-#include "engine/Log.h"
-#include "engine/Sqlite.h"
+#include "common/Log.h"
+#include "store/Sqlite.h"
 #include "navigation/TableFixture.h"
 
 namespace mesarion::testing {
@@ -57,7 +57,7 @@ TEST(StorageFaults, ASaveThatFailsDuringPlayStillGivesTheFeedbackAndTheNoticeOnc
   EXPECT_EQ(spoken.front(), "Felicidades. Respuesta correcta");
   // The badge panels come first, one at a time, then the end panel.
   x.closeBadges();
-  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelFinal").shownSelf());
   EXPECT_EQ(x.object("PanelFinal/Mensaje").getComponent<engine::Text>()->text(), "¡Felicidades, lo has logrado!");
 
   const engine::StorageStatus& status = x.f.engine->storageStatus();
@@ -204,7 +204,7 @@ TEST(StorageFaults, AFullDiskDuringPlayStillGivesTheFeedbackAndTheNotice) {
   ASSERT_FALSE(x.speaker.spokenTexts().empty());
   EXPECT_EQ(x.speaker.spokenTexts().front(), "Felicidades. Respuesta correcta");
   x.closeBadges();
-  EXPECT_TRUE(x.object("PanelFinal").activeSelf());
+  EXPECT_TRUE(x.object("PanelFinal").shownSelf());
   EXPECT_THAT(x.f.engine->storageStatus().notice(), StartsWith("No se puede guardar el progreso: "));
   EXPECT_EQ(errorsNaming(log, (x.f.data / "Mesarion.db").string()), 1U);
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), 0);

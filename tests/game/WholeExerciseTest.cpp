@@ -51,11 +51,11 @@ TEST(WholeExercise, LevelOneIsWonOnTheShippedDatabase) {
   // The first answer's badge is shown first, over the end panel that follows it.
   engine::SceneObject* medal = eng.scene()->find("PanelMedalla");
   ASSERT_NE(medal, nullptr);
-  for (int i = 0; i < 60 * 5 && !medal->activeSelf(); ++i) {
+  for (int i = 0; i < 60 * 5 && !medal->shownSelf(); ++i) {
     place(0.5F, 1.0F - 330.0F / 720.0F);
     frames(1);
   }
-  ASSERT_TRUE(medal->activeSelf());
+  ASSERT_TRUE(medal->shownSelf());
   client->handlePacket(*t::objectFrame({}, frame++));
   frames(5);
 

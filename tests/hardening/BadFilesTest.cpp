@@ -19,8 +19,8 @@
 
 #include "ChildProcess.h"
 #include "data/PlayerKeys.h"
-#include "engine/Settings.h"
-#include "engine/Sqlite.h"
+#include "store/Settings.h"
+#include "store/Sqlite.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 

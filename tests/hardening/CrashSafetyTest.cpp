@@ -24,8 +24,8 @@
 #include "data/GameDatabase.h"
 #include "data/PlayerKeys.h"
 #include "data/Statements.h"
-#include "engine/Settings.h"
-#include "engine/Sqlite.h"
+#include "store/Settings.h"
+#include "store/Sqlite.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 

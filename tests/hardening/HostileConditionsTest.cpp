@@ -20,7 +20,7 @@
 
 #include "ChildProcess.h"
 #include "data/PlayerKeys.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 

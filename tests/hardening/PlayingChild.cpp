@@ -29,9 +29,9 @@
 #include "data/PlayerKeys.h"
 #include "engine/AudioOutput.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
-#include "engine/Settings.h"
+#include "store/Settings.h"
 #include "game/DetectorRespuesta.h"
 #include "game/GameController.h"
 #include "osc/OSCMessage.h"
@@ -149,7 +149,7 @@ class Player {
   game::GameController& waitForQuestion() {
     for (int i = 0; i < kStuckFrames; ++i) {
       game::GameController* gc = game::GameController::instance;
-      if (gc != nullptr && gc->cajaFiguras != nullptr && gc->cajaFiguras->activeSelf() && !gc->Pregunta.empty()) {
+      if (gc != nullptr && gc->cajaFiguras != nullptr && gc->cajaFiguras->shownSelf() && !gc->Pregunta.empty()) {
         return *gc;
       }
       tick();
@@ -191,8 +191,8 @@ class Player {
   // badges earned together come one after the other.
   void closeBadgePanel(game::GameController& gc) {
     constexpr int kMostBadgesAtOnce = 16;
-    for (int i = 0; i < kMostBadgesAtOnce && gc.panelBadges != nullptr && gc.panelBadges->activeSelf(); ++i) {
-      gc.panelBadges->setActive(false);
+    for (int i = 0; i < kMostBadgesAtOnce && gc.panelBadges != nullptr && gc.panelBadges->shownSelf(); ++i) {
+      gc.panelBadges->setShown(false);
       tick();
     }
   }

@@ -70,12 +70,12 @@ class AvatarScreen : public NavigationTest {
   std::string text(const std::string& path) { return object(path).getComponent<engine::Text>()->text(); }
   std::string shownBadges() {
     std::string shown;
-    for (const auto& b : object("Insignias").children()) shown += b->activeSelf() ? "1" : "0";
+    for (const auto& b : object("Insignias").children()) shown += b->shownSelf() ? "1" : "0";
     return shown;
   }
   std::string shownAvatars() {
     std::string shown;
-    for (const auto& a : object("Avatares").children()) shown += a->activeSelf() ? "1" : "0";
+    for (const auto& a : object("Avatares").children()) shown += a->shownSelf() ? "1" : "0";
     return shown;
   }
   bool defaultAvatarShown() { return object("Avatar").getComponent<engine::Image>()->enabled(); }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data/PlayerKeys.h"
-#include "engine/Renderer.h"
-#include "engine/Sqlite.h"
+#include "engine/sdl/Renderer.h"
+#include "store/Sqlite.h"
 #include "game/GameController.h"
 #include "sim/FigureBox.h"
 #include "sim/VirtualTable.h"
@@ -264,7 +264,7 @@ TEST_P(LabelsGoWithTheFigure, OverEveryTargetOfTheScreen) {
   if (c.filled == nullptr) return;
   restFigureOn(c.filled, 2);
   frames(kDwellFrames);
-  ASSERT_GE(object(std::string(c.filled) + "/Barra").getComponent<engine::Image>()->fillAmount(), 1.0F) << c.filled;
+  ASSERT_GE(object(std::string(c.filled) + "/Barra").getComponent<engine::Image>()->fill(), 1.0F) << c.filled;
   liftFigure(2);
   frames(2);
   EXPECT_EQ(label(c.filled), "") << c.filled << " kept its label after the figure was lifted";
@@ -451,7 +451,7 @@ TEST_F(ChildView, TheBoxOfFiguresUnderTheQuestionIsWhereFiguresArePickedUp) {
     EXPECT_TRUE(table.tracker().isDown(n)) << "figure " << n;
   }
   // Between the pictures, and with the box hidden, there is nothing to pick up.
-  object("CajaFiguras").setActive(false);
+  object("CajaFiguras").setShown(false);
   const engine::Vec3 at = object("CajaFiguras/Figura2").worldPosition();
   EXPECT_FALSE(sim::figurePictureAt(scene(), {at.x, at.y}).has_value());
 }

@@ -72,7 +72,7 @@ class DwellTest : public NavigationTest {
   }
   navigation::DwellSelector& selector() { return script<navigation::DwellSelector>("Objetivo"); }
   const std::string& percent() { return object("Objetivo/Porcentaje").getComponent<engine::Text>()->text(); }
-  float bar() { return object("Objetivo/Barra").getComponent<engine::Image>()->fillAmount(); }
+  float bar() { return object("Objetivo/Barra").getComponent<engine::Image>()->fill(); }
   engine::SceneObject& target() { return object("Objetivo"); }
   std::size_t completions() const { return log.count(navigation::DwellSelector::kDoneLog); }
 };
@@ -158,10 +158,10 @@ TEST_P(FillRule, TheFirstFigureToLeaveEmptiesTheBarThoughAnotherStays) {
 
 TEST_P(FillRule, ATargetShownUnderARestingFigureFillsOnlyForAFigureBroughtToIt) {
   open(GetParam(), 0);
-  target().setActive(false);
+  target().setShown(false);
   rest("1", target());
   frames(2, kHalfSecond);
-  target().setActive(true);  // a panel appearing under the resting figure
+  target().setShown(true);  // a panel appearing under the resting figure
   frames(10, kHalfSecond);
   EXPECT_FALSE(selector().filling());
   EXPECT_FLOAT_EQ(selector().amount(), 0);
@@ -315,11 +315,11 @@ TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
   engine::SceneObject& loading = object("Objetivo/Cargando");
   rest("1", target());
   frames(3);  // the entry, then two filling frames
-  EXPECT_TRUE(loading.activeSelf()) << "the loading text shows while the bar fills";
+  EXPECT_TRUE(loading.shownSelf()) << "the loading text shows while the bar fills";
   EXPECT_TRUE(speaker.requests().empty());
 
   frames(1);
-  EXPECT_FALSE(loading.activeSelf());
+  EXPECT_FALSE(loading.shownSelf());
   EXPECT_EQ(percent(), "¡Listo!");
   ASSERT_EQ(speaker.requests().size(), 1U);
   const speech::SpeakRequest r = speaker.requests()[0];
@@ -330,7 +330,7 @@ TEST_F(DwellTest, TheExplanationIsSpokenOncePerRestingWithTheFixedRequest) {
   EXPECT_FLOAT_EQ(r.pitch, 1);
   EXPECT_FLOAT_EQ(r.volume, 1);
   EXPECT_EQ(r.outputFile, "");
-  EXPECT_TRUE(r.forceSSML);
+  EXPECT_TRUE(r.markup);
   ASSERT_EQ(speaker.voiceQueries().size(), 1U);
   const speech::VoiceQuery q = speaker.voiceQueries()[0];
   EXPECT_EQ(q.kind, speech::VoiceQuery::Kind::Culture);
@@ -370,12 +370,12 @@ TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
   engine::SceneObject& panel = object("Panel");
   rest("1", target());
   frames(4);
-  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_FALSE(panel.shownSelf());
   EXPECT_EQ(percent(), "¡Listo!");
 
   // Staying keeps the bar full, but neither the panel is toggled nor the log written every frame.
   frames(10);
-  EXPECT_FALSE(panel.activeSelf());
+  EXPECT_FALSE(panel.shownSelf());
   EXPECT_EQ(completions(), 1U);
   EXPECT_TRUE(selector().filling());
 
@@ -383,7 +383,7 @@ TEST_F(DwellTest, APanelTargetTogglesItsPanelOncePerResting) {
   frames(1);
   rest("1", target());
   frames(4);
-  EXPECT_TRUE(panel.activeSelf());
+  EXPECT_TRUE(panel.shownSelf());
 }
 
 struct ToggleCase {
@@ -400,14 +400,14 @@ TEST_P(PanelToggle, TwoCallsReturnThePanelToItsFirstState) {
     { "name": "Padre", "children": [ { "name": "Pantalla" } ] },
     { "name": "Control", "scripts": [ { "type": "ProgressPlay", "fields": { "accion": false, "Pantalla": "Padre/Pantalla" } } ] } ] })"});
   load(0);
-  object("Padre").setActive(GetParam().parentActive);
+  object("Padre").setShown(GetParam().parentActive);
   engine::SceneObject& pantalla = object("Padre/Pantalla");
-  pantalla.setActive(GetParam().panelActive);
+  pantalla.setShown(GetParam().panelActive);
   auto& control = script<navigation::ProgressPlay>("Control");
   control.sceneChange();
-  EXPECT_EQ(pantalla.activeSelf(), GetParam().afterOne);
+  EXPECT_EQ(pantalla.shownSelf(), GetParam().afterOne);
   control.sceneChange();
-  EXPECT_EQ(pantalla.activeSelf(), GetParam().panelActive);
+  EXPECT_EQ(pantalla.shownSelf(), GetParam().panelActive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanelToggle,

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "data/PlayerKeys.h"
-#include "engine/Renderer.h"
-#include "engine/Sqlite.h"
+#include "engine/sdl/Renderer.h"
+#include "store/Sqlite.h"
 #include "game/GameController.h"
 #include "sim/VirtualTable.h"
 #include "TableFixture.h"

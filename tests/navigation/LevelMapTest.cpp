@@ -87,7 +87,7 @@ TEST_F(LevelMap, ShowsPlayableStarredAndLockedLevelsOfActivityOneOnly) {
     EXPECT_EQ(selector(*b[i]).nivel, std::stoi(playable[i].number));
     EXPECT_TRUE(selector(*b[i]).enabled());
     EXPECT_TRUE(b[i]->getComponent<engine::Button>()->enabled());
-    EXPECT_EQ(b[i]->localScale, (engine::Vec3{1, 1, 1})) << "placed under a scaled container";
+    EXPECT_EQ(b[i]->scale, (engine::Vec3{1, 1, 1})) << "placed under a scaled container";
   }
 
   engine::SceneObject& locked = *b[3];
@@ -118,7 +118,7 @@ TEST_F(LevelMap, ALockedButtonIsInertUnderAFigureAndToTheMouse) {
   rest("1", locked);
   frames(200);
   EXPECT_FLOAT_EQ(selector(locked).amount(), 0);
-  EXPECT_FLOAT_EQ(locked.child(3)->getComponent<engine::Image>()->fillAmount(), 0);
+  EXPECT_FLOAT_EQ(locked.child(3)->getComponent<engine::Image>()->fill(), 0);
   EXPECT_EQ(game->engine->sceneIndex(), 0);
   EXPECT_FALSE(settings().has(keys::nivelActividad));
 
@@ -181,7 +181,7 @@ TEST_P(LevelMapTemplate, IsRefusedNamingTheTemplate) {
     reported = true;
   }
   EXPECT_TRUE(reported) << allLines();
-  for (engine::SceneObject* b : buttons()) EXPECT_FALSE(b->activeSelf()) << "no half-made button shows";
+  for (engine::SceneObject* b : buttons()) EXPECT_FALSE(b->shownSelf()) << "no half-made button shows";
   EXPECT_LE(buttons().size(), 1U) << "the listing stops at the first button";
 }
 

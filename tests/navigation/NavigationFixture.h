@@ -12,7 +12,7 @@
 #include "engine/Collider.h"
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
 #include "speech/RecordingSpeaker.h"
 #include "support/DataFiles.h"

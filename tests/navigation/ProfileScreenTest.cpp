@@ -15,8 +15,8 @@
 
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
-#include "engine/DataFolderLock.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
+#include "store/DataFolderLock.h"
 #include "engine/Scene.h"
 #include "navigation/DwellSelector.h"
 #include "navigation/ProfileSwitch.h"
@@ -167,7 +167,7 @@ TEST_F(ProfileScreen, EveryChildOfAClassOfThirtyChoosesThemselvesByFigure) {
     liftFigures();
     frame();
     EXPECT_EQ(profile.name, name);
-    EXPECT_EQ(engine->platform().persistentDataPath(), folderOf(name));
+    EXPECT_EQ(engine->platform().dataFolder(), folderOf(name));
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(ProfileScreen, PagesTurnBothWaysOncePerRestAndByClick) {
   EXPECT_EQ(screen().pagina(), 2);
   // Only the page on show is there for a figure.
   for (int p = 0; p < screen().paginas(); ++p) {
-    EXPECT_EQ(screen().paginasHechas()[static_cast<std::size_t>(p)]->activeInHierarchy(), p == 2);
+    EXPECT_EQ(screen().paginasHechas()[static_cast<std::size_t>(p)]->shownOnScreen(), p == 2);
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(ProfileScreen, NoTargetLiesUnderTheVirtualTablesTray) {
     std::vector<std::pair<std::string, engine::Rect>> areas;
     scene().forEachObject([&](engine::SceneObject& o) {
       const auto* collider = o.getComponent<engine::Collider>();
-      if (collider == nullptr || o.getComponent<navigation::DwellSelector>() == nullptr || !o.activeInHierarchy()) {
+      if (collider == nullptr || o.getComponent<navigation::DwellSelector>() == nullptr || !o.shownOnScreen()) {
         return;
       }
       ++checked;
@@ -420,7 +420,7 @@ TEST_F(ProfileScreen, AFigureRestingOnAProfilePlaysAsThatChild) {
   restFigureOn(*find("ana").second);
   ASSERT_TRUE(waitForScene(kMenu, kDwellFrames));
   EXPECT_EQ(profile.name, "ana");
-  EXPECT_EQ(engine->platform().persistentDataPath(), folderOf("ana"));
+  EXPECT_EQ(engine->platform().dataFolder(), folderOf("ana"));
   EXPECT_EQ(engine->settings().get(data::keys::idAvatar), 2);
   // The main profile's money stays its own.
   EXPECT_EQ(engine->settings().get(data::keys::DineroUsuario), 0);
@@ -444,7 +444,7 @@ TEST_F(ProfileScreen, AProfileAnotherTablePlaysIsRefusedAndSaidOnScreen) {
   frames(kDwellFrames);
   EXPECT_EQ(engine->sceneIndex(), kProfiles);
   EXPECT_EQ(profile.name, "ana");
-  EXPECT_EQ(engine->platform().persistentDataPath(), folderOf("ana"));
+  EXPECT_EQ(engine->platform().dataFolder(), folderOf("ana"));
   EXPECT_EQ(chooser.notice(), navigation::ProfileSwitch::kProfileTaken);
   EXPECT_NE(logText(log).find("Este perfil ya está abierto en otra mesa"), std::string::npos) << logText(log);
   EXPECT_TRUE(engine::DataFolderLock(folderOf("ana")).takenByAnother()) << "Ana's lock was let go";
@@ -479,7 +479,7 @@ TEST_F(ProfileScreen, ANameTypedDecomposedPlaysTheComposedFolder) {
   makeProfile("Jos\u00e9");
   chooser.use("Jose\u0301");
   EXPECT_EQ(profile.name, "Jos\u00e9");
-  EXPECT_EQ(engine->platform().persistentDataPath(), data.path() / "perfiles" / "Jos\u00e9");
+  EXPECT_EQ(engine->platform().dataFolder(), data.path() / "perfiles" / "Jos\u00e9");
   EXPECT_FALSE(std::filesystem::exists(data.path() / "perfiles" / "Jose\u0301"));
   EXPECT_EQ(data::listProfiles(data.path()), (std::vector<std::string>{"principal", "Jos\u00e9"}));
 }

@@ -45,7 +45,7 @@ class QuietTracker : public TableFixture {
   }
   // Answers judged so far.
   std::int64_t evaluations() const { return stored(keys::numeroActividades); }
-  float ring() { return object("Circulo/Barra").getComponent<engine::Image>()->fillAmount(); }
+  float ring() { return object("Circulo/Barra").getComponent<engine::Image>()->fill(); }
   engine::Vec2 centre() {
     const engine::Vec3 p = object("Circulo").worldPosition();
     return {p.x, p.y};

@@ -107,7 +107,7 @@ const Control kControls[] = {
        EXPECT_EQ(t.speaker.spokenTexts().back(), game::GameController::instance->Pregunta);
      }},
     {"ExerciseBadgePanelClose", kExercise, "PanelMedalla/Cerrar",
-     [](RestingControls& t) { t.object("PanelMedalla").setActive(true); },
+     [](RestingControls& t) { t.object("PanelMedalla").setShown(true); },
      [](RestingControls& t) { EXPECT_FALSE(t.shown("PanelMedalla")); }},
     {"ExerciseEndPanelToMap", kExercise, "PanelFinal/Mapa",
      [](RestingControls&) { game::GameController::instance->MostrarPanel(); },
@@ -130,7 +130,7 @@ const Control kControls[] = {
        EXPECT_EQ(t.db("SELECT COUNT(*) FROM ProductosTienda WHERE EstadoProducto = 1"), 1);
      }},
     {"AvatarMedalText", kAvatarScreen, "Medallas/Medalla1",
-     [](RestingControls& t) { t.object("Medallas/Medalla1").setActive(true); },
+     [](RestingControls& t) { t.object("Medallas/Medalla1").setShown(true); },
      [](RestingControls& t) {
        EXPECT_EQ(t.text("Descripcion"), "Medalla: Primer paso\n¡Respondiste tu primera pregunta!");
      }},

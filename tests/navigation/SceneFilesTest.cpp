@@ -196,9 +196,9 @@ TEST_F(RealScenes, TheMenuAsksBeforeItOpensTheReset) {
     frames(1);
   };
   clickOn("Reiniciar");
-  EXPECT_TRUE(object("PanelReinicio").activeSelf());
+  EXPECT_TRUE(object("PanelReinicio").shownSelf());
   clickOn("PanelReinicio/No");
-  EXPECT_FALSE(object("PanelReinicio").activeSelf());
+  EXPECT_FALSE(object("PanelReinicio").shownSelf());
   EXPECT_EQ(engine->sceneIndex(), 0);
   clickOn("Reiniciar");
   clickOn("PanelReinicio/Si");
@@ -233,8 +233,8 @@ TEST_F(RealScenes, TheAvatarScreenShowsTheAppliedAvatarOnArrival) {
   engine->settings().set(keys::DineroUsuario, 40);
   engine->loadSceneNow(2);
   EXPECT_FALSE(object("Avatar").getComponent<engine::Image>()->enabled());
-  EXPECT_TRUE(object("Avatares/Avatar3").activeSelf());
-  EXPECT_FALSE(object("Avatares/Avatar1").activeSelf());
+  EXPECT_TRUE(object("Avatares/Avatar3").shownSelf());
+  EXPECT_FALSE(object("Avatares/Avatar1").shownSelf());
   EXPECT_EQ(text("Dinero/Valor"), "40");
 }
 

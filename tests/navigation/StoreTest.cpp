@@ -59,10 +59,10 @@ class Store : public NavigationTest {
   }
   engine::SceneObject& control(std::size_t card) { return *cards().at(card)->child(0); }
   std::string label(std::size_t card) {
-    return control(card).getComponentInChildren<engine::Text>()->text();
+    return control(card).findInChildren<engine::Text>()->text();
   }
   std::string price(std::size_t card) {
-    return cards().at(card)->child(1)->getComponentInChildren<engine::Text>()->text();
+    return cards().at(card)->child(1)->findInChildren<engine::Text>()->text();
   }
   std::string picture(std::size_t card) {
     return cards().at(card)->child(2)->getComponent<engine::Image>()->picture.name;
@@ -84,7 +84,7 @@ TEST_F(Store, ListsTheProductsWithPriceAndPicture) {
   const auto& comprar = *control(3).getComponent<navigation::Comprar>();
   EXPECT_EQ(comprar.costo, 300);
   EXPECT_EQ(comprar.id, 3);
-  EXPECT_EQ(cards()[0]->localScale, (engine::Vec3{1, 1, 1}));
+  EXPECT_EQ(cards()[0]->scale, (engine::Vec3{1, 1, 1}));
   EXPECT_EQ(money(), "320");
   EXPECT_TRUE(log.contains(engine::LogLevel::Debug, "3 - Búho sabio - 250 - 0"));
   EXPECT_FALSE(log.contains(engine::LogLevel::Info, "3 - Búho sabio")) << "a line per row is for debugging";
@@ -207,7 +207,7 @@ TEST_P(StoreTemplate, IsRefusedNamingTheTemplate) {
   }
   EXPECT_TRUE(reported) << allLines();
   EXPECT_LE(cards().size(), 1U) << "the listing stops at the first card";
-  for (engine::SceneObject* c : cards()) EXPECT_FALSE(c->activeSelf());
+  for (engine::SceneObject* c : cards()) EXPECT_FALSE(c->shownSelf());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -79,11 +79,11 @@ class TableFixture : public ::testing::Test {
     return *o;
   }
   std::string text(const std::string& path) {
-    auto* widget = object(path).getComponentInChildren<engine::Text>();
+    auto* widget = object(path).findInChildren<engine::Text>();
     if (widget == nullptr) throw std::runtime_error("no text at " + path);
     return widget->text();
   }
-  bool shown(const std::string& path) { return object(path).activeInHierarchy(); }
+  bool shown(const std::string& path) { return object(path).shownOnScreen(); }
 
   // The figure stands on the table at the centre of `target`: canvas (x, y) with
   // y up is table (x / width, 1 - y / height). Each figure keeps its session

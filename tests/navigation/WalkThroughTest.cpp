@@ -154,7 +154,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     engine::SceneObject* card = nullptr;
     int price = -1;
     for (const auto& c : object("Productos").children()) {
-      const int p = std::stoi(c->child(1)->getComponentInChildren<engine::Text>()->text());
+      const int p = std::stoi(c->child(1)->findInChildren<engine::Text>()->text());
       if (p <= money && p > price) {
         card = c.get();
         price = p;
@@ -177,7 +177,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     EXPECT_EQ(db("SELECT EstadoProducto FROM ProductosTienda WHERE id = " + product), 1);
     EXPECT_EQ(db("SELECT COUNT(*) FROM ProductosTienda WHERE EstadoProducto = 1"), 1);
     EXPECT_EQ(stored(keys::idAvatar), kAbsent) << "buying does not apply";
-    EXPECT_EQ(control.getComponentInChildren<engine::Text>()->text(), "Aplicar");
+    EXPECT_EQ(control.findInChildren<engine::Text>()->text(), "Aplicar");
 
     ASSERT_TRUE(engine->click({at.x, at.y})) << "the bought card's button took no click";
     frame();

@@ -15,7 +15,7 @@
 #include "RecordingAudioOutput.h"
 #include "WorkerProcess.h"
 #include "engine/AudioSource.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakEngine.h"
 #include "speech/RecordingSpeaker.h"
 #include "speech/SpeechText.h"
@@ -110,7 +110,7 @@ TEST_F(EspeakSpeakerTest, InstructionToWavIsAudibleAndAsLongAsEstimated) {
   ASSERT_TRUE(speaker->waitUntilIdle(kArrival));
 
   const auto clip = readWav(path);
-  const float estimate = speaker->approximateSpeechLength(kInstruction, 1.0F, 175.0F, 0.9F);
+  const float estimate = speaker->estimateSeconds(kInstruction, 1.0F, 175.0F, 0.9F);
   EXPECT_GT(rms(clip.samples), kAudibleRms);
   EXPECT_NEAR(clip.seconds(), estimate, 0.4 * estimate) << "real " << clip.seconds() << " s, estimate " << estimate;
   EXPECT_TRUE(out.plays().empty()) << "a request with an output file plays nothing";

@@ -11,7 +11,7 @@
 
 #include "RecordingAudioOutput.h"
 #include "engine/AudioSource.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/EspeakSpeaker.h"
 #include "support/TempDir.h"
 
@@ -55,7 +55,7 @@ int silentOn(const std::string& dataPath, const std::string& warning) {
     speaker.speak("Hola", &source, speaker.getVoiceForCulture("es", 0, "", true), true, 1.0F, 1.0F, 1.0F, "", true);
     if (!speaker.waitUntilIdle(10s) || !out.plays().empty()) return kSpoke;
     if (speaker.synthesize("Hola", std::nullopt, 1.0F, 1.0F, 1.0F, true)) return kSpoke;
-    if (speaker.approximateSpeechLength("Escucha la pregunta", 1.0F, 175.0F, 0.9F) <= 0.0F) return kNoEstimate;
+    if (speaker.estimateSeconds("Escucha la pregunta", 1.0F, 175.0F, 0.9F) <= 0.0F) return kNoEstimate;
   }
   return kNone;
 }

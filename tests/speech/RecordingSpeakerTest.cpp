@@ -29,7 +29,7 @@ TEST(RecordingSpeaker, KeepsEveryRequestWithAllItsArguments) {
   EXPECT_EQ(first.pitch, 1.0F);
   EXPECT_EQ(first.volume, 1.0F);
   EXPECT_EQ(first.outputFile, "");
-  EXPECT_TRUE(first.forceSSML);
+  EXPECT_TRUE(first.markup);
   const auto& second = requests[1];
   EXPECT_EQ(second.source, nullptr);
   EXPECT_EQ(second.channel, -1);
@@ -39,7 +39,7 @@ TEST(RecordingSpeaker, KeepsEveryRequestWithAllItsArguments) {
   EXPECT_EQ(second.pitch, 2.0F);
   EXPECT_EQ(second.volume, 0.25F);
   EXPECT_EQ(second.outputFile, "perro.wav");
-  EXPECT_FALSE(second.forceSSML);
+  EXPECT_FALSE(second.markup);
   EXPECT_EQ(speaker.spokenTexts(), (std::vector<std::string>{"¿Cuántas patas tiene un perro?", "Perro"}));
 }
 
@@ -64,9 +64,9 @@ TEST(RecordingSpeaker, KeepsVoiceQueriesWithTheirAnswers) {
 
 TEST(RecordingSpeaker, AnswersEveryEstimateWithItsFixedValue) {
   RecordingSpeaker speaker(VoiceCatalog{}, 1.5F);
-  EXPECT_EQ(speaker.approximateSpeechLength("Hola", 1.0F, 175.0F, 0.9F), 1.5F);
+  EXPECT_EQ(speaker.estimateSeconds("Hola", 1.0F, 175.0F, 0.9F), 1.5F);
   speaker.setEstimate(4.0F);
-  EXPECT_EQ(speaker.approximateSpeechLength("Una frase mucho más larga que la otra", 2.0F, 100.0F, 1.0F), 4.0F);
+  EXPECT_EQ(speaker.estimateSeconds("Una frase mucho más larga que la otra", 2.0F, 100.0F, 1.0F), 4.0F);
   const auto estimates = speaker.estimates();
   ASSERT_EQ(estimates.size(), 2U);
   EXPECT_EQ(estimates[0].text, "Hola");

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "RecordingAudioOutput.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "speech/WavFile.h"
 #include "support/TempDir.h"
 

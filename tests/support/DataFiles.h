@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Sqlite.h"
+#include "store/Sqlite.h"
 
 namespace mesarion::testing {
 

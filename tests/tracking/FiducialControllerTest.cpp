@@ -99,13 +99,13 @@ TEST_F(FiducialControllerTest, TurnsAboutTheChosenAxis) {
   marker(0.5F, 0.5F, static_cast<float>(M_PI / 2), 1);
   f->frames(1);
   // 90 degrees about (0, 0, -1) turns +x towards -y.
-  engine::Vec3 x = figure->localRotation.rotate({1, 0, 0});
+  engine::Vec3 x = figure->rotation.rotate({1, 0, 0});
   EXPECT_NEAR(x.x, 0, 1e-4);
   EXPECT_NEAR(x.y, -1, 1e-4);
   controller->RotationMultiplier = -1;
   marker(0.5F, 0.5F, static_cast<float>(M_PI / 2), 2);
   f->frames(1);
-  x = figure->localRotation.rotate({1, 0, 0});
+  x = figure->rotation.rotate({1, 0, 0});
   EXPECT_NEAR(x.y, 1, 1e-4);
   EXPECT_FLOAT_EQ(FiducialController::rotationAbout(static_cast<RotationAxis>(9), 45).w, 1.0F);
 }

@@ -5,7 +5,7 @@
 #include <limits>
 #include <thread>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "osc/OSCReceiver.h"
 #include "osc/OSCSender.h"
 #include "tracking/TuioManager.h"

@@ -135,16 +135,16 @@ std::vector<Step> interleavedWithEmptyFrames() {
   // The virtual table sends empty frames with frame numbers far ahead of the tracker's.
   std::vector<Step> steps;
   for (std::int32_t i = 0; i < 10; ++i) {
-    steps.push_back(send(kTable, namedFrame("reacTIVision", {{7, 1, 0.13F, 0.53F}}, 1 + i)));
+    steps.push_back(send(kTable, namedFrame("table-tracker", {{7, 1, 0.13F, 0.53F}}, 1 + i)));
     steps.push_back(send(kVirtual, namedFrame("mesa-virtual", {}, 900 + i)));
   }
   return steps;
 }
 
 std::vector<Step> sameSessionIdsFromTwoSenders() {
-  return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.2F, 0.2F}}, 1)),
+  return {send(kTable, namedFrame("table-tracker", {{1, 1, 0.2F, 0.2F}}, 1)),
           send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.8F, 0.8F}}, 1)),
-          send(kTable, namedFrame("reacTIVision", {{1, 1, 0.3F, 0.2F}}, 2)),
+          send(kTable, namedFrame("table-tracker", {{1, 1, 0.3F, 0.2F}}, 2)),
           send(kVirtual, namedFrame("mesa-virtual", {}, 2))};
 }
 
@@ -155,9 +155,9 @@ std::vector<Step> sendersWithoutSourceByAddress() {
 
 std::vector<Step> sourceNamedOnlyNowAndThen() {
   // Packets without a source message belong to the sender last heard from there.
-  return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.2F, 0.2F}}, 1)),
+  return {send(kTable, namedFrame("table-tracker", {{1, 1, 0.2F, 0.2F}}, 1)),
           send(kTable, objectFrame({{1, 1, 0.2F, 0.2F}, {2, 2, 0.4F, 0.4F}}, 2)),
-          send(kTable, namedFrame("reacTIVision", {{2, 2, 0.4F, 0.4F}}, 3))};
+          send(kTable, namedFrame("table-tracker", {{2, 2, 0.4F, 0.4F}}, 3))};
 }
 
 std::vector<Step> lateFrameGhost() {
@@ -183,7 +183,7 @@ std::vector<Step> silentSender() {
   // Quiet for as long as the slowest ring, its figure stays; quiet past the timeout, it
   // has stopped while the virtual table talks on.
   const auto timeout = TuioClient::kSilentSenderTimeout;
-  return {send(kTable, namedFrame("reacTIVision", {{1, 1, 0.5F, 0.5F}}, 500), 0ms),
+  return {send(kTable, namedFrame("table-tracker", {{1, 1, 0.5F, 0.5F}}, 500), 0ms),
           send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 1), 0ms),
           silenceCheck(TuioClient::kSlowestRing),
           send(kVirtual, namedFrame("mesa-virtual", {{1, 2, 0.2F, 0.2F}}, 2), timeout - 100ms),
@@ -192,11 +192,11 @@ std::vector<Step> silentSender() {
           silenceCheck(timeout + 100ms),
           // Back after a restart with a lower frame number, which would be late for the
           // sender it was: taken afresh.
-          send(kTable, namedFrame("reacTIVision", {{1, 6, 0.5F, 0.5F}}, 450), timeout + 500ms)};
+          send(kTable, namedFrame("table-tracker", {{1, 6, 0.5F, 0.5F}}, 450), timeout + 500ms)};
 }
 
 std::vector<Step> nestedBundle() {
-  auto outer = bundle({source("reacTIVision")});
+  auto outer = bundle({source("table-tracker")});
   outer->Append(bundle({alive(kObj, {4}), set(ObjectSet{4, 4, 0.4F, 0.4F})}));
   outer->Append(fseq(kObj, 1));
   return {send(kTable, outer)};

@@ -1,9 +1,9 @@
-#include "engine/Settings.h"
+#include "store/Settings.h"
 
 #include <chrono>
 #include <ctime>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::engine {
 

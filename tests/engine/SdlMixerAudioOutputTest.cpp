@@ -1,6 +1,6 @@
 // Sound through SDL2_mixer on SDL's own stand-in drivers: "dummy" runs the mixer in
 // real time and throws the sound away, "disk" writes what the device would play.
-#include "engine/SdlMixerAudioOutput.h"
+#include "engine/sdl/SdlMixerAudioOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "support/TempDir.h"
 
 namespace mesarion::engine {

@@ -1,10 +1,10 @@
-#include "sim/CameraNotice.h"
+#include "notices/CameraNotice.h"
 
 #include "camera/CameraThread.h"
 #include "engine/Engine.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 CameraNotice::CameraNotice(std::string device, std::function<camera::CameraStatus()> status)
     : device_(std::move(device)), status_(std::move(status)) {}
@@ -32,4 +32,4 @@ void CameraNotice::draw(engine::Renderer& r) {
   r.drawText("⚠ " + text_, 12, 46, 20, {255, 255, 255, 255});
 }
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

@@ -9,7 +9,7 @@
 #include "camera/CameraSession.h"
 #include "engine/Layer.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 class CameraNotice final : public engine::Layer {
  public:
@@ -33,4 +33,4 @@ class CameraNotice final : public engine::Layer {
   float sinceRead_ = kReadEvery;
 };
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

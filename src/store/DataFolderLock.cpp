@@ -1,4 +1,4 @@
-#include "engine/DataFolderLock.h"
+#include "store/DataFolderLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,14 +1,14 @@
-#include "sim/DiagnosticsOverlay.h"
+#include "notices/DiagnosticsOverlay.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <string>
 
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "tracking/TuioManager.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 namespace {
 constexpr float kAveragingSeconds = 1.0F;
@@ -92,4 +92,4 @@ void DiagnosticsOverlay::drawCamera(engine::Renderer& r, float& y) {
   y += kLine;
 }
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

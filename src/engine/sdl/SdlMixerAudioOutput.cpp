@@ -1,4 +1,4 @@
-#include "engine/SdlMixerAudioOutput.h"
+#include "engine/sdl/SdlMixerAudioOutput.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::engine {
 

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "store/Settings.h"
 #include "support/TempDir.h"
 
 namespace mesarion::testing {

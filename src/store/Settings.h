@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Sqlite.h"
-#include "engine/StorageStatus.h"
+#include "store/Sqlite.h"
+#include "store/StorageStatus.h"
 
 namespace mesarion::engine {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "support/EngineFixture.h"
@@ -256,7 +256,7 @@ TEST(OffscreenRenderer, DrawsAFrameOnlyWhenThePictureChanged) {
   EXPECT_GT(r.pixel(100, 100).g, 200) << "the old place shows the background again";
   f.scene().find("Texto")->getComponent<engine::Text>()->setText("Adiós");
   EXPECT_TRUE(frame()) << "a text changed";
-  f.scene().find("Rojo")->setActive(false);
+  f.scene().find("Rojo")->setShown(false);
   EXPECT_TRUE(frame()) << "an object was hidden";
   EXPECT_FALSE(frame());
   r.invalidate();
@@ -284,7 +284,7 @@ TEST(OffscreenRenderer, AFullScreenOpaquePictureCoversTheCanvasAndLeavesNothingB
   EXPECT_LT(veiled.r, 170);
   EXPECT_GT(veiled.b, 90);
   // Without the full-screen picture the canvas is cleared again.
-  f.scene().find("Fondo")->setActive(false);
+  f.scene().find("Fondo")->setShown(false);
   r.drawScene(f.scene());
   r.present();
   const auto cleared = r.pixel(640, 360);

@@ -1,9 +1,9 @@
-#include "sim/StorageNotice.h"
+#include "notices/StorageNotice.h"
 
 #include "engine/Engine.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 namespace {
 
@@ -25,4 +25,4 @@ void StorageNotice::draw(engine::Renderer& r) {
   r.drawText("⚠ " + text_, 14, 8, kTextSize, {255, 255, 255, 255});
 }
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

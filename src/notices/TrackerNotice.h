@@ -9,7 +9,7 @@
 #include "engine/Layer.h"
 #include "tuio/TuioClient.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 class TrackerNotice final : public engine::Layer {
  public:
@@ -32,4 +32,4 @@ class TrackerNotice final : public engine::Layer {
   bool shown_ = false;
 };
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

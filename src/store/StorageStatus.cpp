@@ -1,6 +1,6 @@
-#include "engine/StorageStatus.h"
+#include "store/StorageStatus.h"
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace mesarion::engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 

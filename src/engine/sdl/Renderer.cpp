@@ -1,23 +1,21 @@
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/SceneObject.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "engine/Scene.h"
-#include "engine/SceneLoader.h"
+#include "engine/sdl/PictureCache.h"
+#include "engine/sdl/SdlHandles.h"
+#include "engine/sdl/TextCache.h"
 
 namespace mesarion::engine {
 
@@ -25,67 +23,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCanvasW = static_cast<int>(Engine::kCanvasWidth);
-constexpr int kCanvasH = static_cast<int>(Engine::kCanvasHeight);
-// Text textures are kept while their text is unchanged; past this many the cache starts over.
-constexpr std::size_t kMaxCachedTexts = 512;
-constexpr int kRadialSegments = 120;
-// A text too tall for its box is set smaller, but never below this size.
-constexpr int kMinFittedTextSize = 12;
-constexpr Color kBackground{245, 240, 230, 255};
+using sdl::kCanvasH;
+using sdl::kCanvasW;
+using sdl::PictureCache;
+using sdl::PictureTexture;
+using sdl::RendererPtr;
+using sdl::sdlFail;
+using sdl::SurfacePtr;
+using sdl::TextCache;
+using sdl::TextTexture;
+using sdl::TexturePtr;
+using sdl::toPixels;
+using sdl::WindowPtr;
 
-// Canvas coordinates as whole pixels. A figure's place comes from a tracker's
-// datagram through the scene, so a value far off the canvas, or not a number at
-// all, must still become an int without overflow: far values stop at a bound well
-// past any canvas (and exact as a float), and what is not a number is 0.
-int toPixels(float v) {
-  constexpr float kFarthest = 1 << 24;
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::clamp(v, -kFarthest, kFarthest));
-}
+constexpr int kRadialSegments = 120;
+constexpr Color kBackground{245, 240, 230, 255};
 
 bool finite(const Rect& r) {
   return std::isfinite(r.left) && std::isfinite(r.right) && std::isfinite(r.top) && std::isfinite(r.bottom);
-}
-
-[[noreturn]] void sdlFail(const char* call) {
-  throw SdlError(call, SDL_GetError());
-}
-
-template <class T, void (*Free)(T*)>
-struct SdlDeleter {
-  void operator()(T* p) const {
-    if (p != nullptr) Free(p);
-  }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, SdlDeleter<SDL_Texture, SDL_DestroyTexture>>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_DestroyRenderer>>;
-using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;
-using FontPtr = std::unique_ptr<TTF_Font, SdlDeleter<TTF_Font, TTF_CloseFont>>;
-
-// The text font is the system's DejaVu Sans, found through fontconfig.
-std::string findFont(bool bold) {
-  std::string path;
-  if (FcInit() == FcTrue) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(bold ? "DejaVu Sans:bold" : "DejaVu Sans"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      path = reinterpret_cast<const char*>(file);
-    }
-    if (match != nullptr) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-  }
-  std::error_code ec;
-  if (path.empty() || !fs::exists(path, ec)) {
-    path = bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-                : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  }
-  return path;
 }
 
 // Keeps SDL's subsystems up while any renderer lives.
@@ -146,51 +101,16 @@ struct FrameList {
   }
 };
 
-// True when every pixel of the surface is fully opaque.
-bool isOpaque(SDL_Surface& surface) {
-  if (surface.format->Amask == 0) return true;
-  SurfacePtr argb(SDL_ConvertSurfaceFormat(&surface, SDL_PIXELFORMAT_ARGB8888, 0));
-  if (!argb || SDL_LockSurface(argb.get()) != 0) return false;
-  bool opaque = true;
-  for (int y = 0; y < argb->h && opaque; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + y * argb->pitch);
-    for (int x = 0; x < argb->w; ++x) {
-      if ((row[x] >> 24) != 0xFF) {
-        opaque = false;
-        break;
-      }
-    }
-  }
-  SDL_UnlockSurface(argb.get());
-  return opaque;
-}
-
 }  // namespace
 
 struct Renderer::Impl {
-  fs::path assets;
   Options options;
   WindowPtr window;
   SurfacePtr canvas;  // off-screen target
   RendererPtr renderer;
-  struct PictureTexture {
-    TexturePtr texture;
-    bool opaque = false;  // every pixel fully opaque: drawn without blending
-  };
-  std::map<std::pair<std::string, std::pair<int, int>>, PictureTexture> pictures;
-  // Looked up by a key of references (std::less<>), so a frame that draws the same
-  // texts copies none of them.
-  struct TextTexture {
-    TexturePtr texture;
-    Vec2 extent;
-    // The size the text was set at once fitted into its box.
-    int fontSize = 0;
-  };
-  std::map<std::tuple<std::string, int, bool, std::uint32_t, int, int>, TextTexture, std::less<>> texts;
-  std::map<std::pair<int, bool>, FontPtr> fonts;
-  std::string regularFont;
-  std::string boldFont;
-  bool warnedFont = false;
+  // Their textures belong to the renderer above: declared after it, they are freed first.
+  PictureCache pictures;
+  TextCache texts;
   // The window's size before full screen, to go back to.
   int windowedW = 0;
   int windowedH = 0;
@@ -207,114 +127,12 @@ struct Renderer::Impl {
   bool canvasUnavailable = false;
   bool canvasFilled = false;
 
-  const PictureTexture* picture(const std::string& name, int w, int h) {
-    // Pictures are rasterised at the size they are drawn, so SVGs stay sharp.
-    const int rw = std::clamp(w, 1, 2048);
-    const int rh = std::clamp(h, 1, 2048);
-    auto key = std::make_pair(name, std::make_pair(rw, rh));
-    if (auto it = pictures.find(key); it != pictures.end()) return &it->second;
-    SurfacePtr surface;
-    const auto file = pictureFile(assets, name);
-    if (file && file->extension() == ".svg") {
-      SDL_RWops* rw_ops = SDL_RWFromFile(file->c_str(), "rb");
-      if (rw_ops != nullptr) {
-        surface.reset(IMG_LoadSizedSVG_RW(rw_ops, rw, rh));
-        SDL_RWclose(rw_ops);
-      }
-    } else if (file) {
-      surface.reset(IMG_Load(file->c_str()));
-    }
-    PictureTexture made;
-    if (surface) {
-      made.texture.reset(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
-      if (made.texture) SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
-      made.opaque = isOpaque(*surface);
-    } else {
-      log::error("Cannot load the picture '" + name + "' from " + (assets / "art").string());
-    }
-    return &pictures.emplace(std::move(key), std::move(made)).first->second;
-  }
-
-  TTF_Font* font(int size, bool bold) {
-    auto key = std::make_pair(size, bold);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second.get();
-    const std::string& file = bold ? boldFont : regularFont;
-    FontPtr f(TTF_OpenFont(file.c_str(), size));
-    if (!f && !warnedFont) {
-      warnedFont = true;
-      log::error("Cannot open the font " + file + ": " + TTF_GetError());
-    }
-    TTF_Font* raw = f.get();
-    fonts.emplace(key, std::move(f));
-    return raw;
-  }
-
-  // The texture of a text, made once while the text stays the same. With a box
-  // (wrap > 0) the lines are broken at its width and aligned within it as the text
-  // asks, and a text taller than the box is set smaller until it fits, so that it
-  // never runs over the frame it sits in.
+  // The texture of a text and its size (see TextCache::text).
   std::pair<SDL_Texture*, Vec2> text(const std::string& s, int size, bool bold, Color c, int wrap,
                                      TextAlign align = TextAlign::Left, int boxHeight = 0) {
-    const TextTexture* made = textTexture(s, size, bold, c, wrap, align, boxHeight);
+    const TextTexture* made = texts.text(s, size, bold, c, wrap, align, boxHeight);
     if (made == nullptr) return {nullptr, {}};
     return {made->texture.get(), made->extent};
-  }
-
-  // The same, with the size it was set at; nullptr for an empty text or one that cannot be made.
-  const TextTexture* textTexture(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align,
-                                 int boxHeight) {
-    const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
-                               (std::uint32_t{c.b} << 8) | c.a;
-    const int layout = wrap * 4 + static_cast<int>(align);
-    if (auto it = texts.find(std::forward_as_tuple(s, size, bold, rgba, layout, boxHeight)); it != texts.end()) {
-      return &it->second;
-    }
-    if (s.empty()) return nullptr;
-    SurfacePtr surface;
-    int fitted = size;
-    while (fitted >= 1) {
-      surface = render(s, fitted, bold, c, wrap, align);
-      const bool fits = (boxHeight <= 0 || surface == nullptr || surface->h <= boxHeight) &&
-                        (wrap <= 0 || widestWord(s, fitted, bold) <= wrap);
-      if (!surface || fits || fitted <= kMinFittedTextSize) break;
-      fitted = std::max(kMinFittedTextSize, fitted * 9 / 10);
-    }
-    if (!surface) return nullptr;
-    TextTexture made;
-    made.texture.reset(SDL_CreateTextureFromSurface(renderer.get(), surface.get()));
-    made.extent = {static_cast<float>(surface->w), static_cast<float>(surface->h)};
-    made.fontSize = fitted;
-    return &texts.emplace(std::make_tuple(s, size, bold, rgba, layout, boxHeight), std::move(made)).first->second;
-  }
-
-  // The width of the text's widest word: SDL breaks a word wider than the box
-  // inside it, which cuts a name in two, so such a text is set smaller instead.
-  int widestWord(const std::string& s, int size, bool bold) {
-    TTF_Font* f = font(size, bold);
-    if (f == nullptr) return 0;
-    int widest = 0;
-    for (std::size_t start = 0; start < s.size();) {
-      const std::size_t end = std::min(s.find_first_of(" \n", start), s.size());
-      if (end > start) {
-        int w = 0;
-        int h = 0;
-        if (TTF_SizeUTF8(f, s.substr(start, end - start).c_str(), &w, &h) == 0) widest = std::max(widest, w);
-      }
-      start = end + 1;
-    }
-    return widest;
-  }
-
-  SurfacePtr render(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align) {
-    TTF_Font* f = font(size, bold);
-    if (f == nullptr) return {};
-    const SDL_Color colour{c.r, c.g, c.b, c.a};
-    if (wrap <= 0) return SurfacePtr(TTF_RenderUTF8_Blended(f, s.c_str(), colour));
-    // Each wrapped line is placed as the whole text is: a centred label keeps every line centred.
-    TTF_SetFontWrappedAlign(f, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                               : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                           : TTF_WRAPPED_ALIGN_LEFT);
-    return SurfacePtr(TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), colour, static_cast<Uint32>(wrap)));
   }
 
   void radial(SDL_Texture* texture, const SDL_FRect& r, float amount, Color tint) {
@@ -416,9 +234,9 @@ struct Renderer::Impl {
     }
     if (const auto* image = o.getComponent<Image>(); image != nullptr && image->enabled() && !image->picture.empty()) {
       const PictureSize size = pictureSize(world);
-      const PictureTexture* p = picture(image->picture.name, size.width, size.height);
+      const PictureTexture* p = pictures.picture(image->picture.name, size.width, size.height);
       if (SDL_Texture* t = p->texture.get(); t != nullptr) {
-        const float fill = std::clamp(image->fillAmount(), 0.0F, 1.0F);
+        const float fill = std::clamp(image->fill(), 0.0F, 1.0F);
         if (image->fillMethod == FillMethod::Radial) {
           radial(t, r, fill, image->color);
         } else if (image->fillMethod == FillMethod::Horizontal) {
@@ -454,7 +272,7 @@ struct Renderer::Impl {
   }
 
   void drawTree(const SceneObject& o) {
-    if (!o.activeSelf()) return;
+    if (!o.shownSelf()) return;
     drawObject(o);
     for (const auto& child : o.children()) drawTree(*child);
   }
@@ -464,7 +282,7 @@ struct Renderer::Impl {
     const Rect world = o.worldRect();
     if (const auto* image = o.getComponent<Image>(); image != nullptr && !image->picture.empty()) {
       const PictureSize size = pictureSize(world);
-      picture(image->picture.name, size.width, size.height);
+      pictures.picture(image->picture.name, size.width, size.height);
     }
     if (const auto* t = o.getComponent<Text>(); t != nullptr && !t->text().empty()) {
       const PictureSize box = textBox(world);
@@ -486,7 +304,7 @@ struct Renderer::Impl {
   }
 
   void beginFrame() {
-    if (texts.size() >= kMaxCachedTexts) {
+    if (texts.full()) {
       // Only between frames: the frame on show can no longer be compared by its textures.
       texts.clear();
       shownValid = false;
@@ -687,10 +505,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_unique<Impl>()) {
   initLibraries(options.target == Target::Window);
-  impl_->assets = assets;
   impl_->options = options;
-  impl_->regularFont = findFont(false);
-  impl_->boldFont = findFont(true);
+  impl_->texts.findFonts();
   if (options.target == Target::Window) {
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     impl_->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -709,6 +525,8 @@ Renderer::Renderer(const fs::path& assets, Options options) : impl_(std::make_un
     if (!impl_->renderer) sdlFail("SDL_CreateSoftwareRenderer");
   }
   SDL_SetRenderDrawBlendMode(impl_->renderer.get(), SDL_BLENDMODE_BLEND);
+  impl_->pictures.attach(assets, impl_->renderer.get());
+  impl_->texts.attach(impl_->renderer.get());
   if (impl_->window && options.fullscreen) toggleFullscreen();
 }
 
@@ -737,7 +555,7 @@ bool Renderer::prepareQueued(std::chrono::microseconds budget) {
   while (!queued.empty()) {
     const auto [name, w, h] = std::move(queued.back());
     queued.pop_back();
-    impl_->picture(name, w, h);
+    impl_->pictures.picture(name, w, h);
     if (std::chrono::steady_clock::now() >= until) break;
   }
   return !queued.empty();
@@ -843,7 +661,7 @@ void Renderer::fillRect(CanvasRect rect, Color c) { impl_->fill(SDL_FRect{rect.x
 
 void Renderer::drawPicture(const Picture& picture, CanvasRect rect, Color tint) {
   if (picture.empty()) return;
-  const auto* p = impl_->picture(picture.name, toPixels(rect.w), toPixels(rect.h));
+  const auto* p = impl_->pictures.picture(picture.name, toPixels(rect.w), toPixels(rect.h));
   if (p->texture == nullptr) return;
   impl_->copy(p->texture.get(), p->opaque, nullptr, SDL_FRect{rect.x, rect.y, rect.w, rect.h}, 0.0, tint, false);
 }
@@ -863,7 +681,7 @@ Renderer::FittedText Renderer::fittedText(const SceneObject& o) {
   const auto* t = o.getComponent<Text>();
   if (t == nullptr) return {};
   const auto box = Impl::textBox(o.worldRect());
-  const auto* made = impl_->textTexture(t->text(), t->fontSize, t->bold, t->color, box.width, t->align, box.height);
+  const auto* made = impl_->texts.text(t->text(), t->fontSize, t->bold, t->color, box.width, t->align, box.height);
   if (made == nullptr) return {};
   return {made->extent, made->fontSize};
 }

@@ -2,9 +2,9 @@
 // mat, a short Spanish line otherwise.
 #include <gtest/gtest.h>
 
-#include "sim/CameraNotice.h"
+#include "notices/CameraNotice.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 namespace {
 
 struct NoticeCase {
@@ -43,4 +43,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& named) { return std::string(named.param.name); });
 
 }  // namespace
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

@@ -8,7 +8,7 @@
 
 #include "engine/Layer.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 class StorageNotice final : public engine::Layer {
  public:
@@ -25,4 +25,4 @@ class StorageNotice final : public engine::Layer {
   std::string text_;
 };
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

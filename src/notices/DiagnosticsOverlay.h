@@ -10,7 +10,7 @@
 
 #include "engine/Layer.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 class DiagnosticsOverlay final : public engine::Layer {
  public:
@@ -38,4 +38,4 @@ class DiagnosticsOverlay final : public engine::Layer {
   double framesPerSecond_ = 0;
 };
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices

@@ -1,11 +1,11 @@
-#include "sim/TrackerNotice.h"
+#include "notices/TrackerNotice.h"
 
 #include <cerrno>
 
 #include "engine/Engine.h"
-#include "engine/Renderer.h"
+#include "engine/sdl/Renderer.h"
 
-namespace mesarion::sim {
+namespace mesarion::notices {
 
 namespace {
 
@@ -52,4 +52,4 @@ void TrackerNotice::draw(engine::Renderer& r) {
   if (cut != std::string::npos) r.drawText(text_.substr(cut + 1), 14, top + 34, kTextSize, {255, 255, 255, 255});
 }
 
-}  // namespace mesarion::sim
+}  // namespace mesarion::notices
