@@ -167,9 +167,9 @@ class Game {
     setUpLog();
     speaker_.setEstimate(1.0F);
     CorvelleLibrary::TuioManager::Instance().TuioPort(0);
-    engine_ = std::make_unique<engine::Engine>(engine::Platform(MESARION_BUILD_ASSETS, data_.path()),
-                                               std::make_unique<engine::Settings>(data_.path() / "settings.db"),
-                                               audio_);
+    engine_ =
+        std::make_unique<engine::Engine>(engine::Platform(MESARION_BUILD_ASSETS, data_.path()),
+                                         std::make_unique<engine::Settings>(data_.path() / "settings.db"), audio_);
     engine_->services().provide<speech::Speaker>(&speaker_);
     engine_->settings().set("nivelActividad", 1);
     engine_->loadSceneList();

@@ -371,36 +371,36 @@ void BM_Flood(benchmark::State& state) {
     state.counters["tracks_after"] = problem.empty() ? 1 : 0;
 
     char text[2048];
-    std::snprintf(text, sizeof text,
-                  "Flood (%s), 10 s on 127.0.0.1:%d:\n"
-                  "  sent %llu datagrams (%.0f/s): %llu valid frames, %llu garbage, %llu cut short, %llu of %zu "
-                  "bytes; %llu sends refused\n"
-                  "  handled by the client %llu (read whole %llu, unreadable %llu); dropped by the kernel %ld; "
-                  "unaccounted %lld\n"
-                  "  frames %d; frame time p50 %.3f ms, p99 %.3f ms, max %.3f ms; frame interval p50 %.3f ms, "
-                  "p99 %.3f ms, max %.3f ms\n"
-                  "  (port quiet, 3 s before: frame time p50 %.3f ms, p99 %.3f ms, max %.3f ms)\n"
-                  "  resident size before %ld KiB, highest during %ld KiB, at the end %ld KiB, 2 s later %ld KiB; "
-                  "open fds %ld -> %ld\n"
-                  "  resident size each second of the flood (KiB):%s\n"
-                  "  console: %llu lines, %llu bytes from the receive thread; most frequent:\n%s"
-                  "  afterwards: %s (handled within %.3f ms of sending)",
-                  draw ? "frames drawn off-screen" : (validOnly ? "headless, valid frames only" : "headless"), port,
-                  static_cast<unsigned long long>(sent.total()), static_cast<double>(sent.total()) / 10.0,
-                  static_cast<unsigned long long>(sent.valid), static_cast<unsigned long long>(sent.garbage),
-                  static_cast<unsigned long long>(sent.truncated), static_cast<unsigned long long>(sent.oversize),
-                  kOversize, static_cast<unsigned long long>(sent.failed),
-                  static_cast<unsigned long long>(received), static_cast<unsigned long long>(received - dropped),
-                  static_cast<unsigned long long>(dropped), kernelAfter - kernelBefore,
-                  static_cast<long long>(sent.total()) - static_cast<long long>(received) -
-                      (kernelAfter - kernelBefore),
-                  frames, w.p50, w.p99, w.max, iv.p50, iv.p99, iv.max, quiet.p50, quiet.p99, quiet.max, rssBefore, rssMax, rssAtEnd, rssAfter,
-                  fdsBefore, fdsAfter, rssEachSecond.c_str(), static_cast<unsigned long long>(lines),
-                  static_cast<unsigned long long>(bytes), topLines.c_str(),
-                  problem.empty() ? "marker 5 followed within one frame, and lifted once the hold for a passing "
-                                    "hand was over"
-                                  : problem.c_str(),
-                  handledMs);
+    std::snprintf(
+        text, sizeof text,
+        "Flood (%s), 10 s on 127.0.0.1:%d:\n"
+        "  sent %llu datagrams (%.0f/s): %llu valid frames, %llu garbage, %llu cut short, %llu of %zu "
+        "bytes; %llu sends refused\n"
+        "  handled by the client %llu (read whole %llu, unreadable %llu); dropped by the kernel %ld; "
+        "unaccounted %lld\n"
+        "  frames %d; frame time p50 %.3f ms, p99 %.3f ms, max %.3f ms; frame interval p50 %.3f ms, "
+        "p99 %.3f ms, max %.3f ms\n"
+        "  (port quiet, 3 s before: frame time p50 %.3f ms, p99 %.3f ms, max %.3f ms)\n"
+        "  resident size before %ld KiB, highest during %ld KiB, at the end %ld KiB, 2 s later %ld KiB; "
+        "open fds %ld -> %ld\n"
+        "  resident size each second of the flood (KiB):%s\n"
+        "  console: %llu lines, %llu bytes from the receive thread; most frequent:\n%s"
+        "  afterwards: %s (handled within %.3f ms of sending)",
+        draw ? "frames drawn off-screen" : (validOnly ? "headless, valid frames only" : "headless"), port,
+        static_cast<unsigned long long>(sent.total()), static_cast<double>(sent.total()) / 10.0,
+        static_cast<unsigned long long>(sent.valid), static_cast<unsigned long long>(sent.garbage),
+        static_cast<unsigned long long>(sent.truncated), static_cast<unsigned long long>(sent.oversize), kOversize,
+        static_cast<unsigned long long>(sent.failed), static_cast<unsigned long long>(received),
+        static_cast<unsigned long long>(received - dropped), static_cast<unsigned long long>(dropped),
+        kernelAfter - kernelBefore,
+        static_cast<long long>(sent.total()) - static_cast<long long>(received) - (kernelAfter - kernelBefore), frames,
+        w.p50, w.p99, w.max, iv.p50, iv.p99, iv.max, quiet.p50, quiet.p99, quiet.max, rssBefore, rssMax, rssAtEnd,
+        rssAfter, fdsBefore, fdsAfter, rssEachSecond.c_str(), static_cast<unsigned long long>(lines),
+        static_cast<unsigned long long>(bytes), topLines.c_str(),
+        problem.empty() ? "marker 5 followed within one frame, and lifted once the hold for a passing "
+                          "hand was over"
+                        : problem.c_str(),
+        handledMs);
     report(text);
     if (!problem.empty()) state.SkipWithError(problem.c_str());
   }

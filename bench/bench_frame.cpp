@@ -192,8 +192,8 @@ class PlainSdlFrame {
     const double angle = -o.worldRotation().zDegrees();
     if (const auto* image = o.getComponent<engine::Image>(); image != nullptr && image->enabled()) {
       if (!image->picture.empty()) {
-        if (SDL_Texture* t = picture(image->picture.name, static_cast<int>(std::lround(r.w)),
-                                     static_cast<int>(std::lround(r.h)))) {
+        if (SDL_Texture* t =
+                picture(image->picture.name, static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h)))) {
           SDL_SetTextureColorMod(t, image->color.r, image->color.g, image->color.b);
           SDL_SetTextureAlphaMod(t, image->color.a);
           SDL_RenderCopyExF(renderer_, t, nullptr, &r, angle, nullptr, SDL_FLIP_NONE);
@@ -203,7 +203,8 @@ class PlainSdlFrame {
         SDL_RenderFillRectF(renderer_, &r);
       }
     }
-    if (const auto* text = o.getComponent<engine::Text>(); text != nullptr && text->enabled() && !text->text().empty()) {
+    if (const auto* text = o.getComponent<engine::Text>();
+        text != nullptr && text->enabled() && !text->text().empty()) {
       int tw = 0;
       int th = 0;
       if (SDL_Texture* t = this->text(*text, std::max(1, static_cast<int>(r.w)))) {
@@ -337,9 +338,7 @@ void BM_FrameAllocationSources(benchmark::State& state) {
   FrameRig rig;
   engine::Scene& scene = *rig.game().engine().scene();
   std::map<std::string, AllocationCount> sources;
-  auto add = [&](const std::string& source, const AllocationCount& c) {
-    sources[source] += c;
-  };
+  auto add = [&](const std::string& source, const AllocationCount& c) { sources[source] += c; };
   // Names, made outside any count.
   std::map<const engine::Script*, std::string> names;
   for (engine::Script* s : scene.scripts()) names.emplace(s, typeName(*s));
@@ -396,8 +395,8 @@ void BM_FrameAllocationSources(benchmark::State& state) {
     ++frames;
   }
   const auto n = static_cast<double>(frames);
-  report("Allocations per frame by source (" + std::to_string(frames) + " frames, " +
-         std::to_string(textChanges) + " with a text change):");
+  report("Allocations per frame by source (" + std::to_string(frames) + " frames, " + std::to_string(textChanges) +
+         " with a text change):");
   for (const auto& [source, c] : sources) {
     char line[256];
     std::snprintf(line, sizeof line, "  %-66s %8.2f allocs %10.1f bytes", source.c_str(),

@@ -88,9 +88,20 @@ class MovingTracker {
 };
 
 std::vector<std::string> game(int scene, int port, const std::string& data) {
-  return {MESARION_BINARY, "--scene", std::to_string(scene), "--level", "1", "--mute",
-          "--data-dir", data, "--log-level", "error", "--tuio-port", std::to_string(port),
-          "--seconds", std::to_string(kWarmUpSeconds + kMeasuredSeconds + 5)};
+  return {MESARION_BINARY,
+          "--scene",
+          std::to_string(scene),
+          "--level",
+          "1",
+          "--mute",
+          "--data-dir",
+          data,
+          "--log-level",
+          "error",
+          "--tuio-port",
+          std::to_string(port),
+          "--seconds",
+          std::to_string(kWarmUpSeconds + kMeasuredSeconds + 5)};
 }
 
 void BM_LiveCpu(benchmark::State& state) {
@@ -102,8 +113,7 @@ void BM_LiveCpu(benchmark::State& state) {
   double menu = 0;
   double exercise = 0;
   for (auto _ : state) {
-    peer = coreShare({PEER_BINARY, MESARION_BUILD_ASSETS,
-                      std::to_string(kWarmUpSeconds + kMeasuredSeconds + 5)});
+    peer = coreShare({PEER_BINARY, MESARION_BUILD_ASSETS, std::to_string(kWarmUpSeconds + kMeasuredSeconds + 5)});
     {
       TempFolder data;
       menu = coreShare(game(0, freePort(), data.path().string()));
@@ -124,8 +134,7 @@ void BM_LiveCpu(benchmark::State& state) {
   std::snprintf(text, sizeof text,
                 "Share of one core over %.0f s after %.0f s: plain SDL2 window %.1f %%, idle menu %.1f %% (%.3fx), "
                 "exercise with a figure moving %.1f %% (%.3fx)",
-                kMeasuredSeconds, kWarmUpSeconds, 100 * peer, 100 * menu, menu / peer, 100 * exercise,
-                exercise / peer);
+                kMeasuredSeconds, kWarmUpSeconds, 100 * peer, 100 * menu, menu / peer, 100 * exercise, exercise / peer);
   report(text);
 }
 BENCHMARK(BM_LiveCpu)->Iterations(1)->Unit(benchmark::kSecond);

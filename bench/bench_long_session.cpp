@@ -121,12 +121,12 @@ void BM_OneHourOfMarkers(benchmark::State& state) {
     }
     const long end = residentKiB();
     char text[512];
-    std::snprintf(text, sizeof text,
-                  "One hour of nine moving markers (exercise scene): %ld KiB resident after the first minute, "
-                  "%ld KiB at the end (%+ld KiB), highest %ld KiB; heap in use %ld -> %ld KiB: %s",
-                  firstMinute, end, end - firstMinute, rssMax, heapFirstMinute, heapInUseKiB(),
-                  std::abs(end - firstMinute) <= 1024 && rssMax - firstMinute <= 1024 ? "within 1 MiB"
-                                                                                       : "NOT within 1 MiB");
+    std::snprintf(
+        text, sizeof text,
+        "One hour of nine moving markers (exercise scene): %ld KiB resident after the first minute, "
+        "%ld KiB at the end (%+ld KiB), highest %ld KiB; heap in use %ld -> %ld KiB: %s",
+        firstMinute, end, end - firstMinute, rssMax, heapFirstMinute, heapInUseKiB(),
+        std::abs(end - firstMinute) <= 1024 && rssMax - firstMinute <= 1024 ? "within 1 MiB" : "NOT within 1 MiB");
     report(text);
     state.counters["rss_1min_KiB"] = static_cast<double>(firstMinute);
     state.counters["rss_60min_KiB"] = static_cast<double>(end);

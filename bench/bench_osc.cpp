@@ -42,8 +42,8 @@ std::vector<Marker> markers(std::int64_t count, int step) {
     const float shift = 0.001F * static_cast<float>(step);
     out.push_back({100 + i,
                    i + 1,
-                   {0.1F + 0.02F * static_cast<float>(i) + shift, 0.5F - shift, 0.01F * static_cast<float>(step),
-                    0.06F, -0.06F, 0.01F, 0.5F, 0.1F}});
+                   {0.1F + 0.02F * static_cast<float>(i) + shift, 0.5F - shift, 0.01F * static_cast<float>(step), 0.06F,
+                    -0.06F, 0.01F, 0.5F, 0.1F}});
   }
   return out;
 }
@@ -119,17 +119,12 @@ void decodeWithOscpack(benchmark::State& state) {
       sum.text += std::strlen(message.AddressPattern());
       for (auto arg = message.ArgumentsBegin(); arg != message.ArgumentsEnd(); ++arg) {
         switch (arg->TypeTag()) {
-          case osc::INT32_TYPE_TAG:
-            sum.ints += kUnchecked ? arg->AsInt32Unchecked() : arg->AsInt32();
-            break;
-          case osc::FLOAT_TYPE_TAG:
-            sum.floats += kUnchecked ? arg->AsFloatUnchecked() : arg->AsFloat();
-            break;
+          case osc::INT32_TYPE_TAG: sum.ints += kUnchecked ? arg->AsInt32Unchecked() : arg->AsInt32(); break;
+          case osc::FLOAT_TYPE_TAG: sum.floats += kUnchecked ? arg->AsFloatUnchecked() : arg->AsFloat(); break;
           case osc::STRING_TYPE_TAG:
             sum.text += std::strlen(kUnchecked ? arg->AsStringUnchecked() : arg->AsString());
             break;
-          default:
-            break;
+          default: break;
         }
       }
     }
@@ -176,11 +171,8 @@ void BM_DecodeLiblo(benchmark::State& state) {
             sum.floats += value;
             break;
           }
-          case LO_STRING:
-            sum.text += std::strlen(reinterpret_cast<const char*>(argv[i]));
-            break;
-          default:
-            break;
+          case LO_STRING: sum.text += std::strlen(reinterpret_cast<const char*>(argv[i])); break;
+          default: break;
         }
       }
       lo_message_free(message);

@@ -47,8 +47,8 @@ fs::path databaseOf(const Shape& shape) {
   const int total = shape.levels * shape.answers;
   db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(total) +
           ") INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta)"
-          " SELECT '2026-03-02T09:00:00Z', 'ana', 1, 1 + i % " + std::to_string(shape.levels) +
-          ", '¿Cuántas patas tiene un perro?', 1 + i % 9, i % 3 = 0 FROM n");
+          " SELECT '2026-03-02T09:00:00Z', 'ana', 1, 1 + i % " +
+          std::to_string(shape.levels) + ", '¿Cuántas patas tiene un perro?', 1 + i % 9, i % 3 = 0 FROM n");
   db.exec("COMMIT");
   return file;
 }
@@ -71,8 +71,8 @@ void BM_PlainGroupBy(benchmark::State& state) {
   engine::sqlite::Connection db(databaseOf(shapeOf(state)), engine::sqlite::OpenMode::ReadOnly);
   std::int64_t sum = 0;
   for (auto _ : state) {
-    auto rows = db.prepare(
-        "SELECT Actividad, Nivel, count(*), sum(Correcta = 1) FROM Respuestas GROUP BY Actividad, Nivel");
+    auto rows =
+        db.prepare("SELECT Actividad, Nivel, count(*), sum(Correcta = 1) FROM Respuestas GROUP BY Actividad, Nivel");
     while (rows.step()) sum += rows.getInt64(2);
   }
   benchmark::DoNotOptimize(sum);

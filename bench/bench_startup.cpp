@@ -105,10 +105,16 @@ void BM_StartUp(benchmark::State& state, Mode mode, bool freshData) {
     if (failures > 0) state.SkipWithError("a run of mesarion failed");
   }
 }
-BENCHMARK_CAPTURE(BM_StartUp, first_frame_fresh_data, Mode::FirstFrameDrawn, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartUp, first_frame_existing_data, Mode::FirstFrameDrawn, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, first_frame_fresh_data, Mode::FirstFrameDrawn, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, first_frame_existing_data, Mode::FirstFrameDrawn, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartUp, headless_fresh_data, Mode::Headless, true)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartUp, headless_existing_data, Mode::Headless, false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUp, headless_existing_data, Mode::Headless, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mesarion::bench

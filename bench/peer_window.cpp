@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
   if (font != nullptr) {
     SDL_Surface* s = TTF_RenderUTF8_Blended(font, "¿Cuántas estrellas ves?", SDL_Color{60, 60, 90, 255});
     if (s != nullptr) {
-      sprites.push_back({SDL_CreateTextureFromSurface(renderer, s),
-                         {640.0F - static_cast<float>(s->w) / 2, 120, static_cast<float>(s->w), static_cast<float>(s->h)}});
+      sprites.push_back(
+          {SDL_CreateTextureFromSurface(renderer, s),
+           {640.0F - static_cast<float>(s->w) / 2, 120, static_cast<float>(s->w), static_cast<float>(s->h)}});
       SDL_FreeSurface(s);
     }
   }
@@ -100,8 +101,10 @@ int main(int argc, char** argv) {
     SDL_RenderPresent(renderer);
     next += period;
     const auto now = Clock::now();
-    if (next > now) std::this_thread::sleep_until(next);
-    else if (now - next > period * 5) next = now;
+    if (next > now)
+      std::this_thread::sleep_until(next);
+    else if (now - next > period * 5)
+      next = now;
   }
   SDL_Quit();
   return 0;

@@ -74,8 +74,9 @@ struct Game {
     const fs::path assets = folder / "assets";
     write(assets / "scenes" / "scene0.json", kScene);
     write(assets / "scenes" / "index.json", R"({"scenes": ["scene0.json"]})");
-    write(assets / "art" / "figura.svg",
-          "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' fill='#f00'/></svg>");
+    write(
+        assets / "art" / "figura.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' fill='#f00'/></svg>");
     fs::create_directories(folder / "data");
     // A port the system chooses: the controllers connect the manager when the scene starts.
     TuioManager::Instance().TuioPort(0);

@@ -88,8 +88,8 @@ class Sonda : public engine::Script {
 
  private:
   void touch() {
-    std::size_t n = texto.size() + lista.size() + textos.size() + dibujo.name.size() +
-                    static_cast<std::size_t>(escena.index);
+    std::size_t n =
+        texto.size() + lista.size() + textos.size() + dibujo.name.size() + static_cast<std::size_t>(escena.index);
     if (objeto != nullptr) n += objeto->name().size();
     for (auto* o : objetos) n += o != nullptr ? o->name().size() : 0;
     if (etiqueta != nullptr) n += etiqueta->text().size();
@@ -108,17 +108,14 @@ class SondaVacia : public engine::Script {
   int veces = 0;
 };
 
-MESARION_SCRIPT(Sonda, field("entero", &Sonda::entero), field("largo", &Sonda::largo),
-                field("octeto", &Sonda::octeto), field("real", &Sonda::real), field("doble", &Sonda::doble),
-                field("marca", &Sonda::marca), field("texto", &Sonda::texto),
-                field("plantilla", &Sonda::plantilla), field("modo", &Sonda::modo), field("lista", &Sonda::lista),
-                field("reales", &Sonda::reales), field("textos", &Sonda::textos),
-                field("objeto", &Sonda::objeto), field("objetos", &Sonda::objetos),
-                field("etiqueta", &Sonda::etiqueta), field("imagen", &Sonda::imagen),
-                field("boton", &Sonda::boton), field("deslizador", &Sonda::deslizador),
+MESARION_SCRIPT(Sonda, field("entero", &Sonda::entero), field("largo", &Sonda::largo), field("octeto", &Sonda::octeto),
+                field("real", &Sonda::real), field("doble", &Sonda::doble), field("marca", &Sonda::marca),
+                field("texto", &Sonda::texto), field("plantilla", &Sonda::plantilla), field("modo", &Sonda::modo),
+                field("lista", &Sonda::lista), field("reales", &Sonda::reales), field("textos", &Sonda::textos),
+                field("objeto", &Sonda::objeto), field("objetos", &Sonda::objetos), field("etiqueta", &Sonda::etiqueta),
+                field("imagen", &Sonda::imagen), field("boton", &Sonda::boton), field("deslizador", &Sonda::deslizador),
                 field("etiquetas", &Sonda::etiquetas), field("dibujo", &Sonda::dibujo),
-                field("dibujos", &Sonda::dibujos), field("escena", &Sonda::escena),
-                operation("Pulsar", &Sonda::Pulsar),
+                field("dibujos", &Sonda::dibujos), field("escena", &Sonda::escena), operation("Pulsar", &Sonda::Pulsar),
                 operation("Crear", &Sonda::Crear), operation("Alternar", &Sonda::Alternar));
 MESARION_SCRIPT(SondaVacia, operation("Nada", &SondaVacia::Nada));
 
@@ -126,12 +123,12 @@ namespace {
 
 // The pictures the seed scenes name; anything else is a missing picture.
 const char* const kPictures[] = {
-    "anillo",     "avatar-1",   "avatar-2",   "avatar-3",       "avatar-4",   "avatar-5",   "barra",
-    "boton",      "casa",       "cerrar",     "circulo",        "copa-1",     "corazon",    "estrella",
-    "estrella-vacia", "estrellas-0", "figura-1", "figura-2",   "figura-3",   "figura-4",   "figura-5",
-    "figura-6",   "figura-7",   "figura-8",   "figura-9",       "flecha",     "fondo",      "insignia-1",
-    "insignia-2", "insignia-3", "insignia-4", "insignia-5",     "insignia-6", "insignia-7", "insignia-8",
-    "insignia-9", "mesa",       "moneda",     "objetivo",       "panel",      "pausa",      "repetir"};
+    "anillo",         "avatar-1",    "avatar-2",   "avatar-3",   "avatar-4",   "avatar-5",   "barra",
+    "boton",          "casa",        "cerrar",     "circulo",    "copa-1",     "corazon",    "estrella",
+    "estrella-vacia", "estrellas-0", "figura-1",   "figura-2",   "figura-3",   "figura-4",   "figura-5",
+    "figura-6",       "figura-7",    "figura-8",   "figura-9",   "flecha",     "fondo",      "insignia-1",
+    "insignia-2",     "insignia-3",  "insignia-4", "insignia-5", "insignia-6", "insignia-7", "insignia-8",
+    "insignia-9",     "mesa",        "moneda",     "objetivo",   "panel",      "pausa",      "repetir"};
 
 // Shared parts a scene may include: a good one, a broken one and one without objects.
 const char* const kFigurasPart = R"({ "objects": [

@@ -27,8 +27,8 @@ std::shared_ptr<OSCMessage> command(const char* profile, const char* name) {
 }
 
 // One profile's frame: alive with every id, a set per id, fseq.
-void appendFrame(OSCBundle& bundle, const char* profile, std::int32_t firstId, std::int32_t count,
-                 std::int32_t frame, float shift) {
+void appendFrame(OSCBundle& bundle, const char* profile, std::int32_t firstId, std::int32_t count, std::int32_t frame,
+                 float shift) {
   auto alive = command(profile, "alive");
   for (std::int32_t i = 0; i < count; ++i) {
     alive->Append(firstId + i);

@@ -1,6 +1,5 @@
 #include "app/Application.h"
 
-
 #include <SDL.h>
 
 #include <cerrno>
@@ -152,8 +151,7 @@ bool Application::checkStores() {
   }
   data::GameDatabase db;
   try {
-    db.open(engine_->platform(), data::schema::kDatabaseFileName,
-            profile_.root / data::schema::kDatabaseFileName);
+    db.open(engine_->platform(), data::schema::kDatabaseFileName, profile_.root / data::schema::kDatabaseFileName);
   } catch (const data::DatabaseError& e) {
     // Held by another program past the wait: the game starts and the screen says so.
     if (e.isBusy()) {
@@ -240,8 +238,8 @@ std::optional<fs::path> Application::openProfileFolder(const fs::path& data) {
   std::error_code ec;
   fs::create_directories(playerFolder, ec);
   if (ec) {
-    std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", "
-              << playerFolder.string() << ": " << ec.message() << "\n";
+    std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", " << playerFolder.string()
+              << ": " << ec.message() << "\n";
     return std::nullopt;
   }
   // A game on the profile's folder as its data folder writes the same files: the folder is locked in both roles.
@@ -259,8 +257,9 @@ std::unique_ptr<engine::Settings> Application::openSettings(const fs::path& play
     settings = std::make_unique<engine::Settings>(playerFolder / engine::Settings::kFileName);
     if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: " << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in"))
-              << " " << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
+    std::cerr << "mesarion: "
+              << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in")) << " "
+              << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
     return nullptr;
   }
   return settings;
@@ -455,7 +454,8 @@ bool Application::pollEvents() {
         if (event.key.keysym.sym == SDLK_F11) window_->toggleFullscreen();
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
           window_->followWindowSize();
         }
         break;
@@ -500,7 +500,8 @@ void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) 
   constexpr auto kMostPerFrame = std::chrono::milliseconds(8);
   const auto left = nextFrame - std::chrono::steady_clock::now() - kMargin;
   if (left <= std::chrono::milliseconds(2)) return;
-  const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
+  const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
   if (!window_->prepareQueued(budget)) preparedAhead_ = true;
 }
 

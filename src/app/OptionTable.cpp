@@ -674,19 +674,11 @@ std::string manPageOptions() {
     text += ".TP\n";
     const std::string name = troff("--" + s.name);
     switch (s.form) {
-      case Form::Switch:
-        text += ".BR " + name + " \", \" " + troff("--no-" + s.name) + "\n";
-        break;
-      case Form::Flag:
-        text += ".B " + name + "\n";
-        break;
-      case Form::OptionalValue:
-        text += ".BI " + name + " \" [" + troff(s.valueName) + "]\"\n";
-        break;
+      case Form::Switch: text += ".BR " + name + " \", \" " + troff("--no-" + s.name) + "\n"; break;
+      case Form::Flag: text += ".B " + name + "\n"; break;
+      case Form::OptionalValue: text += ".BI " + name + " \" [" + troff(s.valueName) + "]\"\n"; break;
       case Form::Value:
-      case Form::Repeated:
-        text += ".BI " + name + " \" " + troff(s.valueName) + "\"\n";
-        break;
+      case Form::Repeated: text += ".BI " + name + " \" " + troff(s.valueName) + "\"\n"; break;
     }
     text += troff(describe(s, english)) + ".";
     if (s.inFile) text += "\nAlso the key\n.B " + troff(s.name) + "\nof the configuration file.";

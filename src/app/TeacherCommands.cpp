@@ -125,7 +125,9 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
     err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
     return 1;
   }
-  if (!writeOutput(file, [&](const data::PieceWriter& w) { w(text); }, err)) return 1;
+  if (!writeOutput(
+          file, [&](const data::PieceWriter& w) { w(text); }, err))
+    return 1;
   out << "Preguntas escritas en " << file.string() << "\n";
   return 0;
 }
@@ -166,8 +168,8 @@ void writeProfile(const data::ProfileDatabase& profile, const data::ParsedQuesti
 // as a profile takes the teacher's questions from the main database whenever it is
 // opened. Last, each profile is written at once; one that fails now (a game
 // started on it meanwhile) takes them at its next start.
-ImportOutcome writeEveryProfile(const std::vector<data::ProfileDatabase>& profiles,
-                                const data::ParsedQuestions& parsed, const fs::path& packaged, std::ostream& err) {
+ImportOutcome writeEveryProfile(const std::vector<data::ProfileDatabase>& profiles, const data::ParsedQuestions& parsed,
+                                const fs::path& packaged, std::ostream& err) {
   const auto version =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   ImportOutcome outcome;
@@ -239,13 +241,15 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   const auto profiles = profileDatabases(rootOf(folders));
   try {
     if (!progressFile.empty()) {
-      if (!writeOutput(progressFile, [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); }, err)) {
+      if (!writeOutput(
+              progressFile, [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); }, err)) {
         return 1;
       }
       out << "Progreso escrito en " << progressFile << "\n";
     }
     if (!answersFile.empty()) {
-      if (!writeOutput(answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); }, err)) {
+      if (!writeOutput(
+              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); }, err)) {
         return 1;
       }
       out << "Respuestas escritas en " << answersFile << "\n";
@@ -268,11 +272,11 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
   CLI::App cli{"Mesarion: las preguntas propias y el progreso, para el docente.", "mesarion"};
   // The commands are the teacher's, in Spanish whatever the locale: CLI11's own words too.
   // Subcommands take the help flag and the headings from here.
-  for (const auto& [heading, spanish] : {std::pair{"OPTIONS", "OPCIONES"}, std::pair{"SUBCOMMAND", "SUBCOMANDO"},
-                                         std::pair{"SUBCOMMANDS", "SUBCOMANDOS"}, std::pair{"REQUIRED", "OBLIGATORIO"},
-                                         std::pair{"POSITIONALS", "POSICIONALES"}, std::pair{"Usage", "Uso"},
-                                         std::pair{"Options", "Opciones"}, std::pair{"Subcommands", "Subcomandos"},
-                                         std::pair{"Positionals", "Argumentos"}, std::pair{"TEXT", "TEXTO"}}) {
+  for (const auto& [heading, spanish] :
+       {std::pair{"OPTIONS", "OPCIONES"}, std::pair{"SUBCOMMAND", "SUBCOMANDO"},
+        std::pair{"SUBCOMMANDS", "SUBCOMANDOS"}, std::pair{"REQUIRED", "OBLIGATORIO"},
+        std::pair{"POSITIONALS", "POSICIONALES"}, std::pair{"Usage", "Uso"}, std::pair{"Options", "Opciones"},
+        std::pair{"Subcommands", "Subcomandos"}, std::pair{"Positionals", "Argumentos"}, std::pair{"TEXT", "TEXTO"}}) {
     cli.get_formatter()->label(heading, spanish);
   }
   cli.option_defaults()->group("Opciones");

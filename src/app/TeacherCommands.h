@@ -18,7 +18,7 @@ bool isTeacherCommand(const std::vector<std::string>& args);
 
 // Runs it and returns the exit status (0 done, 1 failed, 2 a bad command line);
 // messages go to `out` and `err`. `executable` helps find the assets.
-int runTeacherCommand(const std::vector<std::string>& args, const std::filesystem::path& executable,
-                      std::ostream& out, std::ostream& err);
+int runTeacherCommand(const std::vector<std::string>& args, const std::filesystem::path& executable, std::ostream& out,
+                      std::ostream& err);
 
 }  // namespace mesarion::app

@@ -161,8 +161,7 @@ std::string describePipeline(Capture::Pipeline& p, const CaptureSource& source) 
       const std::string ext = lower(p.pictures.front().extension().string());
       const bool png = ext == ".png";
       p.png = png;
-      std::erase_if(p.pictures,
-                    [png](const fs::path& f) { return (lower(f.extension().string()) == ".png") != png; });
+      std::erase_if(p.pictures, [png](const fs::path& f) { return (lower(f.extension().string()) == ".png") != png; });
       p.folderFps = source.fps > 0 ? source.fps : Capture::kDefaultFolderFps;
       description = std::string("appsrc name=source format=time caps=") + (png ? "image/png" : "image/jpeg") + " ! " +
                     (png ? "pngdec" : "jpegdec") + tail;
@@ -224,16 +223,10 @@ void Capture::drainBus() {
   while (GstMessage* raw = gst_bus_pop(bus.get())) {
     GstPtr<GstMessage> m(raw);
     switch (GST_MESSAGE_TYPE(raw)) {
-      case GST_MESSAGE_ERROR:
-        throw CaptureError(p_->what + ": " + errorText(raw));
-      case GST_MESSAGE_WARNING:
-        ++decodeFailures_;
-        break;
-      case GST_MESSAGE_EOS:
-        ended_ = true;
-        break;
-      default:
-        break;
+      case GST_MESSAGE_ERROR: throw CaptureError(p_->what + ": " + errorText(raw));
+      case GST_MESSAGE_WARNING: ++decodeFailures_; break;
+      case GST_MESSAGE_EOS: ended_ = true; break;
+      default: break;
     }
   }
 }

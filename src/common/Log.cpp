@@ -91,8 +91,8 @@ void init(const std::filesystem::path& folder, LogLevel terminalLevel) {
   try {
     // Each run starts a file of its own, so its start-up is never rotated away by
     // the run before; the two runs before are kept beside it.
-    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((folder / kFileName).string(),
-                                                                       kMaxFileBytes, kKeptFiles, true);
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>((folder / kFileName).string(), kMaxFileBytes,
+                                                                       kKeptFiles, true);
     file->set_level(spdlog::level::info);
     file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
     State& s = state();

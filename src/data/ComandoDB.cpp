@@ -45,7 +45,8 @@ GameDatabase& ComandoDB::current() {
   }
   if (!instance->db_.isOpen()) {
     throw DatabaseError("No database is open",
-                        "opening " + (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
+                        "opening " +
+                            (instance->db_.file().empty() ? std::string("it") : instance->db_.file().string()) +
                             " failed when the scene started",
                         instance->openFailure_);
   }

@@ -17,8 +17,8 @@ namespace {
 constexpr std::array<std::string_view, 2> kAddedTables = {"Contenido", "Respuestas"};
 
 bool hasTable(sqlite::Connection& db, std::string_view schema, std::string_view table) {
-  auto q = db.prepare("SELECT count(*) FROM " + std::string(schema) +
-                      ".sqlite_master WHERE type = 'table' AND name = ?1");
+  auto q =
+      db.prepare("SELECT count(*) FROM " + std::string(schema) + ".sqlite_master WHERE type = 'table' AND name = ?1");
   q.bind(1, table);
   return q.step() && q.getInt64(0) > 0;
 }

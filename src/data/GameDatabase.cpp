@@ -108,8 +108,7 @@ bool packagedHasSchema(const engine::Platform& platform, std::string_view fileNa
 
 }  // namespace
 
-void GameDatabase::open(const engine::Platform& platform, std::string_view fileName,
-                        const fs::path& mainDatabase) {
+void GameDatabase::open(const engine::Platform& platform, std::string_view fileName, const fs::path& mainDatabase) {
   refuseWhileRunning();
   close();
   file_ = locate(platform, fileName);
@@ -186,13 +185,12 @@ void GameDatabase::updateContent(const engine::Platform& platform, std::string_v
                 "; the progress was kept");
     }
   } catch (const sqlite::Error& e) {
-    log::warning("The questions of " + file_.string() + " could not be brought up to date from " +
-                 source.string() + ": " + e.what());
+    log::warning("The questions of " + file_.string() + " could not be brought up to date from " + source.string() +
+                 ": " + e.what());
   }
 }
 
-void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_view fileName,
-                               const std::string& fault) {
+void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_view fileName, const std::string& fault) {
   connection_.close();
   const fs::path aside = engine::setAsideDamagedFile(file_);
   try {

@@ -34,9 +34,9 @@ std::int64_t currentLayoutVersion() { return lastVersion(kSteps); }
 std::int64_t layoutVersionOf(sqlite::Connection& db) { return db.scalar("PRAGMA user_version").value_or(0); }
 
 NewerLayout::NewerLayout(std::int64_t found, std::int64_t known)
-    : Error("Reading the layout of the database",
-            "it was written by a newer version of the game (layout " + std::to_string(found) +
-                ", this game knows up to " + std::to_string(known) + "); update the game to play with it"),
+    : Error("Reading the layout of the database", "it was written by a newer version of the game (layout " +
+                                                      std::to_string(found) + ", this game knows up to " +
+                                                      std::to_string(known) + "); update the game to play with it"),
       found_(found) {}
 
 void refuseNewerLayout(sqlite::Connection& db, std::span<const LayoutStep> steps) {

@@ -23,7 +23,6 @@ namespace {
 // Every SQLite database file starts with these 16 bytes.
 constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
 
-
 std::string copyingTo(const fs::path& target) { return "Copying the packaged database to " + target.string(); }
 
 [[noreturn]] void fail(const fs::path& target, const std::string& step, int error) {

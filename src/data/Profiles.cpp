@@ -36,8 +36,7 @@ std::optional<std::vector<std::int32_t>> codePoints(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     utf8proc_int32_t point = -1;
-    const utf8proc_ssize_t used =
-        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &point);
+    const utf8proc_ssize_t used = utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &point);
     if (used <= 0 || point < 0) return std::nullopt;
     points.push_back(point);
     at += static_cast<std::size_t>(used);
@@ -160,8 +159,7 @@ std::string profileNameProblem(std::string_view typed) {
   const auto points = codePoints(name);
   if (!points) return "el nombre del perfil no es texto UTF-8 válido";
   if (profileNameLetters(name) > kMaxProfileNameLetters || name.size() > kMaxProfileNameBytes) {
-    return "el nombre del perfil es demasiado largo (como mucho " + std::to_string(kMaxProfileNameLetters) +
-           " letras)";
+    return "el nombre del perfil es demasiado largo (como mucho " + std::to_string(kMaxProfileNameLetters) + " letras)";
   }
   for (const std::int32_t point : *points) {
     if (point == '/' || point == '\\') return "el nombre del perfil no puede tener «/» ni «\\»";

@@ -59,8 +59,8 @@ constexpr const char* kProgressWithoutAnswers =
 void appendProgress(const ProfileDatabase& profile, Pieces& out) {
   sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
   const std::int64_t medallas = db.scalar("SELECT count(*) FROM RewardsUser WHERE Estado = 1").value_or(0);
-  auto rows = db.prepare(std::string(kLevelsByNumber) +
-                         (hasAnswerRecord(db) ? kProgressWithAnswers : kProgressWithoutAnswers));
+  auto rows =
+      db.prepare(std::string(kLevelsByNumber) + (hasAnswerRecord(db) ? kProgressWithAnswers : kProgressWithoutAnswers));
   while (rows.step()) {
     out.add(csv::line({csv::textField(profile.name), number(rows.getInt64(0)), number(rows.getInt64(1)),
                        number(rows.getInt64(2)), number(rows.getInt64(3)), number(rows.getInt64(4)),
@@ -71,12 +71,12 @@ void appendProgress(const ProfileDatabase& profile, Pieces& out) {
 void appendAnswers(const ProfileDatabase& profile, Pieces& out) {
   sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
   if (!hasAnswerRecord(db)) return;
-  auto rows = db.prepare(
-      "SELECT Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta FROM Respuestas ORDER BY id");
+  auto rows =
+      db.prepare("SELECT Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta FROM Respuestas ORDER BY id");
   while (rows.step()) {
-    out.add(csv::line({csv::textField(rows.getString(0)), csv::textField(rows.getString(1)),
-                       number(rows.getInt64(2)), number(rows.getInt64(3)), csv::textField(rows.getString(4)),
-                       number(rows.getInt64(5)), csv::plainField(rows.getInt64(6) != 0 ? "correcta" : "incorrecta")}));
+    out.add(csv::line({csv::textField(rows.getString(0)), csv::textField(rows.getString(1)), number(rows.getInt64(2)),
+                       number(rows.getInt64(3)), csv::textField(rows.getString(4)), number(rows.getInt64(5)),
+                       csv::plainField(rows.getInt64(6) != 0 ? "correcta" : "incorrecta")}));
   }
 }
 

@@ -165,8 +165,7 @@ ParsedQuestions parseQuestions(std::string_view bytes) {
 }
 
 std::string exportQuestions(engine::sqlite::Connection& db) {
-  std::string out =
-      std::string(csv::kByteOrderMark) + csv::line({"actividad", "nivel", "pregunta", "respuesta"});
+  std::string out = std::string(csv::kByteOrderMark) + csv::line({"actividad", "nivel", "pregunta", "respuesta"});
   auto rows = db.prepare(
       "SELECT Actividad, NivelActividad, Pregunta, Respuesta FROM TablaActividades "
       "ORDER BY Actividad, NivelActividad, id");
@@ -236,8 +235,8 @@ void syncLevels(engine::sqlite::Connection& db) {
   auto levels = db.prepare(
       "SELECT Actividad, NivelActividad FROM TablaActividades GROUP BY Actividad, NivelActividad "
       "ORDER BY NivelActividad, Actividad");
-  auto insert = db.prepare(
-      "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES (?1, ?2, ?3, ?4, ?5)");
+  auto insert =
+      db.prepare("INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES (?1, ?2, ?3, ?4, ?5)");
   std::map<std::int64_t, std::int64_t> seen;  // levels so far, by activity
   std::map<std::int64_t, bool> lastHadStars;
   while (levels.step()) {
@@ -287,8 +286,7 @@ void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>&
   mark.step();
 }
 
-void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
-                      std::int64_t version) {
+void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions, std::int64_t version) {
   db.exec("BEGIN IMMEDIATE");
   try {
     writeQuestions(db, questions, version);

@@ -56,8 +56,7 @@ std::string exportQuestions(engine::sqlite::Connection& db);
 // first), so that a level's number names it alone; a level is matched to its
 // progress by its activity and its number within it. Throws
 // engine::sqlite::Error and changes nothing on failure.
-void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions,
-                      std::int64_t version);
+void replaceQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions, std::int64_t version);
 // The same inside a transaction the caller holds (several databases replaced
 // together, committed once every one has been written).
 void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions, std::int64_t version);

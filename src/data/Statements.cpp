@@ -16,8 +16,7 @@ bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 // A table or column name: letters, digits and '_', not starting with a digit.
 std::string_view name(std::string_view word, std::string_view role) {
   if (word.empty() || !isNameStart(word.front()) || !std::all_of(word.begin(), word.end(), isNameChar)) {
-    throw std::invalid_argument("'" + std::string(word) + "' is not a plain SQL name for the " +
-                                std::string(role));
+    throw std::invalid_argument("'" + std::string(word) + "' is not a plain SQL name for the " + std::string(role));
   }
   return word;
 }
@@ -46,16 +45,16 @@ std::string selectWhereAnd(std::string_view item1, std::string_view item2, std::
                            std::int32_t dato2) {
   const std::string d1 = std::to_string(dato1);
   const std::string d2 = std::to_string(dato2);
-  return join({"select ", item(item1), ",", item(item2), ",", item(item3), " from ", name(tabla, "table"),
-               " where ", name(campo1, "column"), " ", comparator(comparador1), " '", d1, "' and ",
-               name(campo2, "column"), " ", comparator(comparador2), d2});
+  return join({"select ", item(item1), ",", item(item2), ",", item(item3), " from ", name(tabla, "table"), " where ",
+               name(campo1, "column"), " ", comparator(comparador1), " '", d1, "' and ", name(campo2, "column"), " ",
+               comparator(comparador2), d2});
 }
 
 std::string selectWhere(std::string_view itemWord, std::string_view tabla, std::string_view campo,
                         std::string_view comparador, std::int32_t dato) {
   const std::string d = std::to_string(dato);
-  return join({"select ", item(itemWord), " from ", name(tabla, "table"), " where ", name(campo, "column"),
-               " ", comparator(comparador), " ", d});
+  return join({"select ", item(itemWord), " from ", name(tabla, "table"), " where ", name(campo, "column"), " ",
+               comparator(comparador), " ", d});
 }
 
 std::string selectFirstFive(std::string_view itemWord, std::string_view tabla) {
@@ -134,9 +133,7 @@ std::string badgeById(std::int32_t id) {
   return selectWhere("*", r::kTable, r::kId, "=", id);
 }
 
-std::string grantBadge(std::int32_t id) {
-  return "update RewardsUser SET Estado = 1 where Id = " + std::to_string(id);
-}
+std::string grantBadge(std::int32_t id) { return "update RewardsUser SET Estado = 1 where Id = " + std::to_string(id); }
 
 std::string firstProducts() { return selectFirstFive("*", schema::productos_tienda::kTable); }
 

@@ -15,9 +15,7 @@ struct AudioClip {
   std::vector<std::int16_t> samples;
 
   double seconds() const {
-    return sampleRate > 0 && channels > 0
-               ? static_cast<double>(samples.size()) / (sampleRate * channels)
-               : 0.0;
+    return sampleRate > 0 && channels > 0 ? static_cast<double>(samples.size()) / (sampleRate * channels) : 0.0;
   }
 };
 

@@ -149,8 +149,7 @@ bool catchesClicks(const SceneObject& o) {
   const auto* text = o.getComponent<Text>();
   const auto* button = o.getComponent<Button>();
   return (image != nullptr && image->enabled() && (!image->picture.empty() || image->solid)) ||
-         (text != nullptr && text->enabled() && !text->text().empty()) ||
-         (button != nullptr && button->enabled());
+         (text != nullptr && text->enabled() && !text->text().empty()) || (button != nullptr && button->enabled());
 }
 
 }  // namespace

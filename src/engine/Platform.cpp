@@ -8,8 +8,7 @@ namespace mesarion::engine {
 
 namespace fs = std::filesystem;
 
-Platform::Platform(fs::path assets, fs::path dataFolder)
-    : assets_(std::move(assets)), data_(std::move(dataFolder)) {}
+Platform::Platform(fs::path assets, fs::path dataFolder) : assets_(std::move(assets)), data_(std::move(dataFolder)) {}
 
 std::optional<std::string> Platform::readPackagedFile(const fs::path& relative) const {
   if (relative.is_absolute()) return std::nullopt;

@@ -25,8 +25,7 @@ void guarded(Script& script, const char* hook, Fn&& fn) {
   try {
     fn();
   } catch (const std::exception& e) {
-    log::error(std::string("Error in ") + hook + " of a script on '" + script.sceneObject().name() +
-               "': " + e.what());
+    log::error(std::string("Error in ") + hook + " of a script on '" + script.sceneObject().name() + "': " + e.what());
   }
 }
 
@@ -141,9 +140,8 @@ void Scene::runDueRoutines() {
                                      [&](const Routine& r) { return r.due > time_ + kTimeEpsilon; });
   std::move(split, routines_.end(), std::back_inserter(due));
   routines_.erase(split, routines_.end());
-  std::sort(due.begin(), due.end(), [](const Routine& a, const Routine& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
+  std::sort(due.begin(), due.end(),
+            [](const Routine& a, const Routine& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
   for (auto& r : due) {
     try {
       r.fn();

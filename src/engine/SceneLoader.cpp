@@ -111,7 +111,8 @@ class UnitContext final : public FieldContext {
     if (value.is_string()) return fromTheTop(value.get_ref<const std::string&>());
     if (!value.is_array()) return value;
     json out = json::array();
-    for (const auto& item : value) out.push_back(item.is_string() ? fromTheTop(item.get_ref<const std::string&>()) : item);
+    for (const auto& item : value)
+      out.push_back(item.is_string() ? fromTheTop(item.get_ref<const std::string&>()) : item);
     return out;
   }
 
@@ -234,8 +235,8 @@ void SceneLoader::includePart(const json& name, const std::string& at, std::vect
   partLoader.buildRoots(part["objects"], unit);
 }
 
-SceneObject& SceneLoader::instantiate(const json& description, const std::string& jsonPath,
-                                     SceneObject& parent, std::vector<Script*>& made) {
+SceneObject& SceneLoader::instantiate(const json& description, const std::string& jsonPath, SceneObject& parent,
+                                      std::vector<Script*>& made) {
   LoadUnit unit;
   auto object = build(description, "/" + jsonPath, unit);
   // The template's own placement becomes the instance's world placement.
@@ -314,10 +315,14 @@ void readText(const json& t, ComponentRead& r) {
   if (text.fontSize < 4 || text.fontSize > 400) throw FieldError("text size must be 4 to 400");
   if (t.contains("color")) text.color = readColor(t["color"], r);
   const auto align = value<std::string>(t, "align", "center");
-  if (align == "left") text.align = TextAlign::Left;
-  else if (align == "right") text.align = TextAlign::Right;
-  else if (align == "center") text.align = TextAlign::Center;
-  else throw FieldError("align is left, center or right");
+  if (align == "left")
+    text.align = TextAlign::Left;
+  else if (align == "right")
+    text.align = TextAlign::Right;
+  else if (align == "center")
+    text.align = TextAlign::Center;
+  else
+    throw FieldError("align is left, center or right");
   text.bold = value(t, "bold", false);
   text.setEnabled(value(t, "enabled", true));
 }
@@ -329,9 +334,12 @@ void readImage(const json& im, ComponentRead& r) {
   image.solid = !im.contains("picture");
   if (im.contains("color")) image.color = readColor(im["color"], r);
   const auto fill = value<std::string>(im, "fill", "none");
-  if (fill == "radial") image.fillMethod = FillMethod::Radial;
-  else if (fill == "horizontal") image.fillMethod = FillMethod::Horizontal;
-  else if (fill != "none") throw FieldError("fill is none, radial or horizontal");
+  if (fill == "radial")
+    image.fillMethod = FillMethod::Radial;
+  else if (fill == "horizontal")
+    image.fillMethod = FillMethod::Horizontal;
+  else if (fill != "none")
+    throw FieldError("fill is none, radial or horizontal");
   image.setFill(value(im, "fillAmount", 1.0F));
   image.setEnabled(value(im, "enabled", true));
 }
@@ -356,8 +364,10 @@ void readButton(const json& b, ComponentRead& r) {
 void readCollider(const json& c, ComponentRead& r) {
   auto& collider = r.object.addComponent<Collider>();
   const auto shape = value<std::string>(c, "shape", "box");
-  if (shape == "circle") collider.shape = ColliderShape::Circle;
-  else if (shape != "box") throw FieldError("shape is box or circle");
+  if (shape == "circle")
+    collider.shape = ColliderShape::Circle;
+  else if (shape != "box")
+    throw FieldError("shape is box or circle");
   collider.size = c.contains("size") ? readVec(c["size"], {}).xy() : r.object.size;
   if (c.contains("offset")) collider.offset = readVec(c["offset"], {}).xy();
   collider.isTrigger = value(c, "trigger", true);
@@ -401,8 +411,8 @@ const ComponentKind kComponents[] = {
 
 // The keys an object may have: its own, then one per component kind.
 const std::set<std::string, std::less<>> kObjectKeys = [] {
-  std::set<std::string, std::less<>> keys = {"name",     "active", "tag",      "position", "rotation",
-                                             "scale",    "size",   "scripts",  "children", "comment"};
+  std::set<std::string, std::less<>> keys = {"name",  "active", "tag",     "position", "rotation",
+                                             "scale", "size",   "scripts", "children", "comment"};
   for (const auto& kind : kComponents) keys.insert(kind.key);
   return keys;
 }();

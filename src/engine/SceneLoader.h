@@ -33,8 +33,8 @@ class SceneLoader {
   // Fills the scene from a whole scene document.
   void loadDocument(const nlohmann::json& document);
   // Builds one template instance under `parent`; the new scripts are appended to `made`.
-  SceneObject& instantiate(const nlohmann::json& description, const std::string& jsonPath,
-                          SceneObject& parent, std::vector<Script*>& made);
+  SceneObject& instantiate(const nlohmann::json& description, const std::string& jsonPath, SceneObject& parent,
+                           std::vector<Script*>& made);
 
   // Reads and parses a file; throws SceneError naming it.
   static nlohmann::json readJsonFile(const std::string& path);

@@ -37,9 +37,7 @@ void SceneObject::setWorldPosition(Vec3 world) {
   position = {divide(local.x, s.x), divide(local.y, s.y), divide(local.z, s.z)};
 }
 
-Quat SceneObject::worldRotation() const {
-  return parent_ == nullptr ? rotation : parent_->worldRotation() * rotation;
-}
+Quat SceneObject::worldRotation() const { return parent_ == nullptr ? rotation : parent_->worldRotation() * rotation; }
 
 Vec3 SceneObject::worldScale() const {
   if (parent_ == nullptr) return scale;

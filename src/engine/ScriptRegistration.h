@@ -239,10 +239,10 @@ ScriptType makeScriptType(std::string name, Entries&&... entries) {
 #define MESARION_SCRIPT_ACCESS(Type) friend ::mesarion::engine::ScriptType describeScript(Type*)
 
 // Beside the class, in its namespace: registers the type, its fields and operations.
-#define MESARION_SCRIPT(Type, ...)                                                          \
-  ::mesarion::engine::ScriptType describeScript(Type*) {                                    \
-    using namespace ::mesarion::engine::reg;                                                \
-    return ::mesarion::engine::makeScriptType<Type>(#Type __VA_OPT__(, ) __VA_ARGS__);      \
-  }                                                                                         \
-  [[maybe_unused]] static const bool registered##Type =                                     \
+#define MESARION_SCRIPT(Type, ...)                                                     \
+  ::mesarion::engine::ScriptType describeScript(Type*) {                               \
+    using namespace ::mesarion::engine::reg;                                           \
+    return ::mesarion::engine::makeScriptType<Type>(#Type __VA_OPT__(, ) __VA_ARGS__); \
+  }                                                                                    \
+  [[maybe_unused]] static const bool registered##Type =                                \
       ::mesarion::engine::registerScriptType(describeScript(static_cast<Type*>(nullptr)))

@@ -47,8 +47,8 @@ Arrival arrivalOf(const Collider& self, const Collider& other) {
 }
 
 bool TriggerPass::contains(const std::vector<Contact>& sorted, const Key& key) {
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                   [](const Contact& c, const Key& k) { return c.key < k; });
+  const auto it =
+      std::lower_bound(sorted.begin(), sorted.end(), key, [](const Contact& c, const Key& k) { return c.key < k; });
   return it != sorted.end() && it->key == key;
 }
 

@@ -35,10 +35,8 @@ struct Rank {
 // Tested in order: the first whose bound the percentage does not pass. A share
 // above three quarters but short of all levels keeps "Superior"; only every level
 // starred makes "Maestro".
-constexpr std::array<Rank, 4> kLadder{{{10.0F, "Novato"},
-                                       {25.0F, "Aprendiz"},
-                                       {50.0F, "Principiante"},
-                                       {75.0F, "Superior"}}};
+constexpr std::array<Rank, 4> kLadder{
+    {{10.0F, "Novato"}, {25.0F, "Aprendiz"}, {50.0F, "Principiante"}, {75.0F, "Superior"}}};
 constexpr float kAllLevels = 100.0F;
 
 }  // namespace
@@ -80,9 +78,7 @@ int ControlAvatar::ComandoWhere(std::string_view item, std::string_view tabla, s
   return 0;
 }
 
-float ControlAvatar::FuncCOUNT() {
-  return data::ComandoDB::current().levelPercentage(data::sql::countStarredLevels());
-}
+float ControlAvatar::FuncCOUNT() { return data::ComandoDB::current().levelPercentage(data::sql::countStarredLevels()); }
 
 void ControlAvatar::RangodelAvatar(float exp) {
   const char* rank = rankFor(exp);
@@ -127,9 +123,9 @@ void ControlAvatar::activarBadges(int numInsignia) {
 }
 
 MESARION_SCRIPT(ControlAvatar, field("badges", &ControlAvatar::badges), field("badgesUser", &ControlAvatar::badgesUser),
-                field("huecos", &ControlAvatar::huecos),
-                field("textMoney", &ControlAvatar::textMoney), field("barraProgreso", &ControlAvatar::barraProgreso),
-                field("sliderText", &ControlAvatar::sliderText), field("avatarImage", &ControlAvatar::avatarImage),
+                field("huecos", &ControlAvatar::huecos), field("textMoney", &ControlAvatar::textMoney),
+                field("barraProgreso", &ControlAvatar::barraProgreso), field("sliderText", &ControlAvatar::sliderText),
+                field("avatarImage", &ControlAvatar::avatarImage),
                 field("avatarAnimacion", &ControlAvatar::avatarAnimacion),
                 field("rangoAvatar", &ControlAvatar::rangoAvatar),
                 operation("ActualizarDinero", &ControlAvatar::ActualizarDinero),

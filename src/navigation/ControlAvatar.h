@@ -36,8 +36,8 @@ class ControlAvatar : public engine::Script {
 
   // Runs "select <item> from <tabla> where <campo> <comparador> <dato>" and shows the
   // badge whose picture number stands in column 3 of each row. Returns 0.
-  int ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
-                   std::string_view comparador, std::int32_t dato);
+  int ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo, std::string_view comparador,
+                   std::int32_t dato);
   // Whole percent of the levels that carry at least one star; 0 for an empty table.
   float FuncCOUNT();
   void RangodelAvatar(float exp);

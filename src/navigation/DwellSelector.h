@@ -74,7 +74,7 @@ int wholePercent(float amount);
 }  // namespace mesarion::navigation
 
 // The fields every target shares, for a member's registration (inside MESARION_SCRIPT).
-#define MESARION_DWELL_FIELDS(Type)                                                           \
-  field("LoadingBar", &Type::LoadingBar), field("TextIndicator", &Type::TextIndicator),       \
+#define MESARION_DWELL_FIELDS(Type)                                                                                 \
+  field("LoadingBar", &Type::LoadingBar), field("TextIndicator", &Type::TextIndicator),                             \
       field("TextLoading", &Type::TextLoading), field("currentAmount", &Type::fill, &targets::Fill::currentAmount), \
       field("speed", &Type::fill, &targets::Fill::speed)

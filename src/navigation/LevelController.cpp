@@ -35,18 +35,17 @@ void LevelController::ComandoWhere(std::string_view item, std::string_view tabla
                                    std::string_view comparador, std::int32_t dato) {
   int mostrados = 0;
   int abiertos = 0;
-  data::ComandoDB::current().select(
-      data::sql::selectWhere(item, tabla, campo, comparador, dato), data::RowErrors::FormatOnly,
-      [&](const data::Row& row) {
-        const int estrellas = row.getInt32(niveles::kPosEstrellas);
-        const int numero = row.getInt32(niveles::kPosNivel);
-        const int estado = row.getInt32(niveles::kPosEstado);
-        engine::log::debug(std::to_string(estrellas) + " - " + std::to_string(numero));
-        nivel = numero;
-        // Levels are numbered across activities; a child counts them from 1 in each.
-        InstanceLevels(numero, estrellas, estado, ++mostrados);
-        if (estado != kBloqueado) ++abiertos;
-      });
+  data::ComandoDB::current().select(data::sql::selectWhere(item, tabla, campo, comparador, dato),
+                                    data::RowErrors::FormatOnly, [&](const data::Row& row) {
+                                      const int estrellas = row.getInt32(niveles::kPosEstrellas);
+                                      const int numero = row.getInt32(niveles::kPosNivel);
+                                      const int estado = row.getInt32(niveles::kPosEstado);
+                                      engine::log::debug(std::to_string(estrellas) + " - " + std::to_string(numero));
+                                      nivel = numero;
+                                      // Levels are numbered across activities; a child counts them from 1 in each.
+                                      InstanceLevels(numero, estrellas, estado, ++mostrados);
+                                      if (estado != kBloqueado) ++abiertos;
+                                    });
   // The map as a whole in one line; each row's is for debugging.
   engine::log::info("Mapa (" + std::string(campo) + " " + std::string(comparador) + " " + std::to_string(dato) +
                     "): " + std::to_string(mostrados) + " niveles, abiertos " + std::to_string(abiertos));

@@ -33,8 +33,8 @@ class LevelController : public engine::Script {
 
   // Runs "select <item> from <tabla> where <campo> <comparador> <dato>" and makes a
   // button per row; a row whose values cannot be read is logged and gets none.
-  void ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo,
-                    std::string_view comparador, std::int32_t dato);
+  void ComandoWhere(std::string_view item, std::string_view tabla, std::string_view campo, std::string_view comparador,
+                    std::int32_t dato);
   // Makes one level button; it shows `numeroMostrado` (the level's number within
   // its activity) when given, else `nivelBoton`. Throws engine::SceneError when
   // the template lacks its shape.

@@ -102,8 +102,8 @@ void ProfileSwitch::lookAtFiles() {
     return;
   }
   gone_ = true;
-  engine::log::error("The profile's files are gone from " + folder.string() +
-                     ": the progress of the profile " + profile_.name + " is not being saved");
+  engine::log::error("The profile's files are gone from " + folder.string() + ": the progress of the profile " +
+                     profile_.name + " is not being saved");
   if (!makeFilesAgain()) return;
   madeAgain_ = true;
   forgetFiles();

@@ -201,9 +201,8 @@ MESARION_SCRIPT(SeleccionPerfil, field("paginaHijo", &SeleccionPerfil::paginaHij
                 field("perfilHijo", &SeleccionPerfil::perfilHijo),
                 field("padrePerfiles", &SeleccionPerfil::padrePerfiles),
                 field("porPagina", &SeleccionPerfil::porPagina), field("anterior", &SeleccionPerfil::anterior),
-                field("siguiente", &SeleccionPerfil::siguiente),
-                field("textoPaginas", &SeleccionPerfil::textoPaginas), field("avatares", &SeleccionPerfil::avatares),
-                field("signos", &SeleccionPerfil::signos));
+                field("siguiente", &SeleccionPerfil::siguiente), field("textoPaginas", &SeleccionPerfil::textoPaginas),
+                field("avatares", &SeleccionPerfil::avatares), field("signos", &SeleccionPerfil::signos));
 
 MESARION_SCRIPT(BotonPerfil, MESARION_DWELL_FIELDS(BotonPerfil), field("id_scene", &BotonPerfil::id_scene),
                 operation("sceneChange", &BotonPerfil::sceneChange));

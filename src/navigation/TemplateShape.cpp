@@ -4,8 +4,7 @@
 
 namespace mesarion::navigation {
 
-TemplateShape::TemplateShape(const engine::Script& owner, std::string_view templateName,
-                             engine::SceneObject& instance)
+TemplateShape::TemplateShape(const engine::Script& owner, std::string_view templateName, engine::SceneObject& instance)
     : owner_(owner), templateName_(templateName), instance_(instance) {}
 
 std::string TemplateShape::prefix(std::string_view templateName) {
@@ -14,17 +13,17 @@ std::string TemplateShape::prefix(std::string_view templateName) {
 
 void TemplateShape::requireTemplate(const engine::Script& owner, std::string_view templateName) {
   if (!owner.scene().hasTemplate(templateName)) {
-    throw engine::SceneError(owner.scene().file(), prefix(templateName) + " does not exist (script on '" +
-                             owner.sceneObject().name() + "')");
+    throw engine::SceneError(owner.scene().file(),
+                             prefix(templateName) + " does not exist (script on '" + owner.sceneObject().name() + "')");
   }
 }
 
 void TemplateShape::requireParent(const engine::Script& owner, std::string_view templateName,
                                   const engine::SceneObject* parent) {
   if (parent == nullptr) {
-    throw engine::SceneError(owner.scene().file(),
-                             prefix(templateName) + " has no container to be placed in (script on '" +
-                             owner.sceneObject().name() + "')");
+    throw engine::SceneError(
+        owner.scene().file(),
+        prefix(templateName) + " has no container to be placed in (script on '" + owner.sceneObject().name() + "')");
   }
 }
 

@@ -71,23 +71,23 @@ void TiendaController::start() {
 }
 
 void TiendaController::ComandoSelect(std::string_view item, std::string_view tabla) {
-  data::ComandoDB::current().select(
-      data::sql::selectFirstFive(item, tabla), data::RowErrors::FormatOnly, [this](const data::Row& row) {
-        try {
-          const int id = row.getInt32(productos::kPosId);
-          const std::string nombre = row.getString(productos::kPosNombre);
-          const int precio = row.getInt32(productos::kPosPrecio);
-          const int estado = row.getInt32(productos::kPosEstadoProducto);
-          log::debug(std::to_string(id) + " - " + nombre + " - " + std::to_string(precio) + " - " +
-                     std::to_string(estado));
-          InstanceLevels(id, nombre, precio, estado);
-        } catch (const engine::SceneError&) {
-          // A card template without its shape would fail on every row alike.
-          throw;
-        } catch (const std::exception& e) {
-          log::info(e.what());
-        }
-      });
+  data::ComandoDB::current().select(data::sql::selectFirstFive(item, tabla), data::RowErrors::FormatOnly,
+                                    [this](const data::Row& row) {
+                                      try {
+                                        const int id = row.getInt32(productos::kPosId);
+                                        const std::string nombre = row.getString(productos::kPosNombre);
+                                        const int precio = row.getInt32(productos::kPosPrecio);
+                                        const int estado = row.getInt32(productos::kPosEstadoProducto);
+                                        log::debug(std::to_string(id) + " - " + nombre + " - " +
+                                                   std::to_string(precio) + " - " + std::to_string(estado));
+                                        InstanceLevels(id, nombre, precio, estado);
+                                      } catch (const engine::SceneError&) {
+                                        // A card template without its shape would fail on every row alike.
+                                        throw;
+                                      } catch (const std::exception& e) {
+                                        log::info(e.what());
+                                      }
+                                    });
 }
 
 void TiendaController::InstanceLevels(int id, const std::string& /*nombre*/, int precio, int estado) {

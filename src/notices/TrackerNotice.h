@@ -14,8 +14,7 @@ namespace mesarion::notices {
 class TrackerNotice final : public engine::Layer {
  public:
   // `status` reads the game's TUIO client.
-  explicit TrackerNotice(std::function<tuio::TuioClient::Statistics()> status,
-                         std::function<int()> errorNumber);
+  explicit TrackerNotice(std::function<tuio::TuioClient::Statistics()> status, std::function<int()> errorNumber);
 
   void update(float dt) override;
   void draw(engine::Renderer& renderer) override;

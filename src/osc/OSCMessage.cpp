@@ -70,8 +70,7 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
       continue;
     }
     switch (*tag) {
-      case ',':
-        break;
+      case ',': break;
       case LONG:
         values.emplace(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(big64At(bytes, at)));
         at += 8;
@@ -80,9 +79,7 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
         values.emplace(std::in_place_type<double>, std::bit_cast<double>(big64At(bytes, at)));
         at += 8;
         break;
-      case SYMBOL:
-        symbol = true;
-        [[fallthrough]];
+      case SYMBOL: symbol = true; [[fallthrough]];
       case STRING: {
         // Built in place: moving a short string costs a library call to copy it. The
         // short copy's length is spelt as a constant, as in copyOf.
@@ -94,17 +91,11 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
         at = field.next;
         break;
       }
-      case BLOB:
-        at = pastBlob(bytes, at);
-        break;
-      case TIME_TAG:
-        at = pastField(bytes, at, 8);
-        break;
+      case BLOB: at = pastBlob(bytes, at); break;
+      case TIME_TAG: at = pastField(bytes, at, 8); break;
       case CHARACTER:
       case COLOUR:
-      case MIDI:
-        at = pastField(bytes, at, 4);
-        break;
+      case MIDI: at = pastField(bytes, at, 4); break;
       // Well-formed and deliberately not kept, so no console line: a peer that sends
       // them sends them in every datagram.
       case TRUE_VALUE:
@@ -112,8 +103,7 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
       case NIL:
       case INFINITUM:
       case ARRAY_BEGIN:
-      case ARRAY_END:
-        break;
+      case ARRAY_END: break;
       default: {
         const char shown = static_cast<unsigned char>(*tag) > 127 ? '?' : *tag;
         writeConsoleLine(std::string("unknown tag: ") + shown);
@@ -162,18 +152,11 @@ void OSCMessage::pack() {
   for (const Value& value : values) {
     switch (value.index()) {
       case 1:
-      case 3:
-        size += 4;
-        break;
+      case 3: size += 4; break;
       case 2:
-      case 4:
-        size += 8;
-        break;
-      case 5:
-        size += fieldLength(asciiLength(*std::get_if<std::string>(&value)));
-        break;
-      default:
-        break;  // an empty value or a packet is never encoded
+      case 4: size += 8; break;
+      case 5: size += fieldLength(asciiLength(*std::get_if<std::string>(&value))); break;
+      default: break;  // an empty value or a packet is never encoded
     }
   }
   Bytes& data = freshBinaryData();

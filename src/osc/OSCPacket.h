@@ -135,7 +135,7 @@ class OSCPacket {
     // copy of fixed size (inlined, into the string's own buffer) cut back to the
     // length beats a library call to copy a few bytes.
     std::size_t copyLength;
-    bool highBytes;  // a byte above 127, which reads as '?'
+    bool highBytes;    // a byte above 127, which reads as '?'
     std::size_t next;  // the position past the zero and the padding
   };
 
@@ -170,8 +170,7 @@ class OSCPacket {
       if (zeros != 0) {
         length = static_cast<std::size_t>(std::countr_zero(zeros));
         const bool highBytes = (high & ((1U << length) - 1U)) != 0;
-        return {reinterpret_cast<const char*>(first), length, kShortCopy, highBytes,
-                4 * ((start + length + 4) / 4)};
+        return {reinterpret_cast<const char*>(first), length, kShortCopy, highBytes, 4 * ((start + length + 4) / 4)};
       }
       seen = high != 0 ? 0x80U : 0U;
       length = 16;

@@ -9,8 +9,7 @@
 
 namespace mesarion::osc {
 
-OSCReceiver::OSCReceiver(std::int32_t port, std::string address)
-    : localPort(port), listenAddress(std::move(address)) {
+OSCReceiver::OSCReceiver(std::int32_t port, std::string address) : localPort(port), listenAddress(std::move(address)) {
   Connect();
 }
 

@@ -50,8 +50,7 @@ class OSCReceiver {
   // Waits until one of the receivers has a datagram waiting and returns its index,
   // or none once `timeout` has passed. Throws std::runtime_error when one of them is
   // closed or is closed while waiting, std::system_error on a socket error.
-  static std::optional<std::size_t> WaitAny(std::span<OSCReceiver* const> receivers,
-                                            std::chrono::milliseconds timeout);
+  static std::optional<std::size_t> WaitAny(std::span<OSCReceiver* const> receivers, std::chrono::milliseconds timeout);
   // Takes the datagram waiting, without blocking; none when nothing is waiting.
   // Throws as WaitAny does.
   std::optional<Datagram> TakeDatagram(std::span<std::uint8_t> buffer);

@@ -26,7 +26,6 @@ namespace {
   throw std::system_error(error, std::generic_category(), std::string(call).append(where));
 }
 
-
 }  // namespace
 
 std::optional<std::uint32_t> parseIPv4(const std::string& text) {
@@ -143,7 +142,8 @@ std::optional<std::size_t> UdpSocket::waitAny(std::span<UdpSocket* const> socket
   }
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const int ready = ::poll(fds.data(), 2 * sockets.size(), static_cast<int>(std::max<std::int64_t>(0, left.count())));
     if (ready < 0) {
       if (errno == EINTR) {

@@ -30,13 +30,12 @@ void RewardController::onRemoved() {
 int RewardController::ComandoWhere(int id, int posicion) {
   int resultado = 0;
   filasLeidas_ = 0;
-  data::ComandoDB::current().select(data::sql::badgeById(id), data::RowErrors::FormatOnly,
-                                    [&](const data::Row& row) {
-                                      ++filasLeidas_;
-                                      descripcionBadges = row.getString(rows::kPosDescripcion);
-                                      numInsignia = row.getInt32(rows::kPosImagen);
-                                      resultado = row.getInt32(posicion);
-                                    });
+  data::ComandoDB::current().select(data::sql::badgeById(id), data::RowErrors::FormatOnly, [&](const data::Row& row) {
+    ++filasLeidas_;
+    descripcionBadges = row.getString(rows::kPosDescripcion);
+    numInsignia = row.getInt32(rows::kPosImagen);
+    resultado = row.getInt32(posicion);
+  });
   return resultado;
 }
 

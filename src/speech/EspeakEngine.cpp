@@ -187,8 +187,8 @@ VoiceCatalog EspeakEngine::voices() const {
 // espeak-ng 1.51 reads uninitialised memory while it translates a long clause and, after
 // enough sentences, crashes the process that runs it. So synthesis runs in the speech
 // worker, a process of its own: a crash there costs one line of speech, never the game.
-SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::string& voiceId,
-                                         const Prosody& prosody, bool ssml, const std::atomic<bool>& abort) {
+SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::string& voiceId, const Prosody& prosody,
+                                         bool ssml, const std::atomic<bool>& abort) {
   std::lock_guard lock(mutex_);
   if (!running_) return synthesisFailed("espeak-ng is not running");
   const auto maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
@@ -197,7 +197,7 @@ SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::str
 }
 
 SynthesisResult EspeakEngine::synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
-                                                     const Prosody& prosody, bool ssml, int watchFd) {
+                                                      const Prosody& prosody, bool ssml, int watchFd) {
   std::lock_guard lock(mutex_);
   // Loading a voice reads its files and tables: done once while requests keep to it.
   if (voiceLoaded_ != voiceId) {
@@ -232,7 +232,8 @@ SynthesisResult EspeakEngine::synthesizeInThisProcess(const std::string& text, c
   current = nullptr;
 
   if (synthesis.abandoned) return std::optional<engine::AudioClip>();
-  if (status != ENS_OK && !synthesis.truncated) return synthesisFailed("synthesis failed: " + statusText(status, nullptr));
+  if (status != ENS_OK && !synthesis.truncated)
+    return synthesisFailed("synthesis failed: " + statusText(status, nullptr));
   engine::AudioClip clip;
   clip.sampleRate = sampleRate_;
   clip.channels = 1;

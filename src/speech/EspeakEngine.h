@@ -21,7 +21,6 @@
 
 namespace mesarion::speech {
 
-
 // How long the worker may take for a text: starting itself and espeak-ng, then this
 // much for every piece of at most kSynthesisPieceBytes. A long sentence takes well
 // under a second; only a hung worker comes near.
@@ -55,14 +54,14 @@ class EspeakEngine {
   // identifier; the synthesis itself runs in the speech worker. Stops early with no
   // clip when `abort` becomes true; an error when espeak-ng fails, its worker dies
   // or misses the deadline.
-  SynthesisResult synthesize(const std::string& text, const std::string& voiceId, const Prosody& prosody,
-                             bool ssml, const std::atomic<bool>& abort);
+  SynthesisResult synthesize(const std::string& text, const std::string& voiceId, const Prosody& prosody, bool ssml,
+                             const std::atomic<bool>& abort);
 
   // The synthesis itself, in the process that calls it: only the speech worker does.
   // Gives up, with no clip and no error, once `watchFd` (when not -1) is closed at
   // its other end.
-  SynthesisResult synthesizeInThisProcess(const std::string& text, const std::string& voiceId,
-                                          const Prosody& prosody, bool ssml, int watchFd);
+  SynthesisResult synthesizeInThisProcess(const std::string& text, const std::string& voiceId, const Prosody& prosody,
+                                          bool ssml, int watchFd);
 
  private:
   EspeakEngine();

@@ -178,9 +178,8 @@ void EspeakSpeaker::State::deliver(Request& request, std::optional<engine::Audio
   auto shared = std::make_shared<const engine::AudioClip>(std::move(*clip));
   if (!request.immediate) {
     std::unique_lock lock(mutex);
-    const bool behindOthers = std::any_of(waiting.begin(), waiting.end(), [&](const Waiting& w) {
-      return w.channel == request.channel;
-    });
+    const bool behindOthers =
+        std::any_of(waiting.begin(), waiting.end(), [&](const Waiting& w) { return w.channel == request.channel; });
     if (behindOthers || request.channel->isPlaying()) {
       waiting.push_back({request.channel, std::move(shared)});
       return;
@@ -234,8 +233,8 @@ std::optional<Voice> EspeakSpeaker::getVoiceForName(const std::string& name, boo
 }
 
 void EspeakSpeaker::speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
-                          bool speakImmediately, float rate, float pitch, float volume,
-                          const std::string& outputFile, bool markup) {
+                          bool speakImmediately, float rate, float pitch, float volume, const std::string& outputFile,
+                          bool markup) {
   State& s = *state_;
   if (!s.available || isBlank(text)) return;
   std::shared_ptr<engine::AudioChannel> channel;
@@ -243,8 +242,14 @@ void EspeakSpeaker::speak(const std::string& text, engine::AudioSource* source, 
     if (source == nullptr || !source->channel()) return;
     channel = source->channel();
   }
-  Request request{text,  s.voiceIdFor(voice), prosodyOf(rate, pitch, volume), markup && looksLikeMarkup(text),
-                  speakImmediately, std::move(channel), outputFile, nullptr};
+  Request request{text,
+                  s.voiceIdFor(voice),
+                  prosodyOf(rate, pitch, volume),
+                  markup && looksLikeMarkup(text),
+                  speakImmediately,
+                  std::move(channel),
+                  outputFile,
+                  nullptr};
 
   std::vector<Request> superseded;
   std::vector<Waiting> supersededClips;
@@ -295,8 +300,14 @@ std::optional<engine::AudioClip> EspeakSpeaker::synthesize(const std::string& te
   auto result = reply->get_future();
   {
     std::lock_guard lock(s.mutex);
-    s.queue.push_back({text, s.voiceIdFor(voice), prosodyOf(rate, pitch, volume),
-                       markup && looksLikeMarkup(text), true, nullptr, {}, reply});
+    s.queue.push_back({text,
+                       s.voiceIdFor(voice),
+                       prosodyOf(rate, pitch, volume),
+                       markup && looksLikeMarkup(text),
+                       true,
+                       nullptr,
+                       {},
+                       reply});
   }
   s.wake.notify_one();
   try {

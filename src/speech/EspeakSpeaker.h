@@ -27,8 +27,8 @@ class EspeakSpeaker final : public Speaker {
   // The voice used when a request names none: espeak-ng's best Spanish voice.
   std::optional<Voice> defaultVoice() const;
 
-  std::optional<Voice> getVoiceForCulture(const std::string& culture, int index,
-                                          const std::string& fallbackCulture, bool fuzzy) override;
+  std::optional<Voice> getVoiceForCulture(const std::string& culture, int index, const std::string& fallbackCulture,
+                                          bool fuzzy) override;
   std::optional<Voice> getVoiceForName(const std::string& name, bool exact) override;
   // Speak-immediately drops what is still queued for the same source and cuts short
   // its synthesis under way; otherwise the clip waits until the source is quiet.
@@ -41,8 +41,8 @@ class EspeakSpeaker final : public Speaker {
   // Synthesises on the worker and waits for the clip: for the command line and tools,
   // never for a frame. Nothing when the speaker is silent or synthesis fails; an empty
   // clip for an empty text.
-  std::optional<engine::AudioClip> synthesize(const std::string& text, const std::optional<Voice>& voice,
-                                              float rate, float pitch, float volume, bool markup);
+  std::optional<engine::AudioClip> synthesize(const std::string& text, const std::optional<Voice>& voice, float rate,
+                                              float pitch, float volume, bool markup);
 
   // Waits until every request made so far has been handed over, written or dropped.
   // False when `timeout` passed first.

@@ -29,8 +29,7 @@ void RecordingSpeaker::speak(const std::string& text, engine::AudioSource* sourc
                              const std::string& outputFile, bool markup) {
   const int channel = source != nullptr && source->channel() ? source->channel()->id() : -1;
   std::lock_guard lock(mutex_);
-  requests_.push_back({text, source, channel, voice, speakImmediately, rate, pitch, volume, outputFile,
-                       markup});
+  requests_.push_back({text, source, channel, voice, speakImmediately, rate, pitch, volume, outputFile, markup});
 }
 
 float RecordingSpeaker::estimateSeconds(const std::string& text, float rate, float wordsPerMinute, float timeFactor) {

@@ -51,11 +51,10 @@ class RecordingSpeaker final : public Speaker {
  public:
   static constexpr float kDefaultEstimate = 2.0F;
 
-  explicit RecordingSpeaker(VoiceCatalog voices = VoiceCatalog::typicalSpanish(),
-                            float estimate = kDefaultEstimate);
+  explicit RecordingSpeaker(VoiceCatalog voices = VoiceCatalog::typicalSpanish(), float estimate = kDefaultEstimate);
 
-  std::optional<Voice> getVoiceForCulture(const std::string& culture, int index,
-                                          const std::string& fallbackCulture, bool fuzzy) override;
+  std::optional<Voice> getVoiceForCulture(const std::string& culture, int index, const std::string& fallbackCulture,
+                                          bool fuzzy) override;
   std::optional<Voice> getVoiceForName(const std::string& name, bool exact) override;
   void speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
              bool speakImmediately, float rate, float pitch, float volume, const std::string& outputFile,

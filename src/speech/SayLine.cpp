@@ -44,8 +44,8 @@ int sayLine(const std::string& text, const std::string& wavPath, engine::AudioOu
     return 0;
   }
 
-  const auto length = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::duration<double>(clip->seconds()));
+  const auto length =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(clip->seconds()));
   engine::AudioChannel channel(out, out.acquireChannel());
   channel.play(std::make_shared<const engine::AudioClip>(std::move(*clip)));
   const auto deadline = std::chrono::steady_clock::now() + length + kPlaybackMargin;

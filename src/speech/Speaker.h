@@ -32,9 +32,9 @@ class Speaker {
   // speakImmediately, the speech replaces whatever plays or waits on that source.
   // Rate, pitch and volume 1 are the voice's normal values. With markup, a text
   // that is markup is read as SSML. No voice: the speaker's default voice.
-  virtual void speak(const std::string& text, engine::AudioSource* source,
-                     const std::optional<Voice>& voice, bool speakImmediately, float rate,
-                     float pitch, float volume, const std::string& outputFile, bool markup) = 0;
+  virtual void speak(const std::string& text, engine::AudioSource* source, const std::optional<Voice>& voice,
+                     bool speakImmediately, float rate, float pitch, float volume, const std::string& outputFile,
+                     bool markup) = 0;
 
   // Seconds the text takes to say at this rate, for this many words per minute,
   // scaled by timeFactor.

@@ -77,8 +77,8 @@ void appendUtf8(std::string& out, char32_t c) {
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 bool isSpace(char32_t c) {
-  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v' ||
-         c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
+  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v' || c == 0xA0 ||
+         (c >= 0x2000 && c <= 0x200B) || c == 0x3000;
 }
 
 // Letters of any script count as word characters; Latin-1 signs and general
@@ -102,15 +102,29 @@ enum class Vowel { None, Strong, Weak };
 // and join a neighbour into one syllable.
 Vowel vowelOf(char32_t lower) {
   switch (lower) {
-    case U'a': case U'e': case U'o':
-    case 0xE1: case 0xE9: case 0xF3: case 0xED: case 0xFA:  // á é ó í ú
-    case 0xE0: case 0xE8: case 0xF2: case 0xEC: case 0xF9:  // à è ò ì ù
-    case 0xE2: case 0xEA: case 0xF4:                        // â ê ô
+    case U'a':
+    case U'e':
+    case U'o':
+    case 0xE1:
+    case 0xE9:
+    case 0xF3:
+    case 0xED:
+    case 0xFA:  // á é ó í ú
+    case 0xE0:
+    case 0xE8:
+    case 0xF2:
+    case 0xEC:
+    case 0xF9:  // à è ò ì ù
+    case 0xE2:
+    case 0xEA:
+    case 0xF4:  // â ê ô
       return Vowel::Strong;
-    case U'i': case U'u': case 0xFC: case 0xEF:  // i u ü ï
+    case U'i':
+    case U'u':
+    case 0xFC:
+    case 0xEF:  // i u ü ï
       return Vowel::Weak;
-    default:
-      return Vowel::None;
+    default: return Vowel::None;
   }
 }
 
@@ -146,12 +160,15 @@ enum class Break { None, Clause, Sentence };
 
 Break breakOf(char32_t c) {
   switch (c) {
-    case U',': case U';': case U':':
-      return Break::Clause;
-    case U'.': case U'?': case U'!': case 0x2026:  // …
+    case U',':
+    case U';':
+    case U':': return Break::Clause;
+    case U'.':
+    case U'?':
+    case U'!':
+    case 0x2026:  // …
       return Break::Sentence;
-    default:
-      return Break::None;
+    default: return Break::None;
   }
 }
 
@@ -159,8 +176,8 @@ Break breakOf(char32_t c) {
 
 double SpeechCounts::spokenWords() const {
   if (words == 0) return 0.0;
-  return syllables / kSyllablesPerSpokenWord + clauseBreaks * kClauseBreakWords +
-         sentenceBreaks * kSentenceBreakWords + kUtteranceWords;
+  return syllables / kSyllablesPerSpokenWord + clauseBreaks * kClauseBreakWords + sentenceBreaks * kSentenceBreakWords +
+         kUtteranceWords;
 }
 
 SpeechCounts countSpeech(std::string_view text) {
@@ -220,8 +237,7 @@ SpeechCounts countSpeech(std::string_view text) {
   return counts;
 }
 
-float approximateSpeechSeconds(std::string_view text, float rate, float wordsPerMinute,
-                               float timeFactor) {
+float approximateSpeechSeconds(std::string_view text, float rate, float wordsPerMinute, float timeFactor) {
   if (!std::isfinite(rate) || rate <= 0.0F) rate = kDefaultRate;
   if (!std::isfinite(wordsPerMinute) || wordsPerMinute <= 0.0F) wordsPerMinute = kDefaultWordsPerMinute;
   if (!std::isfinite(timeFactor) || timeFactor < 0.0F) timeFactor = 1.0F;
@@ -240,8 +256,8 @@ bool looksLikeMarkup(std::string_view text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '<') continue;
     const char next = text[i + 1];
-    const bool opensTag = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
-                          next == '/' || next == '!' || next == '?';
+    const bool opensTag =
+        (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' || next == '!' || next == '?';
     if (opensTag && text.find('>', i + 2) != std::string_view::npos) return true;
   }
   return false;

@@ -39,8 +39,7 @@ SpeechCounts countSpeech(std::string_view text);
 // where spokenWords = syllables ÷ 2 + ½ per clause break + 1 per sentence break + ½,
 // and 0 for a text with nothing to say. Measured against espeak-ng's Spanish voices
 // (tools/speech_timing) it stays within about 15% on the game's sentences.
-float approximateSpeechSeconds(std::string_view text, float rate, float wordsPerMinute,
-                               float timeFactor);
+float approximateSpeechSeconds(std::string_view text, float rate, float wordsPerMinute, float timeFactor);
 
 // True when the text has nothing but white space.
 bool isBlank(std::string_view text);

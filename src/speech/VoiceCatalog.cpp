@@ -32,8 +32,7 @@ std::string normaliseName(const std::string& text) {
 }
 
 bool startsWithPart(const std::string& tag, const std::string& prefix) {
-  return tag.size() > prefix.size() && tag.compare(0, prefix.size(), prefix) == 0 &&
-         tag[prefix.size()] == '-';
+  return tag.size() > prefix.size() && tag.compare(0, prefix.size(), prefix) == 0 && tag[prefix.size()] == '-';
 }
 
 bool hasPart(const std::string& tag, const std::string& part) {
@@ -99,8 +98,8 @@ std::vector<Voice> VoiceCatalog::matchCulture(const std::string& culture, bool f
   return out;
 }
 
-std::optional<Voice> VoiceCatalog::forCulture(const std::string& culture, int index,
-                                              const std::string& fallbackCulture, bool fuzzy) const {
+std::optional<Voice> VoiceCatalog::forCulture(const std::string& culture, int index, const std::string& fallbackCulture,
+                                              bool fuzzy) const {
   if (index < 0) return std::nullopt;
   const auto at = static_cast<std::size_t>(index);
   for (const std::string* wanted : {&culture, &fallbackCulture}) {
@@ -116,9 +115,9 @@ std::optional<Voice> VoiceCatalog::forName(const std::string& name, bool exact) 
   for (const auto& entry : voices_) {
     const std::string voiceName = normaliseName(entry.voice.name);
     const std::string identifier = normaliseName(entry.voice.identifier);
-    const bool matches = exact ? voiceName == wanted || identifier == wanted
-                               : voiceName.find(wanted) != std::string::npos ||
-                                     identifier.find(wanted) != std::string::npos;
+    const bool matches =
+        exact ? voiceName == wanted || identifier == wanted
+              : voiceName.find(wanted) != std::string::npos || identifier.find(wanted) != std::string::npos;
     if (matches) return entry.voice;
   }
   return std::nullopt;

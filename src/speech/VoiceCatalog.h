@@ -35,8 +35,8 @@ class VoiceCatalog {
   // longer tag ("es" finds "es-419"), a tag one of whose parts is the culture ("mx"
   // finds "es-mx") and a shorter tag the culture begins with ("es-ar" finds "es"),
   // in that order of preference, the voice's own priority deciding within each.
-  std::optional<Voice> forCulture(const std::string& culture, int index,
-                                  const std::string& fallbackCulture, bool fuzzy) const;
+  std::optional<Voice> forCulture(const std::string& culture, int index, const std::string& fallbackCulture,
+                                  bool fuzzy) const;
 
   // Exact: the name or the identifier equals `name`; otherwise it contains `name`.
   // Both ignore case and "_" versus " ". An empty name finds none.

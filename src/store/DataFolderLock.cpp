@@ -26,7 +26,8 @@ DataFolderLock::DataFolderLock(const std::filesystem::path& folder) {
     const int error = errno;
     ::close(usable);
     taken_ = error == EWOULDBLOCK;
-    problem_ = taken_ ? "another game holds " + file.string() : "cannot lock " + file.string() + ": " + std::strerror(error);
+    problem_ =
+        taken_ ? "another game holds " + file.string() : "cannot lock " + file.string() + ": " + std::strerror(error);
     return;
   }
   fd_ = usable;

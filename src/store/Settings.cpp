@@ -65,8 +65,8 @@ Settings::Settings(const fs::path& file) : file_(file) {
     add_ = {};
     db_.close();
     const fs::path aside = setAsideDamagedFile(file_);
-    log::error("The settings file " + file_.string() + " is damaged (" + e.what() +
-               "); it was moved to " + aside.string() + " and the settings start empty");
+    log::error("The settings file " + file_.string() + " is damaged (" + e.what() + "); it was moved to " +
+               aside.string() + " and the settings start empty");
     open();
   }
 }
@@ -232,9 +232,7 @@ std::optional<std::int32_t> Settings::add(std::string_view key, std::int32_t del
   return sum;
 }
 
-std::string Settings::checkWritable() {
-  return db_.writeProblem();
-}
+std::string Settings::checkWritable() { return db_.writeProblem(); }
 
 bool Settings::deleteAll() {
   // Nothing written before matters after the deletion.

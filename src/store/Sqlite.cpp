@@ -145,8 +145,7 @@ Statement::~Statement() {
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
-Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
+Statement::Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
@@ -175,8 +174,7 @@ void Statement::bind(int index, std::int64_t value) {
 }
 
 void Statement::bind(int index, std::string_view text) {
-  const int rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                                   SQLITE_TRANSIENT);
+  const int rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   if (rc != SQLITE_OK) fail(db_, "sqlite3_bind_text", rc);
 }
 
@@ -204,8 +202,7 @@ std::int64_t Statement::getInt64(int column) const {
 std::int32_t Statement::getInt32(int column) const {
   const std::int64_t v = getInt64(column);
   if (v < INT32_MIN || v > INT32_MAX) {
-    throw Error("sqlite3_column_int64", "column " + std::to_string(column) + " does not fit 32 bits",
-                SQLITE_MISMATCH);
+    throw Error("sqlite3_column_int64", "column " + std::to_string(column) + " does not fit 32 bits", SQLITE_MISMATCH);
   }
   return static_cast<std::int32_t>(v);
 }

@@ -19,8 +19,8 @@ std::unique_ptr<TuioManager>& owned() {
 
 template <class List, class Entity>
 void replaceBySession(List& list, const Entity& fresh) {
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const Entity& e) { return e.getSessionID() == fresh.getSessionID(); });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const Entity& e) { return e.getSessionID() == fresh.getSessionID(); });
   if (it != list.end()) *it = fresh;
 }
 
@@ -28,7 +28,8 @@ void replaceBySession(List& list, const Entity& fresh) {
 template <class List, class Entity>
 void removeBySession(List& list, const Entity& gone) {
   std::erase_if(list, [&](const Entity& e) { return e.getSessionID() == gone.getSessionID(); });
-  constexpr std::size_t kTablesWorth = mesarion::tuio::TuioClient::kTableFigures + mesarion::tuio::TuioClient::kTouchPoints;
+  constexpr std::size_t kTablesWorth =
+      mesarion::tuio::TuioClient::kTableFigures + mesarion::tuio::TuioClient::kTouchPoints;
   if (list.empty() && list.capacity() > kTablesWorth) {
     List().swap(list);
     list.reserve(kTablesWorth);
@@ -86,8 +87,8 @@ void TuioManager::logConnection() const {
   if (m_Client->isListening()) {
     log::info("Listening for a table's TUIO tracker on " + where + ".");
   } else {
-    log::error("A table's tracker cannot reach the game: " + where + " cannot be opened (" +
-               m_Client->getPortError() + ").");
+    log::error("A table's tracker cannot reach the game: " + where + " cannot be opened (" + m_Client->getPortError() +
+               ").");
   }
   if (m_Client->isConnected() && m_Client->getLocalPort() > 0) {
     log::debug("The virtual table sends to 127.0.0.1:" + std::to_string(m_Client->getLocalPort()) + ".");
@@ -119,15 +120,14 @@ void TuioManager::Disconnect() {
 // Every figure is one of the client's own counts, never a difference of two, so the
 // parts add up to the whole whatever the traffic was.
 std::string TuioManager::Summary(const mesarion::tuio::TuioClient::Statistics& stats) {
-  std::string text = "TUIO received " + std::to_string(stats.packetsReceived) + " packets: " +
-                     std::to_string(stats.tablePackets) + " on the table's port, " +
+  std::string text = "TUIO received " + std::to_string(stats.packetsReceived) +
+                     " packets: " + std::to_string(stats.tablePackets) + " on the table's port, " +
                      std::to_string(stats.localPackets) + " from the game's own virtual table";
   if (stats.directPackets > 0) {
     text += ", " + std::to_string(stats.directPackets) + " handed in by the game";
   }
-  return text + "; " + std::to_string(stats.packetsDropped) + " unreadable, " +
-         std::to_string(stats.packetsRefused) + " from senders over the limit, " +
-         std::to_string(stats.entitiesDropped) + " markers over the limits.";
+  return text + "; " + std::to_string(stats.packetsDropped) + " unreadable, " + std::to_string(stats.packetsRefused) +
+         " from senders over the limit, " + std::to_string(stats.entitiesDropped) + " markers over the limits.";
 }
 
 bool TuioManager::IsMarkerAlive(std::int32_t in_MarkerID) const {

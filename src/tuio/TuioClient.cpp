@@ -55,12 +55,11 @@ float floatArgument(const OSCMessage& message, std::span<const Value> args, std:
 }
 
 // A float that must lie within [low, high]; a value that is not a number lies nowhere.
-float boundedArgument(const OSCMessage& message, std::span<const Value> args, std::size_t index, float low,
-                      float high, const char* what) {
+float boundedArgument(const OSCMessage& message, std::span<const Value> args, std::size_t index, float low, float high,
+                      const char* what) {
   const float value = floatArgument(message, args, index);
   if (!(value >= low && value <= high)) {
-    throw std::invalid_argument(argumentName(message, index) + " is not " + what + " (" + std::to_string(value) +
-                                ")");
+    throw std::invalid_argument(argumentName(message, index) + " is not " + what + " (" + std::to_string(value) + ")");
   }
   return value;
 }
@@ -327,7 +326,8 @@ void TuioClient::listen(std::shared_ptr<osc::OSCReceiver> table, std::shared_ptr
   }
   const std::span<osc::OSCReceiver* const> open(receivers.data(), count);
   // On this thread's stack: the decoded packet copies out everything it keeps.
-  std::array<std::uint8_t, osc::OSCReceiver::kMaxDatagramSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<std::uint8_t, osc::OSCReceiver::kMaxDatagramSize>
+      buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   auto lastSilenceCheck = Clock::now();
   const auto pathOf = [&](std::size_t index) { return open[index] == table.get() ? Path::Table : Path::Local; };
   // A datagram that could not be taken counts where it was being read.
@@ -374,15 +374,9 @@ void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, 
 // Counted where it arrives, before anything can go wrong with it: once, by its path.
 void TuioClient::countArrival(Path path) {
   switch (path) {
-    case Path::Table:
-      tablePackets_.fetch_add(1);
-      break;
-    case Path::Local:
-      localPackets_.fetch_add(1);
-      break;
-    case Path::Direct:
-      directPackets_.fetch_add(1);
-      break;
+    case Path::Table: tablePackets_.fetch_add(1); break;
+    case Path::Local: localPackets_.fetch_add(1); break;
+    case Path::Direct: directPackets_.fetch_add(1); break;
   }
 }
 
@@ -691,8 +685,7 @@ void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<
   const float xp = position.x;
   const float yp = position.y;
   const float a = orientation.angle(motionArgument(message, args, 5));
-  const TablePoint speed =
-      orientation.direction({motionArgument(message, args, 6), motionArgument(message, args, 7)});
+  const TablePoint speed = orientation.direction({motionArgument(message, args, 6), motionArgument(message, args, 7)});
   const float xs = speed.x;
   const float ys = speed.y;
   const float rs = orientation.rotationSpeed(motionArgument(message, args, 8));
@@ -704,10 +697,14 @@ void TuioClient::setObject(Sender& sender, const OSCMessage& message, std::span<
     if (const auto found = objectList.find(si); found != objectList.end()) {
       const TuioObject& known = *found->second;
       // A tracker resends entities at rest every frame; those cost nothing.
-      if (sym == known.getSymbolID() &&
-          sameFloats({{xp, known.getX()}, {yp, known.getY()}, {a, known.getAngle()}, {xs, known.getXSpeed()},
-                      {ys, known.getYSpeed()}, {rs, known.getRotationSpeed()}, {ma, known.getMotionAccel()},
-                      {ra, known.getRotationAccel()}})) {
+      if (sym == known.getSymbolID() && sameFloats({{xp, known.getX()},
+                                                    {yp, known.getY()},
+                                                    {a, known.getAngle()},
+                                                    {xs, known.getXSpeed()},
+                                                    {ys, known.getYSpeed()},
+                                                    {rs, known.getRotationSpeed()},
+                                                    {ma, known.getMotionAccel()},
+                                                    {ra, known.getRotationAccel()}})) {
         return;
       }
       registered = true;
@@ -731,8 +728,7 @@ void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<
       orientation.point({positionArgument(message, args, 2), positionArgument(message, args, 3)});
   const float xp = position.x;
   const float yp = position.y;
-  const TablePoint speed =
-      orientation.direction({motionArgument(message, args, 4), motionArgument(message, args, 5)});
+  const TablePoint speed = orientation.direction({motionArgument(message, args, 4), motionArgument(message, args, 5)});
   const float xs = speed.x;
   const float ys = speed.y;
   const float ma = motionArgument(message, args, 6);
@@ -741,7 +737,10 @@ void TuioClient::setCursor(Sender& sender, const OSCMessage& message, std::span<
     const std::lock_guard lock(cursorSync);
     if (const auto found = cursorList.find(si); found != cursorList.end()) {
       const TuioCursor& known = *found->second;
-      if (sameFloats({{xp, known.getX()}, {yp, known.getY()}, {xs, known.getXSpeed()}, {ys, known.getYSpeed()},
+      if (sameFloats({{xp, known.getX()},
+                      {yp, known.getY()},
+                      {xs, known.getXSpeed()},
+                      {ys, known.getYSpeed()},
                       {ma, known.getMotionAccel()}})) {
         return;
       }
@@ -908,8 +907,8 @@ void TuioClient::add(Sender& sender, const Entity& entry) {
 
 // Under objectSync. A new object starts at rest: the entry's motion is not carried over.
 std::shared_ptr<TuioObject> TuioClient::registeredFrom(const TuioObject& entry, const TuioTime& frameTime) {
-  return std::make_shared<TuioObject>(frameTime, entry.getSessionID(), entry.getSymbolID(), entry.getX(),
-                                      entry.getY(), entry.getAngle());
+  return std::make_shared<TuioObject>(frameTime, entry.getSessionID(), entry.getSymbolID(), entry.getX(), entry.getY(),
+                                      entry.getAngle());
 }
 
 // Under cursorSync, which also guards the cursor ids.
@@ -956,8 +955,8 @@ void TuioClient::releaseAfterFlood() {
   }
   liveEntitiesPeak_ = liveEntities_;
   for (const auto& sender : senders_) {
-    for (auto* ids : {&sender->objects.registered, &sender->objects.alive, &sender->cursors.registered,
-                      &sender->cursors.alive}) {
+    for (auto* ids :
+         {&sender->objects.registered, &sender->objects.alive, &sender->cursors.registered, &sender->cursors.alive}) {
       shrinkGrown(*ids, kInitialCapacity);
     }
     shrinkGrown(sender->objects.entries, kInitialCapacity);

@@ -111,9 +111,9 @@ class TuioClient {
     // packets that a bad message ended (a wrong kind, a missing argument, a value that
     // is not finite or lies far off the surface).
     std::uint64_t packetsDropped = 0;
-    std::uint64_t entitiesDropped = 0;  // entities refused: over their sender's limit or over all senders'
-    std::uint64_t packetsRefused = 0;   // packets of a sender beyond the number heard at once
-    std::size_t liveEntities = 0;       // objects and cursors registered now
+    std::uint64_t entitiesDropped = 0;   // entities refused: over their sender's limit or over all senders'
+    std::uint64_t packetsRefused = 0;    // packets of a sender beyond the number heard at once
+    std::size_t liveEntities = 0;        // objects and cursors registered now
     std::int32_t lastAcceptedFrame = 0;  // frame number of the latest accepted fseq
     std::int32_t port = 0;
     std::int32_t localPort = 0;  // the in-process senders' port, 0 before connect
@@ -228,7 +228,7 @@ class TuioClient {
 
   struct Sender {
     osc::Endpoint peer;
-    std::string source;      // the name its `source` message gave; empty without one
+    std::string source;       // the name its `source` message gave; empty without one
     std::int64_t idBase = 0;  // places its session ids apart from other senders'
     std::int32_t currentFrame = 0;
     TuioTime currentTime;

@@ -13,14 +13,11 @@ TuioContainer::TuioContainer(std::int64_t si, float xp, float yp) : TuioPoint(xp
   addPathPoint();
 }
 
-TuioContainer::TuioContainer(Fresh, const TuioContainer& tcon)
-    : TuioPoint(fresh, tcon), session_id(tcon.session_id) {
+TuioContainer::TuioContainer(Fresh, const TuioContainer& tcon) : TuioPoint(fresh, tcon), session_id(tcon.session_id) {
   addPathPoint();
 }
 
-void TuioContainer::addPathPoint() {
-  path.push(currentTime, xpos, ypos);
-}
+void TuioContainer::addPathPoint() { path.push(currentTime, xpos, ypos); }
 
 void TuioContainer::setStateFromAcceleration() noexcept {
   if (motion_accel > 0) {

@@ -22,8 +22,7 @@ class TuioPoint {
   TuioPoint() : TuioPoint(0.0F, 0.0F) {}
   TuioPoint(float xp, float yp);
   TuioPoint(Fresh, const TuioPoint& tpoint) : TuioPoint(tpoint.xpos, tpoint.ypos) {}
-  TuioPoint(const TuioTime& ttime, float xp, float yp)
-      : xpos(xp), ypos(yp), currentTime(ttime), startTime(ttime) {}
+  TuioPoint(const TuioTime& ttime, float xp, float yp) : xpos(xp), ypos(yp), currentTime(ttime), startTime(ttime) {}
 
   void update(const TuioPoint& tpoint) {
     xpos = tpoint.xpos;

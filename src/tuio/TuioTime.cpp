@@ -81,8 +81,7 @@ TuioTime TuioTime::getSystemTime() {
   using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>;
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
   const std::int64_t unixTicks = std::chrono::duration_cast<Ticks>(sinceEpoch).count();
-  const auto unixSeconds =
-      static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(sinceEpoch).count());
+  const auto unixSeconds = static_cast<std::time_t>(std::chrono::floor<std::chrono::seconds>(sinceEpoch).count());
   const std::int64_t ticks = kTicksAtUnixEpoch + unixTicks + utcOffsetAt(unixSeconds) * kTicksPerSecond;
   return {ticks / kTicksPerSecond, (ticks / 10) % kMicrosPerSecond};
 }

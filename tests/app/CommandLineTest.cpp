@@ -26,9 +26,10 @@ TEST(CommandLine, DefaultsSuitAClassroom) {
 }
 
 TEST(CommandLine, ReadsEveryOption) {
-  const Options o = parseOk({"--scene", "3", "--headless", "--seconds", "2.5", "--fps", "30", "--data-dir", "/x",
-                             "--screenshot", "a.png", "--screenshot-at", "6", "--mute", "--log-level", "warning",
-                             "--level", "4", "--tuio-port", "4444", "--tuio-listen", "0.0.0.0"});
+  const Options o = parseOk(
+      {"--scene",      "3",     "--headless",      "--seconds", "2.5",    "--fps",       "30",      "--data-dir", "/x",
+       "--screenshot", "a.png", "--screenshot-at", "6",         "--mute", "--log-level", "warning", "--level",    "4",
+       "--tuio-port",  "4444",  "--tuio-listen",   "0.0.0.0"});
   EXPECT_EQ(o.scene, 3);
   EXPECT_TRUE(o.headless);
   EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
@@ -56,8 +57,7 @@ TEST_P(CameraOption, NamesTheDeviceOrTakesTheFirstCamera) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CameraOption,
-                         ::testing::Values(CameraCase{{}, std::nullopt},
-                                           CameraCase{{"--camera"}, "/dev/video0"},
+                         ::testing::Values(CameraCase{{}, std::nullopt}, CameraCase{{"--camera"}, "/dev/video0"},
                                            CameraCase{{"--camera", "--headless"}, "/dev/video0"},
                                            CameraCase{{"--camera", "/dev/video2"}, "/dev/video2"},
                                            CameraCase{{"--headless", "--camera", "/dev/video2", "--mute"},
@@ -75,45 +75,31 @@ TEST_P(BadCommandLine, ExitsWithStatusTwoAndOneClearLine) {
   EXPECT_LT(exit.message.substr(0, exit.message.find('\n')).size(), 120U) << exit.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadCommandLine,
-                         ::testing::Values(std::vector<std::string>{"--fps", "0"},
-                                           std::vector<std::string>{"--fps", "sesenta"},
-                                           std::vector<std::string>{"--scene", "-1"},
-                                           std::vector<std::string>{"--seconds", "0"},
-                                           std::vector<std::string>{"--seconds", "-1"},
-                                           std::vector<std::string>{"--seconds", "nan"},
-                                           std::vector<std::string>{"--seconds", "inf"},
-                                           std::vector<std::string>{"--seconds", "-inf"},
-                                           std::vector<std::string>{"--seconds", "1e999"},
-                                           std::vector<std::string>{"--screenshot", "a.png", "--screenshot-at", "nan"},
-                                           std::vector<std::string>{"--data-dir", ""},
-                                           std::vector<std::string>{"--log-level", "loud"},
-                                           std::vector<std::string>{"--tuio-port", "70000"},
-                                           std::vector<std::string>{"--tuio-listen", "mesa.local"},
-                                           std::vector<std::string>{"--screenshot-at", "1"},
-                                           std::vector<std::string>{"--screenshot", "shot.jpg"},
-                                           std::vector<std::string>{"--wav", "a.wav"},
-                                           std::vector<std::string>{"--profile", "../otro"},
-                                           std::vector<std::string>{"--profile", ".."},
-                                           std::vector<std::string>{"--profile", ""},
-                                           std::vector<std::string>{"--volar"},
-                                           std::vector<std::string>{"--rotate", "45"},
-                                           std::vector<std::string>{"--voice", "en"},
-                                           std::vector<std::string>{"--dwell-speed", "10"},
-                                           std::vector<std::string>{"--dwell-speed", "0"},
-                                           std::vector<std::string>{"--dwell-speed", "nan"},
-                                           std::vector<std::string>{"--config", "no-such-file.conf"},
-                                           // Numbers are decimal, and a value out of range is refused.
-                                           std::vector<std::string>{"--tuio-port", "0x10"},
-                                           std::vector<std::string>{"--tuio-port", "+42446"},
-                                           std::vector<std::string>{"--dwell-speed", "0x1p1"},
-                                           std::vector<std::string>{"--tuio-listen", "0127.0.0.1"},
-                                           std::vector<std::string>{"--level", "99999"},
-                                           std::vector<std::string>{"--fps", "0x3c"},
-                                           std::vector<std::string>{"--virtual-figure", "+1,0.5,0.5"},
-                                           std::vector<std::string>{"--virtual-figure", "1,0x1p-1,0.5"},
-                                           std::vector<std::string>{"--mute=maybe"},
-                                           std::vector<std::string>{"--camera", "no-such-folder"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    ::testing::Values(
+        std::vector<std::string>{"--fps", "0"}, std::vector<std::string>{"--fps", "sesenta"},
+        std::vector<std::string>{"--scene", "-1"}, std::vector<std::string>{"--seconds", "0"},
+        std::vector<std::string>{"--seconds", "-1"}, std::vector<std::string>{"--seconds", "nan"},
+        std::vector<std::string>{"--seconds", "inf"}, std::vector<std::string>{"--seconds", "-inf"},
+        std::vector<std::string>{"--seconds", "1e999"},
+        std::vector<std::string>{"--screenshot", "a.png", "--screenshot-at", "nan"},
+        std::vector<std::string>{"--data-dir", ""}, std::vector<std::string>{"--log-level", "loud"},
+        std::vector<std::string>{"--tuio-port", "70000"}, std::vector<std::string>{"--tuio-listen", "mesa.local"},
+        std::vector<std::string>{"--screenshot-at", "1"}, std::vector<std::string>{"--screenshot", "shot.jpg"},
+        std::vector<std::string>{"--wav", "a.wav"}, std::vector<std::string>{"--profile", "../otro"},
+        std::vector<std::string>{"--profile", ".."}, std::vector<std::string>{"--profile", ""},
+        std::vector<std::string>{"--volar"}, std::vector<std::string>{"--rotate", "45"},
+        std::vector<std::string>{"--voice", "en"}, std::vector<std::string>{"--dwell-speed", "10"},
+        std::vector<std::string>{"--dwell-speed", "0"}, std::vector<std::string>{"--dwell-speed", "nan"},
+        std::vector<std::string>{"--config", "no-such-file.conf"},
+        // Numbers are decimal, and a value out of range is refused.
+        std::vector<std::string>{"--tuio-port", "0x10"}, std::vector<std::string>{"--tuio-port", "+42446"},
+        std::vector<std::string>{"--dwell-speed", "0x1p1"}, std::vector<std::string>{"--tuio-listen", "0127.0.0.1"},
+        std::vector<std::string>{"--level", "99999"}, std::vector<std::string>{"--fps", "0x3c"},
+        std::vector<std::string>{"--virtual-figure", "+1,0.5,0.5"},
+        std::vector<std::string>{"--virtual-figure", "1,0x1p-1,0.5"}, std::vector<std::string>{"--mute=maybe"},
+        std::vector<std::string>{"--camera", "no-such-folder"}));
 
 TEST(CommandLine, AProfileNameIsKeptAndABadOneIsSaidWhy) {
   EXPECT_EQ(parseOk({"--profile", "José María"}).profile, "José María");
@@ -139,8 +125,8 @@ TEST(CommandLine, VersionNamesBothLicences) {
 }
 
 TEST(CommandLine, ReadsTheClassroomOptions) {
-  const Options o = parseOk({"--kiosk", "--rotate", "270", "--mirror-x", "--mirror-y", "--voice", "es-419",
-                             "--dwell-speed", "0.5"});
+  const Options o =
+      parseOk({"--kiosk", "--rotate", "270", "--mirror-x", "--mirror-y", "--voice", "es-419", "--dwell-speed", "0.5"});
   EXPECT_TRUE(o.kiosk);
   EXPECT_EQ(o.orientation.rotate, 270);
   EXPECT_TRUE(o.orientation.mirrorX);

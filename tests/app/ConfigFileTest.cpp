@@ -82,66 +82,89 @@ TEST_P(ConfigurationLayers, LaterLayersWin) {
 
 INSTANTIATE_TEST_SUITE_P(
     SystemUserCommandLine, ConfigurationLayers,
-    ::testing::Values(
-        LayerCase{"NoFilesKeepsTheDefaults", "", "", "", {},
-                  [](const Options& o) {
-                    EXPECT_FALSE(o.kiosk);
-                    EXPECT_EQ(o.tuioPort, 3333);
-                    EXPECT_EQ(o.voice, "es");
-                    EXPECT_FLOAT_EQ(o.dwellSpeed, 1.0F);
-                    EXPECT_TRUE(o.orientation.identity());
-                  }},
-        LayerCase{"SystemFileSetsEveryKey", "",
-                  "fullscreen = true\nmute = yes\nkiosk = on\ntuio-port = 4000\ntuio-listen = 0.0.0.0\n"
-                  "virtual-table = false\nrotate = 180\nmirror-x = true\nmirror-y = 1\nvoice = es-419\n"
-                  "dwell-speed = 0.5\ndata-dir = /srv/clase\ncamera = /dev/video2\n",
-                  "", {},
-                  [](const Options& o) {
-                    EXPECT_TRUE(o.fullscreen);
-                    EXPECT_TRUE(o.mute);
-                    EXPECT_TRUE(o.kiosk);
-                    EXPECT_EQ(o.tuioPort, 4000);
-                    EXPECT_EQ(o.tuioListen, "0.0.0.0");
-                    EXPECT_FALSE(o.virtualTable);
-                    EXPECT_EQ(o.orientation.rotate, 180);
-                    EXPECT_TRUE(o.orientation.mirrorX);
-                    EXPECT_TRUE(o.orientation.mirrorY);
-                    EXPECT_EQ(o.voice, "es-419");
-                    EXPECT_FLOAT_EQ(o.dwellSpeed, 0.5F);
-                    EXPECT_EQ(o.dataDir, "/srv/clase");
-                    EXPECT_EQ(o.camera, "/dev/video2");
-                  }},
-        // The first folder of XDG_CONFIG_DIRS is the most wanted.
-        LayerCase{"FirstSystemFolderWinsOverTheNext", "tuio-port = 4000\nrotate = 90\n", "tuio-port = 4001\n", "",
-                  {},
-                  [](const Options& o) {
-                    EXPECT_EQ(o.tuioPort, 4001);
-                    EXPECT_EQ(o.orientation.rotate, 90);
-                  }},
-        LayerCase{"UserFileWinsOverTheSystem", "", "kiosk = true\nvoice = es-419\ncamera = yes\n",
-                  "voice = es\ncamera = no\n", {},
-                  [](const Options& o) {
-                    EXPECT_TRUE(o.kiosk);
-                    EXPECT_EQ(o.voice, "es");
-                    EXPECT_FALSE(o.camera.has_value());
-                  }},
-        LayerCase{"CameraTrueIsTheUsualDevice", "", "camera = true\n", "", {},
-                  [](const Options& o) { EXPECT_EQ(o.camera, kCameraDefaultDevice); }},
-        LayerCase{"CommandLineWinsOverBoth", "", "kiosk = true\ntuio-port = 4000\n", "dwell-speed = 2\n",
-                  {"--no-kiosk", "--dwell-speed", "0.75"},
-                  [](const Options& o) {
-                    EXPECT_FALSE(o.kiosk);
-                    EXPECT_EQ(o.tuioPort, 4000);
-                    EXPECT_FLOAT_EQ(o.dwellSpeed, 0.75F);
-                  }},
-        LayerCase{"SectionAndCommentsAreAllowed", "", "", "; the classroom\n[mesarion]\n# turned\nrotate = 270\n", {},
-                  [](const Options& o) { EXPECT_EQ(o.orientation.rotate, 270); }}),
+    ::testing::Values(LayerCase{"NoFilesKeepsTheDefaults",
+                                "",
+                                "",
+                                "",
+                                {},
+                                [](const Options& o) {
+                                  EXPECT_FALSE(o.kiosk);
+                                  EXPECT_EQ(o.tuioPort, 3333);
+                                  EXPECT_EQ(o.voice, "es");
+                                  EXPECT_FLOAT_EQ(o.dwellSpeed, 1.0F);
+                                  EXPECT_TRUE(o.orientation.identity());
+                                }},
+                      LayerCase{"SystemFileSetsEveryKey",
+                                "",
+                                "fullscreen = true\nmute = yes\nkiosk = on\ntuio-port = 4000\ntuio-listen = 0.0.0.0\n"
+                                "virtual-table = false\nrotate = 180\nmirror-x = true\nmirror-y = 1\nvoice = es-419\n"
+                                "dwell-speed = 0.5\ndata-dir = /srv/clase\ncamera = /dev/video2\n",
+                                "",
+                                {},
+                                [](const Options& o) {
+                                  EXPECT_TRUE(o.fullscreen);
+                                  EXPECT_TRUE(o.mute);
+                                  EXPECT_TRUE(o.kiosk);
+                                  EXPECT_EQ(o.tuioPort, 4000);
+                                  EXPECT_EQ(o.tuioListen, "0.0.0.0");
+                                  EXPECT_FALSE(o.virtualTable);
+                                  EXPECT_EQ(o.orientation.rotate, 180);
+                                  EXPECT_TRUE(o.orientation.mirrorX);
+                                  EXPECT_TRUE(o.orientation.mirrorY);
+                                  EXPECT_EQ(o.voice, "es-419");
+                                  EXPECT_FLOAT_EQ(o.dwellSpeed, 0.5F);
+                                  EXPECT_EQ(o.dataDir, "/srv/clase");
+                                  EXPECT_EQ(o.camera, "/dev/video2");
+                                }},
+                      // The first folder of XDG_CONFIG_DIRS is the most wanted.
+                      LayerCase{"FirstSystemFolderWinsOverTheNext",
+                                "tuio-port = 4000\nrotate = 90\n",
+                                "tuio-port = 4001\n",
+                                "",
+                                {},
+                                [](const Options& o) {
+                                  EXPECT_EQ(o.tuioPort, 4001);
+                                  EXPECT_EQ(o.orientation.rotate, 90);
+                                }},
+                      LayerCase{"UserFileWinsOverTheSystem",
+                                "",
+                                "kiosk = true\nvoice = es-419\ncamera = yes\n",
+                                "voice = es\ncamera = no\n",
+                                {},
+                                [](const Options& o) {
+                                  EXPECT_TRUE(o.kiosk);
+                                  EXPECT_EQ(o.voice, "es");
+                                  EXPECT_FALSE(o.camera.has_value());
+                                }},
+                      LayerCase{"CameraTrueIsTheUsualDevice",
+                                "",
+                                "camera = true\n",
+                                "",
+                                {},
+                                [](const Options& o) { EXPECT_EQ(o.camera, kCameraDefaultDevice); }},
+                      LayerCase{"CommandLineWinsOverBoth",
+                                "",
+                                "kiosk = true\ntuio-port = 4000\n",
+                                "dwell-speed = 2\n",
+                                {"--no-kiosk", "--dwell-speed", "0.75"},
+                                [](const Options& o) {
+                                  EXPECT_FALSE(o.kiosk);
+                                  EXPECT_EQ(o.tuioPort, 4000);
+                                  EXPECT_FLOAT_EQ(o.dwellSpeed, 0.75F);
+                                }},
+                      LayerCase{"SectionAndCommentsAreAllowed",
+                                "",
+                                "",
+                                "; the classroom\n[mesarion]\n# turned\nrotate = 270\n",
+                                {},
+                                [](const Options& o) { EXPECT_EQ(o.orientation.rotate, 270); }}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ConfigurationFile, BadLinesAreNamedByFileLineAndKeyAndTheRestApplies) {
   Classroom room;
-  room.user("kiosk = true\nrotate = 45\ncolour = blue\nvoice = es-419\ndwell-speed = fast\n"
-            "this line has no equals\ntuio-port = 4100\n");
+  room.user(
+      "kiosk = true\nrotate = 45\ncolour = blue\nvoice = es-419\ndwell-speed = fast\n"
+      "this line has no equals\ntuio-port = 4100\n");
   std::vector<std::string> problems;
   const Options o = room.start({}, &problems);
   const std::string file = room.file("home/mesarion/mesarion.conf");
@@ -164,17 +187,16 @@ TEST(ConfigurationFile, ALongLineIsSkippedWholeAndTheNextKeepsItsNumber) {
   std::vector<std::string> problems;
   const Options o = room.start({}, &problems);
   const std::string file = room.file("home/mesarion/mesarion.conf");
-  EXPECT_THAT(problems, ElementsAre(file + ":1: line too long (skipped)",
-                                    HasSubstr(file + ":2: key 'rotate'")));
+  EXPECT_THAT(problems, ElementsAre(file + ":1: line too long (skipped)", HasSubstr(file + ":2: key 'rotate'")));
   EXPECT_TRUE(o.dataDir.empty());
   EXPECT_TRUE(o.kiosk);
 }
 
 TEST(ConfigurationFile, EveryBadValueIsRefused) {
   const std::vector<std::pair<std::string, std::string>> bad{
-      {"fullscreen", "maybe"}, {"tuio-port", "0"},       {"tuio-port", "70000"}, {"tuio-port", "33a"},
-      {"tuio-listen", "localhost"}, {"voice", "en"},     {"dwell-speed", "0.1"}, {"dwell-speed", "nan"},
-      {"dwell-speed", "5"},    {"data-dir", ""},         {"rotate", "-90"},      {"mirror-x", "2"},
+      {"fullscreen", "maybe"},      {"tuio-port", "0"}, {"tuio-port", "70000"}, {"tuio-port", "33a"},
+      {"tuio-listen", "localhost"}, {"voice", "en"},    {"dwell-speed", "0.1"}, {"dwell-speed", "nan"},
+      {"dwell-speed", "5"},         {"data-dir", ""},   {"rotate", "-90"},      {"mirror-x", "2"},
       {"camera", "video0"}};
   for (const auto& [key, value] : bad) {
     Classroom room;
@@ -218,8 +240,8 @@ TEST(ConfigurationFile, ShippedExampleNamesEveryKeyAndChangesNothing) {
   const std::string text = mesarion::testing::readBytes(example);
   for (const std::string& key : configurationKeys()) {
     // Set, or shown commented out where it has no one default.
-    const bool named = text.find("\n" + key + " = ") != std::string::npos ||
-                       text.find("\n; " + key + " = ") != std::string::npos;
+    const bool named =
+        text.find("\n" + key + " = ") != std::string::npos || text.find("\n; " + key + " = ") != std::string::npos;
     EXPECT_TRUE(named) << key;
   }
 }
@@ -227,9 +249,8 @@ TEST(ConfigurationFile, ShippedExampleNamesEveryKeyAndChangesNothing) {
 // Without XDG_CONFIG_DIRS the system's file is /etc/xdg's; without XDG_CONFIG_HOME
 // the user's is under ~/.config.
 TEST(ConfigurationFile, StandardPlacesWithoutTheXdgVariables) {
-  const auto files = configurationFiles([](const char* name) -> const char* {
-    return std::string(name) == "HOME" ? "/home/maestra" : nullptr;
-  });
+  const auto files = configurationFiles(
+      [](const char* name) -> const char* { return std::string(name) == "HOME" ? "/home/maestra" : nullptr; });
   EXPECT_THAT(files, ElementsAre(std::filesystem::path("/etc/xdg/mesarion/mesarion.conf"),
                                  std::filesystem::path("/home/maestra/.config/mesarion/mesarion.conf")));
   // Relative folders are ignored, as the base directory specification says.

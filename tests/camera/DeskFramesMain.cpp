@@ -31,9 +31,7 @@ std::vector<DeskCard> cardsAt(const tools::ParsedScript& script, double t) {
     if (e.at > t) break;
     using Kind = tools::TrackerEvent::Kind;
     switch (e.kind) {
-      case Kind::Place:
-        down[e.marker] = DeskCard{e.marker, {e.x, e.y}, e.degrees * kDeg};
-        break;
+      case Kind::Place: down[e.marker] = DeskCard{e.marker, {e.x, e.y}, e.degrees * kDeg}; break;
       case Kind::Move:
         down.try_emplace(e.marker, DeskCard{e.marker, {}, 0});
         down[e.marker].table = {e.x, e.y};
@@ -41,11 +39,8 @@ std::vector<DeskCard> cardsAt(const tools::ParsedScript& script, double t) {
       case Kind::Turn:
         if (down.contains(e.marker)) down[e.marker].angle = e.degrees * kDeg;
         break;
-      case Kind::Lift:
-        down.erase(e.marker);
-        break;
-      case Kind::End:
-        break;
+      case Kind::Lift: down.erase(e.marker); break;
+      case Kind::End: break;
     }
   }
   std::vector<DeskCard> cards;

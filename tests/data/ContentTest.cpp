@@ -63,9 +63,8 @@ TEST_P(SchemaColumn, StandsWhereTheReadersTakeIt) {
   EXPECT_EQ(info.getString(1), c.type);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, SchemaColumn, ::testing::ValuesIn(kColumns), [](const auto& c) {
-  return std::string(c.param.table) + c.param.name;
-});
+INSTANTIATE_TEST_SUITE_P(Positions, SchemaColumn, ::testing::ValuesIn(kColumns),
+                         [](const auto& c) { return std::string(c.param.table) + c.param.name; });
 
 TEST_F(ShippedContent, ComparedColumnsAreIntegers) {
   for (const char* check : {"SELECT type FROM pragma_table_info('TablaActividades') WHERE name = 'Actividad'",
@@ -128,7 +127,8 @@ TEST_F(ShippedContent, FiveAvatarsForSaleThatAFewAnswersCanPayFor) {
   EXPECT_EQ(count("SELECT count(*) FROM ProductosTienda WHERE id BETWEEN 1 AND 5"), 5);
   EXPECT_EQ(count("SELECT count(*) FROM ProductosTienda WHERE EstadoProducto <> 0 OR length(Nombre) = 0"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM ProductosTienda WHERE typeof(Precio) <> 'integer' OR Precio <= 0"
-                  " OR Precio > " + std::to_string(kBestScore * kAnswersForTheDearest)),
+                  " OR Precio > " +
+                  std::to_string(kBestScore * kAnswersForTheDearest)),
             0);
   EXPECT_LE(count("SELECT min(Precio) FROM ProductosTienda"), kBestScore);
 }

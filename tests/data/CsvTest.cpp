@@ -40,13 +40,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseCase{"PlainFields", "a,b,c\n1,2,3\n", {{"a", "b", "c"}, {"1", "2", "3"}}, {1, 2}},
         ParseCase{"CrLfAndNoFinalLineEnd", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}, {1, 2}},
-        ParseCase{"QuotedCommaAndDoubledQuote", "\"x, y\",\"di \"\"hola\"\"\"\n",
-                  {{"x, y", "di \"hola\""}}, {1}},
-        ParseCase{"QuotedLineBreakKeepsTheLineCount", "\"uno\ndos\",3\nfin,4\n", {{"uno\ndos", "3"}, {"fin", "4"}},
-                  {1, 3}},
+        ParseCase{"QuotedCommaAndDoubledQuote", "\"x, y\",\"di \"\"hola\"\"\"\n", {{"x, y", "di \"hola\""}}, {1}},
+        ParseCase{
+            "QuotedLineBreakKeepsTheLineCount", "\"uno\ndos\",3\nfin,4\n", {{"uno\ndos", "3"}, {"fin", "4"}}, {1, 3}},
         ParseCase{"EmptyFieldsAndTrailingComma", ",,\na,\n", {{"", "", ""}, {"a", ""}}, {1, 2}},
         ParseCase{"BlankLinesAreSkipped", "a\n\n\r\nb\n", {{"a"}, {"b"}}, {1, 4}},
-        ParseCase{"ByteOrderMarkIsSkipped", "\xEF\xBB\xBF" "a,b\n", {{"a", "b"}}, {1}},
+        ParseCase{"ByteOrderMarkIsSkipped",
+                  "\xEF\xBB\xBF"
+                  "a,b\n",
+                  {{"a", "b"}},
+                  {1}},
         ParseCase{"QuotedEmptyFieldIsARecord", "\"\"\n", {{""}}, {1}}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -75,11 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Csv, CsvBad,
 
 TEST(CsvUtf8, TellsWellFormedFromBrokenBytes) {
   EXPECT_TRUE(csv::isValidUtf8("¿Cuántas? ñ € 😀"));
-  EXPECT_FALSE(csv::isValidUtf8("Espa\xF1" "a"));       // Latin-1
-  EXPECT_FALSE(csv::isValidUtf8("\xC3"));               // cut short
-  EXPECT_FALSE(csv::isValidUtf8("\xC0\xAF"));           // overlong
-  EXPECT_FALSE(csv::isValidUtf8("\xED\xA0\x80"));       // a surrogate
-  EXPECT_FALSE(csv::isValidUtf8("\xF4\x90\x80\x80"));   // past U+10FFFF
+  EXPECT_FALSE(
+      csv::isValidUtf8("Espa\xF1"
+                       "a"));                          // Latin-1
+  EXPECT_FALSE(csv::isValidUtf8("\xC3"));              // cut short
+  EXPECT_FALSE(csv::isValidUtf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(csv::isValidUtf8("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(csv::isValidUtf8("\xF4\x90\x80\x80"));  // past U+10FFFF
 }
 
 TEST(CsvWrite, QuotesWhatNeedsItAndNeutralisesFormulas) {

@@ -292,15 +292,12 @@ TEST_P(FailedFirstCopy, LeavesNoFileAndIsRetriedAtTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, FailedFirstCopy,
     ::testing::Values(
-        BrokenCopy{"PackagedFileMissing", [](const fs::path& p, const fs::path&) { fs::remove(p); },
-                   "cannot be read"},
+        BrokenCopy{"PackagedFileMissing", [](const fs::path& p, const fs::path&) { fs::remove(p); }, "cannot be read"},
         BrokenCopy{"PackagedFileNotADatabase",
                    [](const fs::path& p, const fs::path&) { writeBytes(p, "<html>404</html>"); },
                    "is not an SQLite database"},
         BrokenCopy{"TemporaryNameTaken",
-                   [](const fs::path&, const fs::path& c) {
-                     writeBytes(data::temporaryCopyPath(c) / "keep", "x");
-                   },
+                   [](const fs::path&, const fs::path& c) { writeBytes(data::temporaryCopyPath(c) / "keep", "x"); },
                    "failed"}),
     [](const auto& c) { return std::string(c.param.name); });
 

@@ -54,8 +54,9 @@ class DatabaseTest : public ::testing::Test {
 };
 
 TEST_F(DatabaseTest, QuestionQueryMatchesTheQuotedActivityOnAnIntegerColumn) {
-  open("INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES"
-       " (1, 4, '¿Cuántas patas tiene un perro?', 4, 2), (2, 4, 'otra actividad', 9, 0);");
+  open(
+      "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES"
+      " (1, 4, '¿Cuántas patas tiene un perro?', 4, 2), (2, 4, 'otra actividad', 9, 0);");
   Question q;
   readQuestion(4, q);
   EXPECT_EQ(q.pregunta, "¿Cuántas patas tiene un perro?");
@@ -64,8 +65,9 @@ TEST_F(DatabaseTest, QuestionQueryMatchesTheQuotedActivityOnAnIntegerColumn) {
 }
 
 TEST_F(DatabaseTest, QuestionQueryWithoutARowLeavesTheFieldsAsTheyWere) {
-  open("INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES"
-       " (1, 1, 'uno', 1, 0);");
+  open(
+      "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES"
+      " (1, 1, 'uno', 1, 0);");
   Question q;
   readQuestion(7, q);
   EXPECT_EQ(q.pregunta, "antes");
@@ -74,8 +76,9 @@ TEST_F(DatabaseTest, QuestionQueryWithoutARowLeavesTheFieldsAsTheyWere) {
 }
 
 TEST_F(DatabaseTest, QuestionQueryWithTwoRowsKeepsTheRowReadLast) {
-  open("INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES"
-       " (1, 2, 'primera', 1, 1), (1, 2, 'segunda', 2, 0);");
+  open(
+      "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES"
+      " (1, 2, 'primera', 1, 1), (1, 2, 'segunda', 2, 0);");
   Question q;
   readQuestion(2, q);
   EXPECT_EQ(q.pregunta, "segunda");
@@ -84,8 +87,9 @@ TEST_F(DatabaseTest, QuestionQueryWithTwoRowsKeepsTheRowReadLast) {
 }
 
 TEST_F(DatabaseTest, LevelUpdatesOverwriteTheRowAndIgnoreMissingLevels) {
-  open("INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES"
-       " (1, 3, 1, 1, 150), (1, 0, 2, 0, 0);");
+  open(
+      "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES"
+      " (1, 3, 1, 1, 150), (1, 0, 2, 0, 0);");
   db.update(sql::saveLevelResult(1, 50, 1));
   db.update(sql::unlockLevel(2));
   db.update(sql::unlockLevel(3));  // the level after the last one: no row, no error
@@ -140,8 +144,9 @@ TEST_F(DatabaseTest, PercentageOfAnEmptyLevelTableIsZeroWithAWarning) {
 }
 
 TEST_F(DatabaseTest, StoreSelectReadsOnlyTheFirstFiveOfSevenProducts) {
-  open("INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES"
-       " (1,'a',10,0),(2,'b',20,0),(3,'c',30,1),(4,'d',40,0),(5,'e',50,2),(6,'f',60,0),(7,'g',70,0);");
+  open(
+      "INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES"
+      " (1,'a',10,0),(2,'b',20,0),(3,'c',30,1),(4,'d',40,0),(5,'e',50,2),(6,'f',60,0),(7,'g',70,0);");
   std::vector<int> ids;
   db.select(sql::firstProducts(), RowErrors::AnyKind, [&](const Row& row) { ids.push_back(row.getInt32(0)); });
   EXPECT_THAT(ids, ElementsAre(1, 2, 3, 4, 5));
@@ -253,9 +258,9 @@ TEST_F(DatabaseTest, ARowWithoutTheExpectedColumnsIsALayoutError) {
 // released even when a row handler ends the select.
 TEST_F(DatabaseTest, AStatementIsReleasedWhenTheSelectEndsEarly) {
   open(kLevelsWithABadRow);
-  EXPECT_THROW(db.select(sql::levelsOfActivity1(), RowErrors::FormatOnly,
-                         [](const Row&) { throw std::runtime_error("fin"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      db.select(sql::levelsOfActivity1(), RowErrors::FormatOnly, [](const Row&) { throw std::runtime_error("fin"); }),
+      std::runtime_error);
   EXPECT_FALSE(db.hasStatement());
   engine::sqlite::Connection other(file(), engine::sqlite::OpenMode::ReadWrite);
   EXPECT_NO_THROW(other.exec("BEGIN EXCLUSIVE; UPDATE Niveles SET Estado = 1; COMMIT;"));

@@ -112,10 +112,11 @@ TEST(LayoutSteps, OnlyTheStepsAboveTheFilesVersionRun) {
 // pieces are the same text the whole would be.
 TEST(AnswersExport, ALongRecordIsHandedOnInPiecesThatMakeTheWhole) {
   TempDir dir;
-  std::string answers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
-                        " INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta)"
-                        " SELECT '2026-03-02T09:00:00Z', 'ana', 1, 1 + i % 3, 'pregunta ' || i, i % 9 + 1, i % 2"
-                        " FROM n;";
+  std::string answers =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+      " INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta)"
+      " SELECT '2026-03-02T09:00:00Z', 'ana', 1, 1 + i % 3, 'pregunta ' || i, i % 9 + 1, i % 2"
+      " FROM n;";
   makeDatabase(dir / "ana.db", Content::SchemaOnly,
                "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado, Record) VALUES"
                " (1, 3, 1, 1, 150), (1, 0, 2, 1, 0), (1, 0, 3, 0, 0);" +

@@ -45,52 +45,49 @@ const char* const kTooLong = "como mucho 40 letras";
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, ProfileName,
-    ::testing::Values(NameCase{"PlainName", "ana", ""}, NameCase{"AccentsAndSpaces", "José María", ""},
-                      NameCase{"Digits", "mesa 3", ""}, NameCase{"Decomposed", "Jose\u0301", ""},
-                      NameCase{"OtherScripts", "Ελένη Наташа 美咲", ""},
-                      NameCase{"FortyLetters", std::string(data::kMaxProfileNameLetters, 'a'), ""},
-                      NameCase{"FortyAccentedLetters", repeated(kComposedA, 40), ""},
-                      NameCase{"FortyDecomposedLetters", repeated(kDecomposedA, 40), ""},
-                      NameCase{"FortyOneLetters", std::string(data::kMaxProfileNameLetters + 1, 'a'), kTooLong},
-                      NameCase{"FortyOneAccentedLetters", repeated(kComposedA, 41), kTooLong},
-                      NameCase{"FortyOneDecomposedLetters", repeated(kDecomposedA, 41), kTooLong},
-                      // One letter under a heap of accents is short in letters, not on disk.
-                      NameCase{"HeapOfAccents", std::string("a").append(repeated("\u0301", 200)), kTooLong},
-                      NameCase{"Empty", "", "vacío"}, NameCase{"Slash", "a/b", "«/»"},
-                      NameCase{"Backslash", "a\\b", "«/»"}, NameCase{"DotDot", "..", "«..»"},
-                      NameCase{"DotDotInside", "a..b", "«..»"}, NameCase{"Dot", ".", "empezar por «.»"},
-                      NameCase{"Hidden", ".ana", "empezar por «.»"}, NameCase{"LeadingDash", "-rf", "«-»"},
-                      NameCase{"LeadingAccent", "\u0301Ana", "empezar por un acento"},
-                      NameCase{"Newline", "ana\nbeto", kInvisible},
-                      NameCase{"Nul", std::string("a\0b", 3), kInvisible},
-                      NameCase{"Delete", "ana\x7f", kInvisible},
-                      NameCase{"NextLineC1", "ana\u0085beto", kInvisible},
-                      NameCase{"RightToLeftOverride", "\u202eanA", kInvisible},
-                      NameCase{"RightToLeftIsolate", "An\u2067a", kInvisible},
-                      NameCase{"ZeroWidthSpace", "An\u200ba", kInvisible},
-                      NameCase{"ZeroWidthJoiner", "An\u200da", kInvisible},
-                      NameCase{"ByteOrderMark", "\ufeffAna", kInvisible},
-                      NameCase{"SoftHyphen", "An\u00ada", kInvisible},
-                      NameCase{"NoBreakSpace", "Ana\u00a0María", kInvisible},
-                      NameCase{"IdeographicSpace", "Ana\u3000María", kInvisible},
-                      NameCase{"HangulFiller", "Ana\u3164", kInvisible},
-                      NameCase{"LineSeparator", "Ana\u2028Beto", kInvisible},
-                      NameCase{"ParagraphSeparator", "Ana\u2029Beto", kInvisible},
-                      NameCase{"NonCharacterFFFE", "Ana\xef\xbf\xbe", kNoLetter},
-                      NameCase{"NonCharacterFDD0", "Ana\ufdd0", kNoLetter},
-                      NameCase{"NonCharacterOfAPlane", "Ana\U0001fffe", kNoLetter},
-                      NameCase{"Unassigned", "Ana\u0378", kNoLetter},
-                      NameCase{"PrivateUse", "Ana\ue000", kNoLetter},
-                      // A surrogate's code in UTF-8 is no UTF-8 at all.
-                      NameCase{"Surrogate", "Ana\xed\xa0\x80", "UTF-8"},
-                      NameCase{"BadUtf8", "Espa\xF1" "a", "UTF-8"},
-                      NameCase{"OverlongSlash", "a\xc0\xaf" "b", "UTF-8"},
-                      // The game's font draws emoji as one same box: refused, alone or joined.
-                      NameCase{"Emoji", "Ana \U0001f98a", "emojis"},
-                      NameCase{"EmojiWithSkinTone", "\U0001f44d\U0001f3fd", "emojis"},
-                      NameCase{"EmojiSequence", "\U0001f468\u200d\U0001f467", "emojis"},
-                      NameCase{"Flag", "Ana \U0001f1ea\U0001f1f8", "emojis"},
-                      NameCase{"TrailingSpace", "ana ", "espacio"}),
+    ::testing::Values(
+        NameCase{"PlainName", "ana", ""}, NameCase{"AccentsAndSpaces", "José María", ""},
+        NameCase{"Digits", "mesa 3", ""}, NameCase{"Decomposed", "Jose\u0301", ""},
+        NameCase{"OtherScripts", "Ελένη Наташа 美咲", ""},
+        NameCase{"FortyLetters", std::string(data::kMaxProfileNameLetters, 'a'), ""},
+        NameCase{"FortyAccentedLetters", repeated(kComposedA, 40), ""},
+        NameCase{"FortyDecomposedLetters", repeated(kDecomposedA, 40), ""},
+        NameCase{"FortyOneLetters", std::string(data::kMaxProfileNameLetters + 1, 'a'), kTooLong},
+        NameCase{"FortyOneAccentedLetters", repeated(kComposedA, 41), kTooLong},
+        NameCase{"FortyOneDecomposedLetters", repeated(kDecomposedA, 41), kTooLong},
+        // One letter under a heap of accents is short in letters, not on disk.
+        NameCase{"HeapOfAccents", std::string("a").append(repeated("\u0301", 200)), kTooLong},
+        NameCase{"Empty", "", "vacío"}, NameCase{"Slash", "a/b", "«/»"}, NameCase{"Backslash", "a\\b", "«/»"},
+        NameCase{"DotDot", "..", "«..»"}, NameCase{"DotDotInside", "a..b", "«..»"},
+        NameCase{"Dot", ".", "empezar por «.»"}, NameCase{"Hidden", ".ana", "empezar por «.»"},
+        NameCase{"LeadingDash", "-rf", "«-»"}, NameCase{"LeadingAccent", "\u0301Ana", "empezar por un acento"},
+        NameCase{"Newline", "ana\nbeto", kInvisible}, NameCase{"Nul", std::string("a\0b", 3), kInvisible},
+        NameCase{"Delete", "ana\x7f", kInvisible}, NameCase{"NextLineC1", "ana\u0085beto", kInvisible},
+        NameCase{"RightToLeftOverride", "\u202eanA", kInvisible},
+        NameCase{"RightToLeftIsolate", "An\u2067a", kInvisible}, NameCase{"ZeroWidthSpace", "An\u200ba", kInvisible},
+        NameCase{"ZeroWidthJoiner", "An\u200da", kInvisible}, NameCase{"ByteOrderMark", "\ufeffAna", kInvisible},
+        NameCase{"SoftHyphen", "An\u00ada", kInvisible}, NameCase{"NoBreakSpace", "Ana\u00a0María", kInvisible},
+        NameCase{"IdeographicSpace", "Ana\u3000María", kInvisible}, NameCase{"HangulFiller", "Ana\u3164", kInvisible},
+        NameCase{"LineSeparator", "Ana\u2028Beto", kInvisible},
+        NameCase{"ParagraphSeparator", "Ana\u2029Beto", kInvisible},
+        NameCase{"NonCharacterFFFE", "Ana\xef\xbf\xbe", kNoLetter},
+        NameCase{"NonCharacterFDD0", "Ana\ufdd0", kNoLetter},
+        NameCase{"NonCharacterOfAPlane", "Ana\U0001fffe", kNoLetter}, NameCase{"Unassigned", "Ana\u0378", kNoLetter},
+        NameCase{"PrivateUse", "Ana\ue000", kNoLetter},
+        // A surrogate's code in UTF-8 is no UTF-8 at all.
+        NameCase{"Surrogate", "Ana\xed\xa0\x80", "UTF-8"},
+        NameCase{"BadUtf8",
+                 "Espa\xF1"
+                 "a",
+                 "UTF-8"},
+        NameCase{"OverlongSlash",
+                 "a\xc0\xaf"
+                 "b",
+                 "UTF-8"},
+        // The game's font draws emoji as one same box: refused, alone or joined.
+        NameCase{"Emoji", "Ana \U0001f98a", "emojis"}, NameCase{"EmojiWithSkinTone", "\U0001f44d\U0001f3fd", "emojis"},
+        NameCase{"EmojiSequence", "\U0001f468\u200d\U0001f467", "emojis"},
+        NameCase{"Flag", "Ana \U0001f1ea\U0001f1f8", "emojis"}, NameCase{"TrailingSpace", "ana ", "espacio"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // "José" typed with the accented letter and with a separate accent is one child,
@@ -158,9 +155,8 @@ TEST(Profiles, AreListedAsASpanishReaderLooksForThem) {
   for (const char* name : {"Óscar", "Nora", "Ñandú", "olga", "Ángel", "Beto", "Íñigo", "Ivan", "Úrsula", "Zoe"}) {
     std::filesystem::create_directories(root / "perfiles" / name);
   }
-  EXPECT_EQ(data::listProfiles(root.path()),
-            (std::vector<std::string>{"Ángel", "Beto", "Íñigo", "Ivan", "Nora", "Ñandú", "olga", "Óscar", "Úrsula",
-                                      "Zoe"}));
+  EXPECT_EQ(data::listProfiles(root.path()), (std::vector<std::string>{"Ángel", "Beto", "Íñigo", "Ivan", "Nora",
+                                                                       "Ñandú", "olga", "Óscar", "Úrsula", "Zoe"}));
 }
 
 struct NumbersCase {

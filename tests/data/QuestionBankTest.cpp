@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DuplicateLevel", std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n1,2,Otra,3\n", 4, "línea 3"},
         BadFile{"TooFewColumns", std::string(kHeader) + "1,1,Uno\n", 2, "3 columnas"},
         BadFile{"TooManyColumns", std::string(kHeader) + "1,1,Uno,1,extra\n", 2, "5 columnas"},
-        BadFile{"BadUtf8", std::string(kHeader) + "1,1,Uno,1\n1,2,Espa\xF1" "a,2\n", 3, "UTF-8"},
+        BadFile{"BadUtf8",
+                std::string(kHeader) + "1,1,Uno,1\n1,2,Espa\xF1"
+                                       "a,2\n",
+                3, "UTF-8"},
         BadFile{"MissingHeader", "1,1,Uno,1\n", 1, "cabecera"},
         BadFile{"LevelGap", std::string(kHeader) + "1,1,Uno,1\n1,3,Tres,3\n", 3, "falta el nivel 2"},
         BadFile{"LevelZero", std::string(kHeader) + "1,0,Cero,1\n", 2, "nivel"},
@@ -71,7 +74,8 @@ TEST(QuestionImport, AQuotedLineBreakCountsAsALineOfTheFile) {
 
 TEST(QuestionImport, ReadsQuotedCommasQuotesAndSpreadsheetApostrophes) {
   const auto parsed = parseQuestions(
-      "\xEF\xBB\xBF" "Actividad,Nivel,Pregunta,Respuesta\r\n"
+      "\xEF\xBB\xBF"
+      "Actividad,Nivel,Pregunta,Respuesta\r\n"
       "1,1,\"¿Cuántas patas, dime, tiene un perro?\",4\r\n"
       "1,2,\"El gato dice \"\"miau\"\"\", 1 \r\n"
       "2,1,'-5 más 7,2\r\n");
@@ -145,7 +149,8 @@ TEST_F(QuestionBankOnFile, ALevelAddedToOneActivityLeavesAnothersProgressWithIt)
   EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 0);
   EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 1);
   EXPECT_EQ(data::exportQuestions(db),
-            "\xEF\xBB\xBF" "actividad,nivel,pregunta,respuesta\r\n1,1,Uno,1\r\n1,2,Dos,2\r\n1,3,Tres,3\r\n"
+            "\xEF\xBB\xBF"
+            "actividad,nivel,pregunta,respuesta\r\n1,1,Uno,1\r\n1,2,Dos,2\r\n1,3,Tres,3\r\n"
             "2,1,Otra uno,3\r\n2,2,Otra dos,4\r\n");
 }
 
@@ -160,8 +165,9 @@ TEST_F(QuestionBankOnFile, ANewLevelAfterOneWithStarsIsPlayable) {
 }
 
 TEST_F(QuestionBankOnFile, AFailedImportChangesNothing) {
-  db.exec("CREATE TRIGGER refuse BEFORE INSERT ON TablaActividades WHEN NEW.NivelActividad = 2 "
-          "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  db.exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON TablaActividades WHEN NEW.NivelActividad = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto parsed = parseQuestions(std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n");
   EXPECT_THROW(data::replaceQuestions(db, parsed.questions, 5), engine::sqlite::Error);
   EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), 15);

@@ -205,8 +205,8 @@ TEST_F(WindowRenderer, TheDrawingFollowsTheWindowSize) {
     int w, h;
     CanvasRect canvas;  // where the letterboxed canvas lies
   };
-  for (const Case& c : {Case{640, 360, {0, 0, 640, 360}}, Case{1000, 360, {180, 0, 640, 360}},
-                        Case{1920, 1080, {0, 0, 1920, 1080}}}) {
+  for (const Case& c :
+       {Case{640, 360, {0, 0, 640, 360}}, Case{1000, 360, {180, 0, 640, 360}}, Case{1920, 1080, {0, 0, 1920, 1080}}}) {
     SDL_SetWindowSize(window, c.w, c.h);
     SDL_PumpEvents();
     r->followWindowSize();

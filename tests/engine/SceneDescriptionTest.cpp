@@ -57,9 +57,9 @@ class Describer {
 
   void object(const engine::SceneObject& o, const std::string& path, std::ostream& out) {
     paths_[&o] = path;
-    out << path << " active=" << o.shownSelf() << " tag='" << o.tag() << "' pos=" << vec(o.position)
-        << " rot=(" << num(o.rotation.w) << " " << num(o.rotation.x) << " " << num(o.rotation.y)
-        << " " << num(o.rotation.z) << ") scale=" << vec(o.scale) << " size=" << vec(o.size) << "\n";
+    out << path << " active=" << o.shownSelf() << " tag='" << o.tag() << "' pos=" << vec(o.position) << " rot=("
+        << num(o.rotation.w) << " " << num(o.rotation.x) << " " << num(o.rotation.y) << " " << num(o.rotation.z)
+        << ") scale=" << vec(o.scale) << " size=" << vec(o.size) << "\n";
     for (const auto& c : o.components()) component(*c, out);
     for (std::size_t i = 0; i < o.childCount(); ++i) {
       const auto& child = *o.children()[i];
@@ -92,7 +92,8 @@ class Describer {
       const std::string path = currentPath(c);
       if (auto found = bindings_.find(b); found != bindings_.end()) bindingsInOrder_.emplace_back(path, found->second);
     } else if (const auto* col = dynamic_cast<const engine::Collider*>(&c)) {
-      out << "collider " << (col->shape == engine::ColliderShape::Circle ? "circle " : "") << "size=" << vec(col->size) << " offset=" << vec(col->offset) << " trigger=" << col->isTrigger;
+      out << "collider " << (col->shape == engine::ColliderShape::Circle ? "circle " : "") << "size=" << vec(col->size)
+          << " offset=" << vec(col->offset) << " trigger=" << col->isTrigger;
     } else if (dynamic_cast<const engine::AudioSource*>(&c) != nullptr) {
       out << "audio";
     } else if (const auto* g = dynamic_cast<const engine::GridLayout*>(&c)) {

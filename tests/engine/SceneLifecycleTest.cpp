@@ -99,8 +99,8 @@ TEST(DelayedRoutines, RunInDueOrderOnceTheirTimeHasPassed) {
 }
 
 TEST(DelayedRoutines, EndWithTheirScene) {
-  EngineFixture f({R"({ "objects": [ { "name": "A", "scripts": [ { "type": "Probe" } ] } ] })",
-                   R"({ "objects": [] })"});
+  EngineFixture f(
+      {R"({ "objects": [ { "name": "A", "scripts": [ { "type": "Probe" } ] } ] })", R"({ "objects": [] })"});
   f.engine->loadSceneNow(0);
   bool ran = false;
   f.scene().startRoutine(0.05F, [&] { ran = true; });

@@ -79,16 +79,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"NoObjects", "{ \"name\": \"x\" }", "/objects: expected a list"},
         BadScene{"UnknownScript", R"({ "objects": [ { "scripts": [ { "type": "Nada" } ] } ] })",
                  "/objects/0/scripts/0/type: unknown script type 'Nada'"},
-        BadScene{"UnknownField", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "velocidad": 1 } } ] } ] })",
+        BadScene{"UnknownField",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "velocidad": 1 } } ] } ] })",
                  "/objects/0/scripts/0/fields/velocidad: script Probe has no field"},
-        BadScene{"WrongType", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": "tres" } } ] } ] })",
+        BadScene{"WrongType",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": "tres" } } ] } ] })",
                  "/objects/0/scripts/0/fields/entero: expected a number"},
-        BadScene{"FractionForInteger", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 1.5 } } ] } ] })",
+        BadScene{"FractionForInteger",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 1.5 } } ] } ] })",
                  "expected a whole number"},
-        BadScene{"MissingObject", R"({ "objects": [ { "children": [ { "scripts": [ { "type": "Probe", "fields": { "objeto": "Nadie" } } ] } ] } ] })",
-                 "/objects/0/children/0/scripts/0/fields/objeto: no object at 'Nadie'"},
-        BadScene{"MissingComponent", R"({ "objects": [ { "name": "X" }, { "scripts": [ { "type": "Probe", "fields": { "etiqueta": "X" } } ] } ] })",
-                 "has no component of the needed kind"},
+        BadScene{
+            "MissingObject",
+            R"({ "objects": [ { "children": [ { "scripts": [ { "type": "Probe", "fields": { "objeto": "Nadie" } } ] } ] } ] })",
+            "/objects/0/children/0/scripts/0/fields/objeto: no object at 'Nadie'"},
+        BadScene{
+            "MissingComponent",
+            R"({ "objects": [ { "name": "X" }, { "scripts": [ { "type": "Probe", "fields": { "etiqueta": "X" } } ] } ] })",
+            "has no component of the needed kind"},
         BadScene{"MissingPicture", R"({ "objects": [ { "image": { "picture": "nube" } } ] })",
                  "/objects/0/image: no picture named 'nube'"},
         BadScene{"UnknownKey", R"({ "objects": [ { "nmae": "typo" } ] })", "/objects/0/nmae: unknown key"},
@@ -105,41 +112,58 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/layout: 'columns' expected a whole number"},
         BadScene{"DeepTemplate", kDeepTemplate.c_str(), "scene1.json: /: nested more than 64 levels deep"},
         BadScene{"DeepChildren", kDeepChildren.c_str(), "scene1.json: /: nested more than 64 levels deep"},
-        BadScene{"IntegerFieldPastInt64", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 18446744073709551615 } } ] } ] })",
-                 "/objects/0/scripts/0/fields/entero: number out of range"},
+        BadScene{
+            "IntegerFieldPastInt64",
+            R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "entero": 18446744073709551615 } } ] } ] })",
+            "/objects/0/scripts/0/fields/entero: number out of range"},
         // An enumeration takes its named values only: past the end, in a gap, below zero.
-        BadScene{"EnumPastTheEnd", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 99 } } ] } ] })",
+        BadScene{"EnumPastTheEnd",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 99 } } ] } ] })",
                  "/objects/0/scripts/0/fields/paso: 99 is not one of this field's values"},
         BadScene{"EnumInAGap", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 2 } } ] } ] })",
                  "/objects/0/scripts/0/fields/paso: 2 is not one of this field's values"},
-        BadScene{"EnumNegative", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": -1 } } ] } ] })",
+        BadScene{"EnumNegative",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": -1 } } ] } ] })",
                  "/objects/0/scripts/0/fields/paso: -1 is not one of this field's values"},
-        BadScene{"EnumPastInt", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 4294967296 } } ] } ] })",
+        BadScene{"EnumPastInt",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "paso": 4294967296 } } ] } ] })",
                  "/objects/0/scripts/0/fields/paso: number out of range"},
-        BadScene{"UnknownTemplate", R"({ "objects": [ { "use": "Nada" } ] })", "/objects/0/use: no template named 'Nada'"},
+        BadScene{"UnknownTemplate", R"({ "objects": [ { "use": "Nada" } ] })",
+                 "/objects/0/use: no template named 'Nada'"},
         BadScene{"TemplateNameNotText", R"({ "templates": { "T": {} }, "objects": [ { "use": 5 } ] })",
                  "/objects/0/use: expected the name of a template"},
-        BadScene{"BadOverride", R"({ "templates": { "T": { "text": { "size": 30 } } }, "objects": [ { "use": "T", "text": { "size": 1 } } ] })",
-                 "/objects/0/text: text size must be 4 to 400"},
+        BadScene{
+            "BadOverride",
+            R"({ "templates": { "T": { "text": { "size": 30 } } }, "objects": [ { "use": "T", "text": { "size": 1 } } ] })",
+            "/objects/0/text: text size must be 4 to 400"},
         BadScene{"TemplatesInARing", R"({ "templates": { "T": { "use": "U" }, "U": { "use": "T" } }, "objects": [] })",
                  "templates use each other too deeply"},
         // Scenes are named by file; a number would move when a scene is put into the list.
-        BadScene{"UnknownSceneName", R"({ "objects": [ { "name": "Ir", "scripts": [ { "type": "Probe", "fields": { "escena": "mapa" } } ] } ] })",
-                 "/objects/0/scripts/0/fields/escena: no scene named 'mapa' in the scene list (in 'Ir')"},
-        BadScene{"SceneByNumber", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "escena": 1 } } ] } ] })",
+        BadScene{
+            "UnknownSceneName",
+            R"({ "objects": [ { "name": "Ir", "scripts": [ { "type": "Probe", "fields": { "escena": "mapa" } } ] } ] })",
+            "/objects/0/scripts/0/fields/escena: no scene named 'mapa' in the scene list (in 'Ir')"},
+        BadScene{"SceneByNumber",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "escena": 1 } } ] } ] })",
                  "/objects/0/scripts/0/fields/escena: expected the name of a scene"},
-        BadScene{"SceneWithItsExtension", R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "escena": "scene0.json" } } ] } ] })",
+        BadScene{"SceneWithItsExtension",
+                 R"({ "objects": [ { "scripts": [ { "type": "Probe", "fields": { "escena": "scene0.json" } } ] } ] })",
                  "no scene named 'scene0.json'"},
         BadScene{"UnknownColour", R"({ "objects": [ { "name": "Titulo", "text": { "color": "rosa" } } ] })",
                  "/objects/0/text: 'color': no colour named 'rosa' in the scene list's colors (in 'Titulo')"},
         BadScene{"ColourOfTheWrongKind", R"({ "objects": [ { "image": { "color": true } } ] })",
                  "/objects/0/image: 'color' expects a colour name or [r, g, b] or [r, g, b, a]"},
-        BadScene{"UnknownColourInASharedTemplate", R"({ "objects": [ { "name": "X", "use": "Comun", "text": { "color": "gris" } } ] })",
+        BadScene{"UnknownColourInASharedTemplate",
+                 R"({ "objects": [ { "name": "X", "use": "Comun", "text": { "color": "gris" } } ] })",
                  "/objects/0/text: 'color': no colour named 'gris'"},
-        BadScene{"RelativePathToNothing", R"({ "objects": [ { "name": "P", "scripts": [ { "type": "Probe", "fields": { "objeto": "./Nadie" } } ] } ] })",
-                 "/objects/0/scripts/0/fields/objeto: no object at './Nadie' (in 'P')"},
-        BadScene{"UnknownOperation", R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
-                 "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
+        BadScene{
+            "RelativePathToNothing",
+            R"({ "objects": [ { "name": "P", "scripts": [ { "type": "Probe", "fields": { "objeto": "./Nadie" } } ] } ] })",
+            "/objects/0/scripts/0/fields/objeto: no object at './Nadie' (in 'P')"},
+        BadScene{
+            "UnknownOperation",
+            R"({ "objects": [ { "name": "B", "button": { "onClick": [ { "target": "B", "script": "Probe", "method": "Volar" } ] }, "scripts": [ { "type": "Probe" } ] } ] })",
+            "/objects/0/button/onClick/0/method: script Probe has no operation 'Volar'"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // Overrides merge into the template: objects key by key, named children by name
@@ -198,24 +222,43 @@ TEST_P(NamedValues, AreReadAsTheirValues) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NamedValues,
     ::testing::Values(
-        GoodValue{"NamedSceneAndColour", R"("text": { "color": "azul" }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene2" } } ])",
-                  "", 2, {40, 40, 110, 255}},
-        GoodValue{"NamedColourWithoutAlpha", R"("text": { "color": "tenue" }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene0" } } ])",
-                  "", 0, {90, 90, 110, 255}},
-        GoodValue{"ColourAsArray", R"("text": { "color": [1, 2, 3] }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ])",
-                  "", 1, {1, 2, 3, 255}},
-        GoodValue{"SharedTemplate", R"("use": "Comun", "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ])",
-                  "", 1, {40, 40, 110, 255}},
-        GoodValue{"OwnTemplateBeforeTheShared", R"("use": "Comun")",
-                  R"("Comun": { "text": { "color": [9, 9, 9] }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene2" } } ] })",
-                  2, {9, 9, 9, 255}}),
+        GoodValue{
+            "NamedSceneAndColour",
+            R"("text": { "color": "azul" }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene2" } } ])",
+            "",
+            2,
+            {40, 40, 110, 255}},
+        GoodValue{
+            "NamedColourWithoutAlpha",
+            R"("text": { "color": "tenue" }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene0" } } ])",
+            "",
+            0,
+            {90, 90, 110, 255}},
+        GoodValue{
+            "ColourAsArray",
+            R"("text": { "color": [1, 2, 3] }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ])",
+            "",
+            1,
+            {1, 2, 3, 255}},
+        GoodValue{"SharedTemplate",
+                  R"("use": "Comun", "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ])",
+                  "",
+                  1,
+                  {40, 40, 110, 255}},
+        GoodValue{
+            "OwnTemplateBeforeTheShared",
+            R"("use": "Comun")",
+            R"("Comun": { "text": { "color": [9, 9, 9] }, "scripts": [ { "type": "Probe", "fields": { "escena": "scene2" } } ] })",
+            2,
+            {9, 9, 9, 255}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 // A scene put into the list moves the indices after it; a reference by name goes
 // where it went before.
 TEST(SceneLoading, ASceneInsertedIntoTheListDoesNotMoveANamedReference) {
-  EngineFixture f({R"({ "objects": [ { "name": "P", "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ] } ] })",
-                   R"({ "name": "destino", "objects": [] })"});
+  EngineFixture f(
+      {R"({ "objects": [ { "name": "P", "scripts": [ { "type": "Probe", "fields": { "escena": "scene1" } } ] } ] })",
+       R"({ "name": "destino", "objects": [] })"});
   f.engine->loadSceneNow(0);
   EXPECT_EQ(f.scene().find("P")->getComponent<Probe>()->escena.index, 1);
   f.assets.write("scenes/nueva.json", R"({ "name": "nueva", "objects": [] })");
@@ -302,8 +345,9 @@ TEST(SceneLoading, SharedPartsAreAddedAfterTheScenesOwnObjects) {
   EngineFixture f({R"({ "objects": [ { "name": "Propio" } ], "include": [ "parts/figuras.json" ] })",
                    R"({ "objects": [], "include": [ "../fuera.json" ] })",
                    R"({ "objects": [], "include": [ "parts/rota.json" ] })"});
-  f.assets.write("scenes/parts/figuras.json",
-                 R"({ "objects": [ { "name": "1", "scripts": [ { "type": "Probe", "fields": { "objeto": "Propio" } } ] } ] })");
+  f.assets.write(
+      "scenes/parts/figuras.json",
+      R"({ "objects": [ { "name": "1", "scripts": [ { "type": "Probe", "fields": { "objeto": "Propio" } } ] } ] })");
   f.assets.write("scenes/parts/rota.json", R"({ "objects": [ { "nombre": "x" } ] })");
   f.engine->loadSceneNow(0);
   ASSERT_EQ(f.scene().roots().size(), 2U);
@@ -344,11 +388,11 @@ TEST(SceneLoading, ABrokenSceneListIsAnError) {
   f.assets.write("scenes/index.json", "[");
   EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError);
   // Names are files: a scene listed twice, or a file that is no .json, has no one name.
-  for (const char* list : {R"({ "scenes": [ "a.json", "a.json" ] })", R"({ "scenes": [ "a.txt" ] })",
-                           R"({ "scenes": [ "a.json" ], "colors": { "rojo": [300, 0, 0] } })",
-                           R"({ "scenes": [ "a.json" ], "colors": [ 1 ] })",
-                           R"({ "scenes": [ "a.json" ], "templates": { "T": 3 } })",
-                           R"({ "scenes": [ "a.json" ], "escenas": [] })"}) {
+  for (const char* list :
+       {R"({ "scenes": [ "a.json", "a.json" ] })", R"({ "scenes": [ "a.txt" ] })",
+        R"({ "scenes": [ "a.json" ], "colors": { "rojo": [300, 0, 0] } })",
+        R"({ "scenes": [ "a.json" ], "colors": [ 1 ] })", R"({ "scenes": [ "a.json" ], "templates": { "T": 3 } })",
+        R"({ "scenes": [ "a.json" ], "escenas": [] })"}) {
     f.assets.write("scenes/index.json", list);
     EXPECT_THROW(f.engine->loadSceneList(), engine::SceneError) << list;
   }
@@ -378,8 +422,9 @@ TEST(SceneLoading, ADamagedSceneIsLoggedNamingTheFileTheKeyAndTheItem) {
   engine::log::Capture log;
   f.engine->loadScene(1);
   f.frames(1);
-  EXPECT_TRUE(log.contains(engine::LogLevel::Error, (f.assets / "scenes/scene1.json").string() +
-                                                        ": /objects/0/scripts/0/fields/lista: item 1: expected a number"))
+  EXPECT_TRUE(log.contains(
+      engine::LogLevel::Error,
+      (f.assets / "scenes/scene1.json").string() + ": /objects/0/scripts/0/fields/lista: item 1: expected a number"))
       << (log.lines().empty() ? std::string("no line") : log.lines().back().text);
 }
 

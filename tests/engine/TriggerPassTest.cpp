@@ -83,8 +83,7 @@ TEST_F(TriggerPassTest, TwoCollidersInOneAreaAreReportedApart) {
   f.frames(1);
   moveTo("F1", 100, 100);
   f.frames(1);
-  EXPECT_THAT(journal(), ElementsAre("Zona.enter:F1", "Zona.stay:F1", "Zona.enter:F2", "Zona.exit:F1",
-                                     "Zona.stay:F2"));
+  EXPECT_THAT(journal(), ElementsAre("Zona.enter:F1", "Zona.stay:F1", "Zona.enter:F2", "Zona.exit:F1", "Zona.stay:F2"));
 }
 
 TEST_F(TriggerPassTest, ACollider_SwitchedOffOrHiddenInside_Leaves) {
@@ -205,22 +204,21 @@ TEST_P(Shapes, OverlapWhereTheyAreDrawn) {
 constexpr const char* kCircle = R"({ "shape": "circle", "size": [320, 320] })";
 constexpr const char* kFigure = R"({ "size": [60, 60] })";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Shapes,
-    ::testing::Values(
-        // A figure's box on the drawn rim, beyond the square a 220 px box would be.
-        ShapeCase{"BoxOnTheRim", kCircle, kFigure, 150, 0, true},
-        ShapeCase{"BoxEdgeJustInside", kCircle, kFigure, 189, 0, true},
-        ShapeCase{"BoxEdgeOnTheCircle", kCircle, kFigure, 190, 0, false},
-        // Past the circle's edge by a corner: inside the square around it, outside the circle.
-        ShapeCase{"BoxByTheSquaresCorner", kCircle, kFigure, 150, 150, false},
-        ShapeCase{"BoxCornerJustInside", kCircle, kFigure, 30 + 112, 30 + 112, true},
-        ShapeCase{"BoxBiggerThanTheCircleAroundIt", R"({ "shape": "circle", "size": [20, 20] })",
-                  R"({ "size": [400, 400] })", 0, 0, true},
-        ShapeCase{"TwoCirclesApart", kCircle, kCircle, 320, 0, false},
-        ShapeCase{"TwoCirclesOverlapping", kCircle, kCircle, 200, 200, true},
-        ShapeCase{"TwoBoxes", kFigure, kFigure, 59, 59, true}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Shapes,
+                         ::testing::Values(
+                             // A figure's box on the drawn rim, beyond the square a 220 px box would be.
+                             ShapeCase{"BoxOnTheRim", kCircle, kFigure, 150, 0, true},
+                             ShapeCase{"BoxEdgeJustInside", kCircle, kFigure, 189, 0, true},
+                             ShapeCase{"BoxEdgeOnTheCircle", kCircle, kFigure, 190, 0, false},
+                             // Past the circle's edge by a corner: inside the square around it, outside the circle.
+                             ShapeCase{"BoxByTheSquaresCorner", kCircle, kFigure, 150, 150, false},
+                             ShapeCase{"BoxCornerJustInside", kCircle, kFigure, 30 + 112, 30 + 112, true},
+                             ShapeCase{"BoxBiggerThanTheCircleAroundIt", R"({ "shape": "circle", "size": [20, 20] })",
+                                       R"({ "size": [400, 400] })", 0, 0, true},
+                             ShapeCase{"TwoCirclesApart", kCircle, kCircle, 320, 0, false},
+                             ShapeCase{"TwoCirclesOverlapping", kCircle, kCircle, 200, 200, true},
+                             ShapeCase{"TwoBoxes", kFigure, kFigure, 59, 59, true}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // A round zone and a figure at its edge, trembling by a few pixels as a tracker's
 // estimate of a still marker does.

@@ -65,8 +65,8 @@ class ExerciseFixture {
 
   // The shipped database, then `extraSql` to shape it for the case.
   explicit ExerciseFixture(const std::string& extraSql = "", int level = 5)
-      : f({kExerciseScene}, {"estrella", "vacia", "copa-1", "copa-2", "copa-3", "i1", "i2", "i3", "i4", "i5", "i6",
-                             "i7", "i8", "i9"}) {
+      : f({kExerciseScene},
+          {"estrella", "vacia", "copa-1", "copa-2", "copa-3", "i1", "i2", "i3", "i4", "i5", "i6", "i7", "i8", "i9"}) {
     makeDatabase(f.assets / "db/Mesarion.db", Content::Shipped, extraSql);
     speaker.setEstimate(kEstimate);
     f.engine->services().provide<speech::Speaker>(&speaker);

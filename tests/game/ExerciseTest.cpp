@@ -101,8 +101,7 @@ TEST(Exercise, ThreeWrongAnswersTakeTheHeartsFromTheLastAndChangeNoProgress) {
   for (const char* wrong : {"1", "2", "4"}) {
     x.answer(wrong);
     for (const char* heart : {"C1", "C2", "C3"}) {
-      if (!x.object(heart).shownSelf() &&
-          std::find(hidden.begin(), hidden.end(), heart) == hidden.end()) {
+      if (!x.object(heart).shownSelf() && std::find(hidden.begin(), hidden.end(), heart) == hidden.end()) {
         hidden.emplace_back(heart);
       }
     }
@@ -314,12 +313,12 @@ TEST_P(CircleFillTime, IsTheTimeAtSixtyFramesWithinOneFrame) {
   EXPECT_NEAR(secondsToFill(pattern), atSixty, longest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, CircleFillTime,
-                         ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
-                                           RateCase{"OneHundredFortyFour", {1.0F / 144}},
-                                           RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45,
-                                                               1.0F / 90, 1.0F / 20}}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, CircleFillTime,
+    ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
+                      RateCase{"OneHundredFortyFour", {1.0F / 144}},
+                      RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45, 1.0F / 90, 1.0F / 20}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(Exercise, AnObjectThatIsNoFigureFillsTheBarAndTheLastFigureIsJudged) {
   ExerciseFixture x;

@@ -112,8 +112,9 @@ TEST_P(ResultSave, IsAllOrNothing) {
   EXPECT_EQ(x.query("SELECT Estrellas FROM Niveles WHERE Nivel = 5"), c.stars);
   EXPECT_EQ(x.query("SELECT Estado FROM Niveles WHERE Nivel = 6"), c.stars > 0 ? 1 : 0) << "the next level's unlock";
   EXPECT_EQ(x.query("SELECT count(*) FROM Respuestas"), c.answerRows);
-  EXPECT_EQ(queryInt(x.f.data / "settings.db", "SELECT coalesce(max(value), 0) FROM settings WHERE key = 'DineroUsuario'"),
-            c.coinsInFile);
+  EXPECT_EQ(
+      queryInt(x.f.data / "settings.db", "SELECT coalesce(max(value), 0) FROM settings WHERE key = 'DineroUsuario'"),
+      c.coinsInFile);
   EXPECT_EQ(x.setting("DineroUsuario"), c.coinsPlayed);
 }
 
@@ -236,9 +237,9 @@ class ChosenLevelUnsaved : public TableFixture, public ::testing::WithParamInter
   }
   // A game started on the data folder as it is now, settings file and all.
   void restartGame() {
-    engine = std::make_unique<engine::Engine>(engine::Platform(MESARION_BUILD_ASSETS, data.path()),
-                                              std::make_unique<engine::Settings>(data / engine::Settings::kFileName),
-                                              audio);
+    engine =
+        std::make_unique<engine::Engine>(engine::Platform(MESARION_BUILD_ASSETS, data.path()),
+                                         std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
     engine->services().provide<speech::Speaker>(&speaker);
     engine->loadSceneList();
   }
@@ -301,13 +302,12 @@ TEST_P(ChosenLevelUnsaved, IsTheLevelAskedAndJudged) {
   EXPECT_THAT(engine->storageStatus().notice(), StartsWith(std::string(engine::StorageStatus::kCannotSave)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, ChosenLevelUnsaved,
-    ::testing::Values(ChosenLevelCase{"RefusedOnAFreshFolder", Fault::RefusedWrites, std::nullopt},
-                      ChosenLevelCase{"RefusedAfterLevelOne", Fault::RefusedWrites, 1},
-                      ChosenLevelCase{"OnAFullDiskOnAFreshFolder", Fault::FullDisk, std::nullopt},
-                      ChosenLevelCase{"OnAFullDiskAfterLevelOne", Fault::FullDisk, 1}),
-    [](const ::testing::TestParamInfo<ChosenLevelCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Saves, ChosenLevelUnsaved,
+                         ::testing::Values(ChosenLevelCase{"RefusedOnAFreshFolder", Fault::RefusedWrites, std::nullopt},
+                                           ChosenLevelCase{"RefusedAfterLevelOne", Fault::RefusedWrites, 1},
+                                           ChosenLevelCase{"OnAFullDiskOnAFreshFolder", Fault::FullDisk, std::nullopt},
+                                           ChosenLevelCase{"OnAFullDiskAfterLevelOne", Fault::FullDisk, 1}),
+                         [](const ::testing::TestParamInfo<ChosenLevelCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace mesarion::testing

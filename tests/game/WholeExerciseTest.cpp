@@ -45,9 +45,7 @@ TEST(WholeExercise, LevelOneIsWonOnTheShippedDatabase) {
   // The figure rests in the answer circle, at its centre in table coordinates.
   auto* client = TuioManager::Instance().Client();
   std::int32_t frame = 1;
-  auto place = [&](float x, float y) {
-    client->handlePacket(*t::objectFrame({{1, answer, x, y}}, frame++));
-  };
+  auto place = [&](float x, float y) { client->handlePacket(*t::objectFrame({{1, answer, x, y}}, frame++)); };
   // The first answer's badge is shown first, over the end panel that follows it.
   engine::SceneObject* medal = eng.scene()->find("PanelMedalla");
   ASSERT_NE(medal, nullptr);

@@ -130,20 +130,21 @@ const std::vector<BadFile> kBadFiles = {
          engine::sqlite::Connection other(f.db(), engine::sqlite::OpenMode::ReadWriteCreate);
          other.exec(readBytes(fs::path(MESARION_SOURCE_DIR) / "assets/db/schema.sql"));
          other.exec(readBytes(fs::path(MESARION_SOURCE_DIR) / "assets/db/content.sql"));
-         other.exec("ALTER TABLE TablaActividades RENAME COLUMN Respuesta TO RespuestaVieja;"
-                    "ALTER TABLE TablaActividades ADD COLUMN Respuesta TEXT;"
-                    "UPDATE TablaActividades SET Respuesta = 'tres';");
+         other.exec(
+             "ALTER TABLE TablaActividades RENAME COLUMN Respuesta TO RespuestaVieja;"
+             "ALTER TABLE TablaActividades ADD COLUMN Respuesta TEXT;"
+             "UPDATE TablaActividades SET Respuesta = 'tres';");
        }
        f.brokenBytes = readBytes(f.db());
      },
      0, Said::Error, theDb, "the progress kept in that file was reset", Progress::Restored, true, theDb},
-    {"DamagedSettings", [](Folders& f) { overwrite(f, f.settings(), randomBytes(4096)); }, 0, Said::Error,
-     theSettings, "is damaged", Progress::Kept, false, theSettings},
+    {"DamagedSettings", [](Folders& f) { overwrite(f, f.settings(), randomBytes(4096)); }, 0, Said::Error, theSettings,
+     "is damaged", Progress::Kept, false, theSettings},
     {"MalformedScene", [](Folders& f) { writeBytes(f.scene("mapa.json"), "{ \"objects\": [ { \"name\": "); }, 1,
      Said::StartUp, theMap, "is not valid JSON", Progress::Untouched, true, noFile},
     {"SceneNamingAMissingPicture",
-     [](Folders& f) { replaceIn(f.scene("mapa.json"), "\"picture\": \"fondo\"", "\"picture\": \"fondo-perdido\""); },
-     1, Said::StartUp, theMap, "no picture named 'fondo-perdido'", Progress::Untouched, true, noFile},
+     [](Folders& f) { replaceIn(f.scene("mapa.json"), "\"picture\": \"fondo\"", "\"picture\": \"fondo-perdido\""); }, 1,
+     Said::StartUp, theMap, "no picture named 'fondo-perdido'", Progress::Untouched, true, noFile},
     // A scene reached only later, from the map: found at start-up, not when the child gets there.
     {"MalformedLaterScene", [](Folders& f) { writeBytes(f.scene("tienda.json"), "{ \"objects\": [ "); }, 1,
      Said::StartUp, [](const Folders& f) { return f.scene("tienda.json"); }, "is not valid JSON", Progress::Untouched,
@@ -191,9 +192,10 @@ class BadFiles : public ::testing::TestWithParam<BadFile> {
     fs::copy_file(f.assets / "db" / "Mesarion.db", f.db());
     {
       engine::sqlite::Connection db(f.db(), engine::sqlite::OpenMode::ReadWrite);
-      db.exec("UPDATE Niveles SET Estrellas = 3, Estado = 1, Record = 150 WHERE Nivel = 1;"
-              "UPDATE Niveles SET Estado = 1 WHERE Nivel = 2;"
-              "UPDATE RewardsUser SET Estado = 1 WHERE id = 1;");
+      db.exec(
+          "UPDATE Niveles SET Estrellas = 3, Estado = 1, Record = 150 WHERE Nivel = 1;"
+          "UPDATE Niveles SET Estado = 1 WHERE Nivel = 2;"
+          "UPDATE RewardsUser SET Estado = 1 WHERE id = 1;");
     }
     engine::Settings settings(f.settings());
     settings.set(keys::DineroUsuario, kMoney);
@@ -235,9 +237,9 @@ TEST_P(BadFiles, OneClearMessageNoCrashAndTheGoodDataKept) {
   const auto others = complaints(lines);
   std::vector<std::string> messages;
   for (const auto& line : lines) {
-    const bool kind = c.said == Said::Error   ? isLogLine(line, "error")
-                      : c.said == Said::Info  ? isLogLine(line, "info")
-                                              : line.starts_with("mesarion: ");
+    const bool kind = c.said == Said::Error  ? isLogLine(line, "error")
+                      : c.said == Said::Info ? isLogLine(line, "info")
+                                             : line.starts_with("mesarion: ");
     if (kind && line.find(c.names(f).string()) != std::string::npos) messages.push_back(line);
   }
   ASSERT_EQ(messages.size(), 1U) << terminal;
@@ -246,13 +248,9 @@ TEST_P(BadFiles, OneClearMessageNoCrashAndTheGoodDataKept) {
 
   // The good data.
   switch (c.progress) {
-    case Progress::Restored:
-      EXPECT_EQ(progress(), shipped) << "the packaged database was not copied";
-      break;
+    case Progress::Restored: EXPECT_EQ(progress(), shipped) << "the packaged database was not copied"; break;
     case Progress::Kept:
-    case Progress::Untouched:
-      EXPECT_EQ(progress(), won) << "the progress was lost";
-      break;
+    case Progress::Untouched: EXPECT_EQ(progress(), won) << "the progress was lost"; break;
   }
   engine::Settings settings(f.settings());
   if (c.settingsKept) {

@@ -238,9 +238,8 @@ TEST_F(CrashSafety, EveryReportedValueSurvivesAKillAtAnyMoment) {
   }
 
   std::cout << kills << " kills (" << killedInStartUp << " during start-up, " << killedInTransaction
-            << " inside a write to Mesarion.db), " << evaluations
-            << " evaluations reported (" << wins << " right), money " << saved.money
-            << ", nothing lost\n";
+            << " inside a write to Mesarion.db), " << evaluations << " evaluations reported (" << wins
+            << " right), money " << saved.money << ", nothing lost\n";
   RecordProperty("kills", kills);
   RecordProperty("evaluations", evaluations);
   RecordProperty("killedInStartUp", killedInStartUp);

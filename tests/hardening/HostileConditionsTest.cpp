@@ -108,13 +108,22 @@ struct Refusal {
 };
 
 const std::vector<Refusal> kRefusals = {
-    {"HomeUnset", {"/usr/bin/env", "-u", "HOME", "-u", "XDG_DATA_HOME", "-u", "XDG_STATE_HOME"},
-     {"--headless", "--seconds", "0.1"}, 1, "HOME is not set"},
-    {"NoDisplay", {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"},
-     {"--seconds", "0.1"}, 1, "No hay pantalla: usa --headless"},
+    {"HomeUnset",
+     {"/usr/bin/env", "-u", "HOME", "-u", "XDG_DATA_HOME", "-u", "XDG_STATE_HOME"},
+     {"--headless", "--seconds", "0.1"},
+     1,
+     "HOME is not set"},
+    {"NoDisplay",
+     {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"},
+     {"--seconds", "0.1"},
+     1,
+     "No hay pantalla: usa --headless"},
     {"ScreenshotIntoAMissingFolder", {}, {"--screenshot", "SCREENSHOT", "--seconds", "0.1"}, 1, "does not exist"},
     // 192.0.2.1 is a documentation address, on no machine: binding it sends nothing.
-    {"ListenAddressOfAnotherMachine", {}, {"--headless", "--seconds", "0.1", "--tuio-listen", "192.0.2.1"}, 1,
+    {"ListenAddressOfAnotherMachine",
+     {},
+     {"--headless", "--seconds", "0.1", "--tuio-listen", "192.0.2.1"},
+     1,
      "not an address of this machine"},
     {"SecondsNotANumber", {}, {"--headless", "--seconds", "nan"}, 2, "finite number"},
     {"SecondsInfinite", {}, {"--headless", "--seconds", "inf"}, 2, "finite number"},
@@ -149,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpRefusal, ::testing::ValuesIn(kRefusals),
 void startUntilStopped(ChildProcess*& game, std::unique_ptr<ChildProcess>& owner, const GameRun& run) {
   owner = std::make_unique<ChildProcess>(run.game({"--headless"}), run.out, run.err);
   game = owner.get();
-  ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << "the start-up never reached the log file\n"
-                                                      << run.terminal();
+  ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << "the start-up never reached the log file\n" << run.terminal();
 }
 
 TEST(OneGamePerDataFolder, ASecondGameSaysSoAndExitsOneWhileTheFirstPlaysOn) {
@@ -201,7 +209,7 @@ TEST_P(OneGamePerProfileFolder, ASecondGameInTheOtherRoleSaysSoAndExitsOne) {
   };
   ChildProcess first(play(profileFirst, {"--headless"}), run.out, run.err);
   ASSERT_TRUE(waitForText(run.logOf(profileFirst), "Escena 0", 60s)) << "the first game never started\n"
-                                                                      << run.terminal();
+                                                                     << run.terminal();
 
   const fs::path secondErr = run.root / "second.err";
   ChildProcess second(play(!profileFirst, {"--headless", "--seconds", "5"}), run.root / "second.out", secondErr);
@@ -290,8 +298,7 @@ void startSignalled(ChildProcess*& game, std::unique_ptr<ChildProcess>& owner, c
   if (!window) extra.push_back("--headless");
   owner = std::make_unique<ChildProcess>(run.game(extra, signalRunPrefix(window, interruptIgnored)), run.out, run.err);
   game = owner.get();
-  ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << "the start-up never reached the log file\n"
-                                                      << run.terminal();
+  ASSERT_TRUE(waitForText(run.log(), "Escena 0", 60s)) << "the start-up never reached the log file\n" << run.terminal();
 }
 
 class QuitSignal : public ::testing::TestWithParam<SignalCase> {};
@@ -455,9 +462,9 @@ TEST_P(FullDiskAtStart, OneClearMessageAndNoCrash) {
       GTEST_SKIP() << "no mount namespace here: " << run.terminal();
     }
   }
-  std::vector<std::string> command = {kUnshare,         "--mount",     "--propagation", "private",
-                                      "/bin/sh",        "-c",          kOnAFullDisk,    MESARION_PROGRAM,
-                                      run.data.string(), std::to_string(freeUdpPort())};
+  std::vector<std::string> command = {
+      kUnshare, "--mount",    "--propagation",  "private",         "/bin/sh",
+      "-c",     kOnAFullDisk, MESARION_PROGRAM, run.data.string(), std::to_string(freeUdpPort())};
   for (const auto& a : GetParam().args) command.push_back(a);
   ChildProcess game(command, run.out, run.err);
   const int status = exitStatus(game, run.terminal());

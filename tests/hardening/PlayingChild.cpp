@@ -75,13 +75,11 @@ void report(const std::string& line) {
 
 class Player {
  public:
-  Player(const std::filesystem::path& assets, const std::filesystem::path& data, unsigned seed)
-      : rng_(seed) {
+  Player(const std::filesystem::path& assets, const std::filesystem::path& data, unsigned seed) : rng_(seed) {
     engine::log::setTerminalLevel(engine::LogLevel::Warning);
     TuioManager::Instance().TuioPort(0);
     engine_ = std::make_unique<engine::Engine>(
-        engine::Platform(assets, data),
-        std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio_);
+        engine::Platform(assets, data), std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio_);
     speaker_.setEstimate(kSpeechEstimate);
     engine_->services().provide<speech::Speaker>(&speaker_);
     engine_->loadSceneList();
@@ -208,11 +206,10 @@ class Player {
   void reportEvaluation(int level, bool won) {
     auto& settings = engine_->settings();
     auto& db = data::ComandoDB::current();
-    const int stars =
-        won ? db.scalar("SELECT Estrellas FROM Niveles WHERE Nivel = " + std::to_string(level)) : -1;
+    const int stars = won ? db.scalar("SELECT Estrellas FROM Niveles WHERE Nivel = " + std::to_string(level)) : -1;
     const int badges = db.scalar("SELECT coalesce(sum(1 << id), 0) FROM RewardsUser WHERE Estado = 1");
-    report("eval level=" + std::to_string(level) + " right=" + (won ? "1" : "0") +
-           " stars=" + std::to_string(stars) + " money=" + std::to_string(settings.get(keys::DineroUsuario)) +
+    report("eval level=" + std::to_string(level) + " right=" + (won ? "1" : "0") + " stars=" + std::to_string(stars) +
+           " money=" + std::to_string(settings.get(keys::DineroUsuario)) +
            " acts=" + std::to_string(settings.get(keys::numeroActividades)) + " badges=" + std::to_string(badges) +
            " score=" + std::to_string(won ? game::GameController::instance->score() : 0));
   }

@@ -20,7 +20,8 @@ std::string avatarScene(const std::string& badges = "[]", bool onOpen = false) {
   std::string scene = R"({ "name": "avatar", "objects": [
     { "name": "Datos", "scripts": [ { "type": "ComandoDB" } ] },
     { "name": "Pantalla", "scripts": [ { "type": "ControlAvatar", "fields": {
-        "badges": )" + badges + R"(,
+        "badges": )" + badges +
+                      R"(,
         "badgesUser": [ "Insignias/I1", "Insignias/I2", "Insignias/I3", "Insignias/I4" ],
         "textMoney": "Dinero", "barraProgreso": "Barra", "sliderText": "Leyenda", "avatarImage": "Avatar",
         "avatarAnimacion": [ "Avatares/A1", "Avatares/A2", "Avatares/A3", "Avatares/A4" ],
@@ -57,7 +58,8 @@ std::string levels(int total, int starred) {
 // RewardsUser rows: (id, Imagen, Estado) with a name and description.
 std::string badgeRows(const std::string& values) {
   return "INSERT INTO RewardsUser (id, Nombre, Descripcion, Imagen, Estado) SELECT column1, 'n', 'd', column2, "
-         "column3 FROM (VALUES " + values + ");";
+         "column3 FROM (VALUES " +
+         values + ");";
 }
 
 class AvatarScreen : public NavigationTest {
@@ -106,17 +108,17 @@ TEST_P(AvatarProgress, ShowsTheShareOfStarredLevelsAndItsRank) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AvatarProgress,
-    ::testing::Values(Progress{"TenOfFortyIsAQuarter", 40, 10, 25, "Progreso: 25%", "Aprendiz"},
-                      Progress{"NoneStarredIsNovato", 15, 0, 0, "Progreso: 0%", "Novato"},
-                      Progress{"OneOfTenIsTen", 10, 1, 10, "Progreso: 10%", "Novato"},
-                      Progress{"OneOfThreeTruncatesToThirtyThree", 3, 1, 33, "Progreso: 33%", "Principiante"},
-                      Progress{"SevenOfNineIsSeventySeven", 9, 7, 77, "Progreso: 77%", "Superior"},
-                      Progress{"FourOfFiveIsSuperior", 5, 4, 80, "Progreso: 80%", "Superior"},
-                      Progress{"AllStarredIsMaestro", 15, 15, 100, "Progreso: 100%", "Maestro"},
-                      Progress{"AnEmptyTableIsZero", 0, 0, 0, "Progreso: 0%", "Novato"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, AvatarProgress,
+                         ::testing::Values(Progress{"TenOfFortyIsAQuarter", 40, 10, 25, "Progreso: 25%", "Aprendiz"},
+                                           Progress{"NoneStarredIsNovato", 15, 0, 0, "Progreso: 0%", "Novato"},
+                                           Progress{"OneOfTenIsTen", 10, 1, 10, "Progreso: 10%", "Novato"},
+                                           Progress{"OneOfThreeTruncatesToThirtyThree", 3, 1, 33, "Progreso: 33%",
+                                                    "Principiante"},
+                                           Progress{"SevenOfNineIsSeventySeven", 9, 7, 77, "Progreso: 77%", "Superior"},
+                                           Progress{"FourOfFiveIsSuperior", 5, 4, 80, "Progreso: 80%", "Superior"},
+                                           Progress{"AllStarredIsMaestro", 15, 15, 100, "Progreso: 100%", "Maestro"},
+                                           Progress{"AnEmptyTableIsZero", 0, 0, 0, "Progreso: 0%", "Novato"}),
+                         CaseName());
 
 // The caption reads the slider back: every whole share must come back whole,
 // though p x 0.01 x 100 in floats is not always p.
@@ -146,14 +148,11 @@ TEST_P(RankLadder, GivesTheHighestRankWhoseThresholdWasPassed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RankLadder,
                          ::testing::Values(Rung{"Zero", 0, "Novato"}, Rung{"Ten", 10, "Novato"},
-                                           Rung{"JustAboveTen", 10.5F, "Aprendiz"},
-                                           Rung{"TwentyFive", 25, "Aprendiz"},
+                                           Rung{"JustAboveTen", 10.5F, "Aprendiz"}, Rung{"TwentyFive", 25, "Aprendiz"},
                                            Rung{"JustAboveTwentyFive", 25.5F, "Principiante"},
                                            Rung{"Fifty", 50, "Principiante"}, Rung{"FiftyOne", 51, "Superior"},
-                                           Rung{"SeventyFive", 75, "Superior"},
-                                           Rung{"SeventySix", 76, "Superior"},
-                                           Rung{"NinetyNine", 99, "Superior"},
-                                           Rung{"JustBelowAll", 99.9F, "Superior"},
+                                           Rung{"SeventyFive", 75, "Superior"}, Rung{"SeventySix", 76, "Superior"},
+                                           Rung{"NinetyNine", 99, "Superior"}, Rung{"JustBelowAll", 99.9F, "Superior"},
                                            Rung{"Hundred", 100, "Maestro"},
                                            // Not a share of levels: the text is left as it was.
                                            Rung{"AboveHundred", 101, "antes"}),

@@ -272,13 +272,11 @@ TEST_P(LabelsGoWithTheFigure, OverEveryTargetOfTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, LabelsGoWithTheFigure,
-    ::testing::Values(Passing{"Menu", kMenu, {"Jugar", "Avatar", "Tienda", "Explicacion"}, "Explicacion",
-                              {"Explicacion/Escucha"}},
-                      Passing{"Map", kMap, {"Niveles/BotonNivel", "Menu"}, nullptr},
-                      Passing{"AvatarScreen", kAvatarScreen, {"Huecos/Hueco1", "Huecos/Hueco2", "Menu"},
-                              "Huecos/Hueco3"},
-                      Passing{"Store", kStore, {"Productos/TarjetaProducto/Comprar", "Menu"},
-                              "Productos/TarjetaProducto/Comprar"}),
+    ::testing::Values(
+        Passing{"Menu", kMenu, {"Jugar", "Avatar", "Tienda", "Explicacion"}, "Explicacion", {"Explicacion/Escucha"}},
+        Passing{"Map", kMap, {"Niveles/BotonNivel", "Menu"}, nullptr},
+        Passing{"AvatarScreen", kAvatarScreen, {"Huecos/Hueco1", "Huecos/Hueco2", "Menu"}, "Huecos/Hueco3"},
+        Passing{"Store", kStore, {"Productos/TarjetaProducto/Comprar", "Menu"}, "Productos/TarjetaProducto/Comprar"}),
     CaseName());
 
 class ChildStore : public ChildView {
@@ -309,7 +307,8 @@ TEST_F(ChildStore, APurchaseThatCannotBeSavedKeepsTheMoney) {
   openStore(1000);
   {
     engine::sqlite::Connection c(databaseCopy(), engine::sqlite::OpenMode::ReadWrite);
-    c.exec("CREATE TRIGGER no_se_guarda BEFORE UPDATE ON ProductosTienda BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    c.exec(
+        "CREATE TRIGGER no_se_guarda BEFORE UPDATE ON ProductosTienda BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
   }
   ASSERT_TRUE(useCard(0, 1));
   EXPECT_EQ(stored(keys::DineroUsuario), 1000) << "the money went with a purchase that was not saved";
@@ -496,10 +495,9 @@ TEST_F(ChildView, TheExplanationMeetsNoOtherLabelOfTheMenu) {
     if (&o == &explanation || o.getComponent<engine::Text>() == nullptr || underPanel(o)) return;
     const engine::Rect r = o.worldRect();
     const bool apart = r.right <= box.left || r.left >= box.right || r.top <= box.bottom || r.bottom >= box.top;
-    EXPECT_TRUE(apart) << o.name() << " under " << (o.parent() != nullptr ? o.parent()->name() : "the scene")
-                       << " (" << r.left << ".." << r.right << ", " << r.bottom << ".." << r.top
-                       << ") meets the explanation (" << box.left << ".." << box.right << ", " << box.bottom
-                       << ".." << box.top << ")";
+    EXPECT_TRUE(apart) << o.name() << " under " << (o.parent() != nullptr ? o.parent()->name() : "the scene") << " ("
+                       << r.left << ".." << r.right << ", " << r.bottom << ".." << r.top << ") meets the explanation ("
+                       << box.left << ".." << box.right << ", " << box.bottom << ".." << box.top << ")";
     ++checked;
   });
   EXPECT_GT(checked, 5);

@@ -61,7 +61,8 @@ std::string targetScene(const Member& m, float speed) {
         { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } },
         { "name": "Porcentaje", "text": { "text": "" } },
         { "name": "Cargando", "active": false, "text": { "text": "Deja tu figura quieta" } } ] },
-    )" + figureJson("1") + ", " + figureJson("2") + " ] }";
+    )" + figureJson("1") +
+         ", " + figureJson("2") + " ] }";
 }
 
 class DwellTest : public NavigationTest {
@@ -184,8 +185,7 @@ TEST_P(FillRule, ATargetShownUnderARestingFigureFillsOnlyForAFigureBroughtToIt) 
   EXPECT_FALSE(selector().filling());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, FillRule, ::testing::Values(kActivity, kLevel, kSpoken, kPanel),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(EveryTarget, FillRule, ::testing::Values(kActivity, kLevel, kSpoken, kPanel), CaseName());
 
 // Frame lengths, repeated in turn.
 struct RateCase {
@@ -218,12 +218,12 @@ TEST_P(FillTime, IsTheTimeAtSixtyFramesWithinOneFrame) {
   EXPECT_NEAR(secondsToFill(pattern), atSixty, longest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, FillTime,
-                         ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
-                                           RateCase{"OneHundredFortyFour", {1.0F / 144}},
-                                           RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45,
-                                                               1.0F / 90, 1.0F / 20}}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FillTime,
+    ::testing::Values(RateCase{"Thirty", {1.0F / 30}}, RateCase{"Sixty", {1.0F / 60}},
+                      RateCase{"OneHundredFortyFour", {1.0F / 144}},
+                      RateCase{"Uneven", {1.0F / 60, 1.0F / 30, 1.0F / 144, 1.0F / 45, 1.0F / 90, 1.0F / 20}}),
+    CaseName());
 
 TEST(FillStep, AtTheReferenceFrameIsTheSpeedPlusTheFrameAsBefore) {
   for (const float speed : {0.0F, 0.8F, 1.1F, 24.0F, 50.0F}) {
@@ -258,14 +258,12 @@ TEST_P(FillPace, EveryBarTakesTheScenesTimeDividedByThePace) {
   EXPECT_NEAR(static_cast<float>(frames) * targets::kReferenceFrame, GetParam().seconds, targets::kReferenceFrame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Factors, FillPace,
-                         ::testing::Values(PaceCase{"AsTheScenesSay", 1.0F, 1.5F},
-                                           PaceCase{"HalfTakesTwiceAsLong", 0.5F, 3.0F},
-                                           PaceCase{"DoubleTakesHalf", 2.0F, 0.75F},
-                                           PaceCase{"TooSlowIsHeldToAQuarter", 0.01F, 6.0F},
-                                           PaceCase{"NotANumberIsTheScenes", std::numeric_limits<float>::quiet_NaN(),
-                                                    1.5F}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Factors, FillPace,
+    ::testing::Values(PaceCase{"AsTheScenesSay", 1.0F, 1.5F}, PaceCase{"HalfTakesTwiceAsLong", 0.5F, 3.0F},
+                      PaceCase{"DoubleTakesHalf", 2.0F, 0.75F}, PaceCase{"TooSlowIsHeldToAQuarter", 0.01F, 6.0F},
+                      PaceCase{"NotANumberIsTheScenes", std::numeric_limits<float>::quiet_NaN(), 1.5F}),
+    CaseName());
 
 // The bar says it is full in the frame after it reaches 100, which is when a target
 // completes; an amount that is not a number never fills for ever.
@@ -410,12 +408,12 @@ TEST_P(PanelToggle, TwoCallsReturnThePanelToItsFirstState) {
   EXPECT_EQ(pantalla.shownSelf(), GetParam().panelActive);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PanelToggle,
-                         ::testing::Values(ToggleCase{"ShownIsHidden", true, true, false},
-                                           ToggleCase{"HiddenIsShown", true, false, true},
-                                           // Not showing because a parent is hidden: it is shown (its own flag stays on).
-                                           ToggleCase{"UnderAHiddenParentIsShown", false, true, true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelToggle,
+    ::testing::Values(ToggleCase{"ShownIsHidden", true, true, false}, ToggleCase{"HiddenIsShown", true, false, true},
+                      // Not showing because a parent is hidden: it is shown (its own flag stays on).
+                      ToggleCase{"UnderAHiddenParentIsShown", false, true, true}),
+    CaseName());
 
 TEST_F(DwellTest, AScenePlayTargetOpensItsSceneWithoutABareTrueInTheLog) {
   open({"ProgressPlayScene", "ProgressPlay", R"("accion": true, "id_scene": "scene1")"}, kFast);
@@ -461,7 +459,8 @@ class RestToClick : public NavigationTest {
         "scripts": [ { "type": "ClickCounter" },
                      { "type": "PulsarAlReposar", "fields": { "LoadingBar": "Control/Barra", "speed": 24 } } ],
         "children": [ { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } } ] },
-      )") + figureJson("1") + " ] }"});
+      )") + figureJson("1") +
+              " ] }"});
     load(0);
   }
   int clicks() { return script<ClickCounter>("Control").clicks; }

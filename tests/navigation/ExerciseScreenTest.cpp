@@ -61,8 +61,7 @@ class ExerciseScreen : public TableFixture {
   // Whether the star slot is drawn as an earned (gold) star.
   bool goldStar(const std::string& path) {
     const engine::Vec3 p = object(path).worldPosition();
-    const engine::Color c =
-        draw().pixel(static_cast<int>(p.x), static_cast<int>(engine::Engine::kCanvasHeight - p.y));
+    const engine::Color c = draw().pixel(static_cast<int>(p.x), static_cast<int>(engine::Engine::kCanvasHeight - p.y));
     return c.r > 200 && c.b < 120;
   }
   engine::Renderer& draw(const char* picture = nullptr) {

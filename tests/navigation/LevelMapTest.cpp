@@ -25,8 +25,10 @@ std::string mapScene(const std::string& buttonTemplate) {
         "Estrellas": [ "estrellas-0", "estrellas-1", "estrellas-2", "estrellas-3" ] } } ] },
     { "name": "Niveles", "position": [640, 360], "size": [800, 400], "scale": [2, 2, 1],
       "layout": { "columns": 5, "cell": [150, 150], "spacing": [10, 10] } },
-    )" + figureJson("1") + R"( ],
-  "templates": { "BotonNivel": )" + buttonTemplate + " } }";
+    )" + figureJson("1") +
+         R"( ],
+  "templates": { "BotonNivel": )" +
+         buttonTemplate + " } }";
 }
 
 constexpr const char* kButton = R"({ "name": "BotonNivel", "size": [150, 150], "button": {},
@@ -143,8 +145,8 @@ TEST_F(LevelMap, AnUnreadableRowIsLoggedAndSkipped) {
   EXPECT_EQ(number(*b[0]).text(), "1");
   EXPECT_EQ(pad(*b[1]).picture.name, "candado");
   // The row reader's message is information, not an error.
-  EXPECT_TRUE(log.contains(engine::LogLevel::Info,
-                           "A row of \"select * from Niveles where Actividad = 1\" cannot be read"))
+  EXPECT_TRUE(
+      log.contains(engine::LogLevel::Info, "A row of \"select * from Niveles where Actividad = 1\" cannot be read"))
       << allLines();
   EXPECT_EQ(problems(), 0U) << allLines();
   EXPECT_EQ(script<navigation::LevelController>("Mapa").nivel, 3);

@@ -22,12 +22,13 @@ namespace mesarion::testing {
 
 // Every picture the test scenes name.
 inline const std::vector<std::string> kTestPictures = {
-    "objetivo", "barra", "candado", "estrellas-0", "estrellas-1", "estrellas-2", "estrellas-3",
-    "avatar-1", "avatar-2", "avatar-3", "avatar-4", "avatar-5", "insignia-1", "boton"};
+    "objetivo", "barra",    "candado",  "estrellas-0", "estrellas-1", "estrellas-2", "estrellas-3",
+    "avatar-1", "avatar-2", "avatar-3", "avatar-4",    "avatar-5",    "insignia-1",  "boton"};
 
 // A figure that can be rested on targets: a small trigger collider, far off screen.
 inline std::string figureJson(const std::string& name) {
-  return R"({ "name": ")" + name + R"(", "position": [3000, 3000], "size": [60, 60], "collider": { "size": [60, 60] } })";
+  return R"({ "name": ")" + name +
+         R"(", "position": [3000, 3000], "size": [60, 60], "collider": { "size": [60, 60] } })";
 }
 
 // Warnings and errors among the captured lines.

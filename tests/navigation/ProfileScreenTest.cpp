@@ -29,11 +29,36 @@ namespace {
 
 // A class of thirty, with the long names a class has: several words, and one word
 // wider than a tile at the name's set size.
-const std::vector<std::string> kClass = {
-    "Ana", "Beto", "Carla", "Dani", "Elena", "Fabio", "Gala", "Hugo", "Irene", "Jorge",
-    "Karen", "Lucas", "María Guadalupe Fernández", "Maximiliano", "Nora", "Olga", "Paula", "Quique",
-    "Rosa", "Sergio", "Tania", "Ulises", "Valentina", "Wenceslao Bartolomé", "Ximena", "Yago",
-    "Zoe", "Bruno", "Luz", "Mateo"};
+const std::vector<std::string> kClass = {"Ana",
+                                         "Beto",
+                                         "Carla",
+                                         "Dani",
+                                         "Elena",
+                                         "Fabio",
+                                         "Gala",
+                                         "Hugo",
+                                         "Irene",
+                                         "Jorge",
+                                         "Karen",
+                                         "Lucas",
+                                         "María Guadalupe Fernández",
+                                         "Maximiliano",
+                                         "Nora",
+                                         "Olga",
+                                         "Paula",
+                                         "Quique",
+                                         "Rosa",
+                                         "Sergio",
+                                         "Tania",
+                                         "Ulises",
+                                         "Valentina",
+                                         "Wenceslao Bartolomé",
+                                         "Ximena",
+                                         "Yago",
+                                         "Zoe",
+                                         "Bruno",
+                                         "Luz",
+                                         "Mateo"};
 
 constexpr std::size_t kAvatars = 5;
 constexpr std::size_t kSigns = 8;

@@ -228,9 +228,8 @@ TEST_P(OnTheDrawnCircle, AFigureOnTheRimFillsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spots, OnTheDrawnCircle,
-                         ::testing::Values(Spot{"Right", {150, 0}}, Spot{"Left", {-150, 0}},
-                                           Spot{"Above", {0, 150}}, Spot{"Below", {0, -150}},
-                                           Spot{"Diagonal", {110, -110}}),
+                         ::testing::Values(Spot{"Right", {150, 0}}, Spot{"Left", {-150, 0}}, Spot{"Above", {0, 150}},
+                                           Spot{"Below", {0, -150}}, Spot{"Diagonal", {110, -110}}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(QuietTracker, AFigureOutsideTheDrawnCircleDoesNotFillIt) {

@@ -77,8 +77,7 @@ TEST_P(EveryControl, IsUsedByAFigureRestingOnIt) {
 }
 
 const Control kControls[] = {
-    {"MenuResetAsks", kMenu, "Reiniciar", nothing,
-     [](RestingControls& t) { EXPECT_TRUE(t.shown("PanelReinicio")); }},
+    {"MenuResetAsks", kMenu, "Reiniciar", nothing, [](RestingControls& t) { EXPECT_TRUE(t.shown("PanelReinicio")); }},
     {"MenuResetNo", kMenu, "PanelReinicio/No", askReset,
      [](RestingControls& t) {
        EXPECT_FALSE(t.shown("PanelReinicio"));
@@ -219,14 +218,19 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
   scene().forEachObject([&](engine::SceneObject& o) {
     const auto* box = o.getComponent<engine::Collider>();
     if (box == nullptr) return;
-    if (o.getComponent<navigation::DwellSelector>() != nullptr || o.getComponent<game::DetectorRespuesta>() != nullptr) {
+    if (o.getComponent<navigation::DwellSelector>() != nullptr ||
+        o.getComponent<game::DetectorRespuesta>() != nullptr) {
       targets.push_back(box);
     }
   });
   // The end panel only shows once the circle has stopped taking answers.
   const auto neverArmedTogether = [&](const engine::SceneObject& a, const engine::SceneObject& b) {
-    const auto endPanel = [](const engine::SceneObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelFinal"; };
-    const auto answers = [](const engine::SceneObject& o) { return o.getComponent<game::DetectorRespuesta>() != nullptr; };
+    const auto endPanel = [](const engine::SceneObject& o) {
+      return o.parent() != nullptr && o.parent()->name() == "PanelFinal";
+    };
+    const auto answers = [](const engine::SceneObject& o) {
+      return o.getComponent<game::DetectorRespuesta>() != nullptr;
+    };
     // A medal earned hides its grey place beneath it.
     const auto medalAndPlace = [](const engine::SceneObject& m, const engine::SceneObject& h) {
       return m.parent() != nullptr && m.parent()->name() == "Medallas" && h.parent() != nullptr &&
@@ -242,10 +246,11 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
     const engine::SceneObject* copyB = templateCopy(b);
     const bool twoTemplates = copyA != nullptr && copyB != nullptr && copyA != copyB;
     // Nor does the circle take answers while the pause panel lies over it.
-    const auto pausePanel = [](const engine::SceneObject& o) { return o.parent() != nullptr && o.parent()->name() == "PanelPausa"; };
+    const auto pausePanel = [](const engine::SceneObject& o) {
+      return o.parent() != nullptr && o.parent()->name() == "PanelPausa";
+    };
     return (endPanel(a) && answers(b)) || (endPanel(b) && answers(a)) || (pausePanel(a) && answers(b)) ||
-           (pausePanel(b) && answers(a)) || medalAndPlace(a, b) || medalAndPlace(b, a) ||
-           twoTemplates;
+           (pausePanel(b) && answers(a)) || medalAndPlace(a, b) || medalAndPlace(b, a) || twoTemplates;
   };
   for (const auto* a : targets) {
     for (const auto* b : targets) {

@@ -24,7 +24,7 @@ namespace keys = data::keys;
 
 // The navigation scenes at their indices; the exercise (index 3) is stood in for
 // by an empty scene, since its scripts live in another library.
-const std::vector<std::string> kSceneFiles = {"menu.json", "mapa.json", "avatar.json", "",
+const std::vector<std::string> kSceneFiles = {"menu.json",   "mapa.json",     "avatar.json",  "",
                                               "tienda.json", "reinicio.json", "perfiles.json"};
 constexpr int kExercise = 3;
 
@@ -54,9 +54,9 @@ class RealScenes : public ::testing::Test {
       index["scenes"].push_back(file);
     }
     assets.write("scenes/index.json", index.dump());
-    engine = std::make_unique<engine::Engine>(
-        engine::Platform(assets.path(), data.path()),
-        std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
+    engine =
+        std::make_unique<engine::Engine>(engine::Platform(assets.path(), data.path()),
+                                         std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
     engine->loadSceneList();
     engine->services().provide<speech::Speaker>(&speaker);
   }
@@ -163,19 +163,15 @@ TEST_P(Routes, LeadWhereTheirLabelsSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Routes,
-    ::testing::Values(Route{"MenuPlayByFigure", 0, "Jugar", true, 1}, Route{"MenuPlayByClick", 0, "Jugar", false, 1},
-                      Route{"MenuAvatarByFigure", 0, "Avatar", true, 2},
-                      Route{"MenuAvatarByClick", 0, "Avatar", false, 2},
-                      Route{"MenuStoreByFigure", 0, "Tienda", true, 4},
-                      Route{"MenuStoreByClick", 0, "Tienda", false, 4},
-                      Route{"MapBackByFigure", 1, "Menu", true, 0}, Route{"MapBackByClick", 1, "Inicio", false, 0},
-                      Route{"MapFirstLevelByFigure", 1, "Niveles/BotonNivel", true, kExercise},
-                      Route{"AvatarBackByFigure", 2, "Menu", true, 0},
-                      Route{"AvatarBackByClick", 2, "Inicio", false, 0},
-                      Route{"StoreBackByFigure", 4, "Menu", true, 0},
-                      Route{"StoreBackByClick", 4, "Inicio", false, 0},
-                      Route{"ResetBackByFigure", 5, "Menu", true, 0},
-                      Route{"ResetBackByClick", 5, "Inicio", false, 0}),
+    ::testing::Values(
+        Route{"MenuPlayByFigure", 0, "Jugar", true, 1}, Route{"MenuPlayByClick", 0, "Jugar", false, 1},
+        Route{"MenuAvatarByFigure", 0, "Avatar", true, 2}, Route{"MenuAvatarByClick", 0, "Avatar", false, 2},
+        Route{"MenuStoreByFigure", 0, "Tienda", true, 4}, Route{"MenuStoreByClick", 0, "Tienda", false, 4},
+        Route{"MapBackByFigure", 1, "Menu", true, 0}, Route{"MapBackByClick", 1, "Inicio", false, 0},
+        Route{"MapFirstLevelByFigure", 1, "Niveles/BotonNivel", true, kExercise},
+        Route{"AvatarBackByFigure", 2, "Menu", true, 0}, Route{"AvatarBackByClick", 2, "Inicio", false, 0},
+        Route{"StoreBackByFigure", 4, "Menu", true, 0}, Route{"StoreBackByClick", 4, "Inicio", false, 0},
+        Route{"ResetBackByFigure", 5, "Menu", true, 0}, Route{"ResetBackByClick", 5, "Inicio", false, 0}),
     CaseName());
 
 TEST_F(RealScenes, TheMenuExplainsTangibleInterfacesUnderAFigure) {

@@ -50,8 +50,8 @@ class CountdownGoesOn : public SmallScripts, public ::testing::WithParamInterfac
 TEST_P(CountdownGoesOn, OpensItsSceneOnceAtZero) {
   const GoingOn& c = GetParam();
   const std::string scene = R"({ "objects": [ { "name": "Reloj", "text": { "text": "" }, "scripts": [ { "type": "Timer",
-      "fields": { "Tiempo": "Reloj", "timer": )" + std::to_string(c.start) +
-                            R"(, "seguirAlTerminar": true, "id_scene": "scene1" } } ] } ] })";
+      "fields": { "Tiempo": "Reloj", "timer": )" +
+                            std::to_string(c.start) + R"(, "seguirAlTerminar": true, "id_scene": "scene1" } } ] } ] })";
   makeGame({scene, R"({ "name": "destino", "objects": [] })"});
   load(0);
   frames(c.framesBefore);
@@ -80,16 +80,14 @@ TEST_P(WholeNumber, RoundsToTheNearestWholeNumber) {
   EXPECT_EQ(navigation::wholeNumber(GetParam().value), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WholeNumber,
-                         ::testing::Values(Rounding{"UpFromNineSix", 9.6F, "10"},
-                                           Rounding{"DownFromNineFour", 9.4F, "9"},
-                                           Rounding{"HalfAwayFromZero", 2.5F, "3"},
-                                           Rounding{"NegativeHalfAwayFromZero", -2.5F, "-3"},
-                                           Rounding{"SmallNegativeIsPlainZero", -0.4F, "0"},
-                                           Rounding{"NotANumberIsZero", std::nanf(""), "0"},
-                                           Rounding{"HugeIsClamped", -std::numeric_limits<float>::infinity(),
-                                                    "-9223372036854775807"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeNumber,
+    ::testing::Values(Rounding{"UpFromNineSix", 9.6F, "10"}, Rounding{"DownFromNineFour", 9.4F, "9"},
+                      Rounding{"HalfAwayFromZero", 2.5F, "3"}, Rounding{"NegativeHalfAwayFromZero", -2.5F, "-3"},
+                      Rounding{"SmallNegativeIsPlainZero", -0.4F, "0"},
+                      Rounding{"NotANumberIsZero", std::nanf(""), "0"},
+                      Rounding{"HugeIsClamped", -std::numeric_limits<float>::infinity(), "-9223372036854775807"}),
+    CaseName());
 
 constexpr const char* kResetScene = R"({ "name": "reinicio", "objects": [
   { "name": "Datos", "scripts": [ { "type": "ComandoDB" } ] },
@@ -100,8 +98,8 @@ TEST_F(SmallScripts, TheResetWipesEverySettingAndLeavesTheDatabaseAlone) {
            "INSERT INTO Niveles (Actividad, Estrellas, Nivel, Estado) VALUES (1, 3, 1, 1), (1, 2, 2, 1), (1, 0, 3, 1);"
            "INSERT INTO RewardsUser (id, Nombre, Descripcion, Imagen, Estado) VALUES (1, 'n', 'd', 1, 1);"
            "INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES (1, 'Gato', 100, 1);");
-  for (std::string_view key : {keys::PrimerIngreso, keys::DineroUsuario, keys::numeroActividades,
-                               keys::nivelActividad, keys::Actividad, keys::idAvatar}) {
+  for (std::string_view key : {keys::PrimerIngreso, keys::DineroUsuario, keys::numeroActividades, keys::nivelActividad,
+                               keys::Actividad, keys::idAvatar}) {
     settings().set(key, 3);
   }
   const std::string before = readBytes(game->assets / "db/Mesarion.db");

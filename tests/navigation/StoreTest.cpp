@@ -33,7 +33,8 @@ std::string storeScene(const std::string& card = kCard) {
     { "name": "Dinero", "text": { "text": "?" } },
     { "name": "Productos", "position": [640, 360], "size": [1200, 400], "scale": [0.5, 0.5, 1],
       "layout": { "columns": 5, "cell": [220, 380], "spacing": [10, 10] } } ],
-  "templates": { "Tarjeta": )" + card + " } }";
+  "templates": { "Tarjeta": )" +
+         card + " } }";
 }
 
 // ProductosTienda rows: (id, Nombre, Precio, EstadoProducto).
@@ -58,12 +59,8 @@ class Store : public NavigationTest {
     return out;
   }
   engine::SceneObject& control(std::size_t card) { return *cards().at(card)->child(0); }
-  std::string label(std::size_t card) {
-    return control(card).findInChildren<engine::Text>()->text();
-  }
-  std::string price(std::size_t card) {
-    return cards().at(card)->child(1)->findInChildren<engine::Text>()->text();
-  }
+  std::string label(std::size_t card) { return control(card).findInChildren<engine::Text>()->text(); }
+  std::string price(std::size_t card) { return cards().at(card)->child(1)->findInChildren<engine::Text>()->text(); }
   std::string picture(std::size_t card) {
     return cards().at(card)->child(2)->getComponent<engine::Image>()->picture.name;
   }
@@ -210,25 +207,23 @@ TEST_P(StoreTemplate, IsRefusedNamingTheTemplate) {
   for (engine::SceneObject* c : cards()) EXPECT_FALSE(c->shownSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoreTemplate,
-    ::testing::Values(
-        BadCard{"NoBuyScript", R"({ "name": "Tarjeta", "children": [
+INSTANTIATE_TEST_SUITE_P(Cases, StoreTemplate,
+                         ::testing::Values(BadCard{"NoBuyScript", R"({ "name": "Tarjeta", "children": [
                   { "text": {} }, { "text": {} }, { "image": {} } ] })",
-                "child 0 has no Comprar script"},
-        BadCard{"NoLabel", R"({ "name": "Tarjeta", "children": [
+                                                   "child 0 has no Comprar script"},
+                                           BadCard{"NoLabel", R"({ "name": "Tarjeta", "children": [
                   { "scripts": [ { "type": "Comprar" } ] }, { "text": {} }, { "image": {} } ] })",
-                "child 0 holds no text widget"},
-        BadCard{"NoPriceText", R"({ "name": "Tarjeta", "children": [
+                                                   "child 0 holds no text widget"},
+                                           BadCard{"NoPriceText", R"({ "name": "Tarjeta", "children": [
                   { "scripts": [ { "type": "Comprar" } ], "text": {} }, { }, { "image": {} } ] })",
-                "child 1 holds no text widget"},
-        BadCard{"NoPicture", R"({ "name": "Tarjeta", "children": [
+                                                   "child 1 holds no text widget"},
+                                           BadCard{"NoPicture", R"({ "name": "Tarjeta", "children": [
                   { "scripts": [ { "type": "Comprar" } ], "text": {} }, { "text": {} }, { "text": {} } ] })",
-                "child 2 has no image widget"},
-        BadCard{"TwoChildren", R"({ "name": "Tarjeta", "children": [
+                                                   "child 2 has no image widget"},
+                                           BadCard{"TwoChildren", R"({ "name": "Tarjeta", "children": [
                   { "scripts": [ { "type": "Comprar" } ], "text": {} }, { "text": {} } ] })",
-                "root has no child 2"}),
-    CaseName());
+                                                   "root has no child 2"}),
+                         CaseName());
 
 }  // namespace
 }  // namespace mesarion::testing

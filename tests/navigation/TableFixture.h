@@ -59,9 +59,9 @@ class TableFixture : public ::testing::Test {
   TableFixture() {
     CorvelleLibrary::TuioManager::Instance().TuioPort(0);
     speaker.setEstimate(kSpeechSeconds);
-    engine = std::make_unique<engine::Engine>(
-        engine::Platform(MESARION_BUILD_ASSETS, data.path()),
-        std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
+    engine =
+        std::make_unique<engine::Engine>(engine::Platform(MESARION_BUILD_ASSETS, data.path()),
+                                         std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
     engine->services().provide<speech::Speaker>(&speaker);
     engine->loadSceneList();
   }
@@ -194,8 +194,8 @@ class TableFixture : public ::testing::Test {
   ::testing::AssertionResult click(const std::string& path) {
     const engine::Vec3 p = object(path).worldPosition();
     if (!engine->click({p.x, p.y})) {
-      return ::testing::AssertionFailure() << "the click at " << path << " (" << p.x << ", " << p.y
-                                           << ") reached no button";
+      return ::testing::AssertionFailure()
+             << "the click at " << path << " (" << p.x << ", " << p.y << ") reached no button";
     }
     frame();
     return ::testing::AssertionSuccess();
@@ -206,8 +206,8 @@ class TableFixture : public ::testing::Test {
   std::int64_t db(const std::string& sql) const { return queryInt(databaseCopy(), sql); }
   std::string dbText(const std::string& sql) const { return queryText(databaseCopy(), sql); }
   std::int64_t level(int nivel, const char* column) const {
-    return db(std::string("SELECT ") + column + " FROM Niveles WHERE Actividad = 1 AND Nivel = " +
-              std::to_string(nivel));
+    return db(std::string("SELECT ") + column +
+              " FROM Niveles WHERE Actividad = 1 AND Nivel = " + std::to_string(nivel));
   }
   std::int64_t stored(std::string_view key) const {
     return queryInt(data / engine::Settings::kFileName,

@@ -47,8 +47,9 @@ TEST_F(TeacherActivities, TheMapTurnsToTheSecondActivityAndItsFirstLevelAsksItsQ
   restFigureOn(*object("Niveles").child(0));
   ASSERT_TRUE(waitForScene(kExercise, kDwellFrames));
   EXPECT_EQ(engine->settings().get(data::keys::nivelActividad), 3);
-  ASSERT_TRUE(runUntil([&] { return game::GameController::instance != nullptr &&
-                                    !game::GameController::instance->Pregunta.empty(); }, kQuestionFrames));
+  ASSERT_TRUE(runUntil(
+      [&] { return game::GameController::instance != nullptr && !game::GameController::instance->Pregunta.empty(); },
+      kQuestionFrames));
   EXPECT_EQ(game::GameController::instance->Pregunta, "¿Cuántas alas tiene un pájaro?");
 }
 

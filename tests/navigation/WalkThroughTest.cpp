@@ -75,8 +75,7 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     EXPECT_EQ(stored(keys::DineroUsuario), 0);
     EXPECT_EQ(gc->Pregunta, dbText("SELECT Pregunta FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 1"));
     EXPECT_EQ(text("Pregunta"), gc->Pregunta);
-    EXPECT_EQ(gc->Respuesta,
-              db("SELECT Respuesta FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 1"));
+    EXPECT_EQ(gc->Respuesta, db("SELECT Respuesta FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 1"));
     const int answer = gc->Respuesta;
     ASSERT_GE(answer, 1);
     ASSERT_LE(answer, 9);

@@ -9,7 +9,9 @@
 namespace mesarion::osc {
 namespace {
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(ConsoleLines, AFloodIsCutToFiftyLinesASecondAndTheRestCounted) {
   // Start a fresh second, so the lines of earlier tests do not count.

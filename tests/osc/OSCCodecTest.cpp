@@ -99,8 +99,9 @@ TEST(OSCMessageLayout, NumbersAreBigEndianTwosComplementAndIEEE) {
   message.Append(-2.0);
   EXPECT_EQ(message.TypeTag(), ",ihfd");
   const Bytes& data = message.BinaryData();
-  const Bytes expected = concat(bytesOf("/n\0\0,ihfd\0\0\0"sv), Bytes{255, 255, 255, 254},
-                                Bytes{0, 0, 0, 0, 0, 0, 0, 1}, Bytes{0x3F, 0x80, 0, 0}, Bytes{0xC0, 0, 0, 0, 0, 0, 0, 0});
+  const Bytes expected =
+      concat(bytesOf("/n\0\0,ihfd\0\0\0"sv), Bytes{255, 255, 255, 254}, Bytes{0, 0, 0, 0, 0, 0, 0, 1},
+             Bytes{0x3F, 0x80, 0, 0}, Bytes{0xC0, 0, 0, 0, 0, 0, 0, 0});
   EXPECT_EQ(data, expected);
 
   const auto decoded = asMessage(OSCPacket::Unpack(data));
@@ -363,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ElementSizeCase{"Zero", 0, "size 0 at position 16 is zero"},
         // Within the datagram and a multiple of four: the message's own read runs past the element.
-        ElementSizeCase{"TooSmall", 8, "read of 4 bytes at position 28 runs past the end of its packet or bundle element"},
+        ElementSizeCase{"TooSmall", 8,
+                        "read of 4 bytes at position 28 runs past the end of its packet or bundle element"},
         ElementSizeCase{"TooBig", 12 + 4 + 12 + 4, "size 32 at position 16 is more than the bytes left (28 left)"},
         ElementSizeCase{"Negative", -12, "size -12 at position 16 is negative"},
         ElementSizeCase{"NotAMultipleOfFour", 13, "size 13 at position 16 is not a multiple of four"},
@@ -521,7 +523,10 @@ TEST(OSCRoundTrip, ListsLongerThanADozenAndLongTextsSurvive) {
   for (const std::size_t length : {std::size_t{14}, std::size_t{15}, std::size_t{16}, std::size_t{300}}) {
     arguments.emplace_back(std::string(length, 'x'));
   }
-  arguments.emplace_back(std::string("\xC3\xB1" "and" "\xC3\xBA"));  // "ñandú" reads back as "?and?"
+  arguments.emplace_back(
+      std::string("\xC3\xB1"
+                  "and"
+                  "\xC3\xBA"));  // "ñandú" reads back as "?and?"
   for (const Value& argument : arguments) {
     message.Append(argument);
   }

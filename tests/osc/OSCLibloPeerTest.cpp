@@ -154,9 +154,8 @@ TEST(LibloToOurs, EveryArgumentKindDecodesToTheSameValue) {
   const auto decoded = std::dynamic_pointer_cast<OSCMessage>(OSCPacket::Unpack(data));
   ASSERT_NE(decoded, nullptr);
   EXPECT_EQ(decoded->Address(), "/kinds");
-  EXPECT_THAT(decoded->Values(),
-              ElementsAre(Value(std::int32_t{-2}), Value(std::int64_t{-9000000000}), Value(0.25F), Value(1e300),
-                          Value(std::string("texto")), Value(std::string("simbolo"))));
+  EXPECT_THAT(decoded->Values(), ElementsAre(Value(std::int32_t{-2}), Value(std::int64_t{-9000000000}), Value(0.25F),
+                                             Value(1e300), Value(std::string("texto")), Value(std::string("simbolo"))));
   EXPECT_EQ(decoded->TypeTag(), ",ihfdss");
   // Re-encoded, it differs from liblo's bytes only in the symbol's tag.
   Bytes expected = data;
@@ -254,8 +253,8 @@ TEST(OursToLiblo, BundleElementsReadBackOneByOne) {
                              (std::size_t{data[at + 2]} << 8U) | data[at + 3];
     at += 4;
     ASSERT_LE(at + size, data.size());
-    const LoMessage read = deserialise(Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
-                                             data.begin() + static_cast<std::ptrdiff_t>(at + size)));
+    const LoMessage read = deserialise(
+        Bytes(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + size)));
     ASSERT_NE(read, nullptr);
     EXPECT_STREQ(lo_message_get_types(read.get()), "si");
     EXPECT_EQ(argument<std::int32_t>(read.get(), 1), frame);

@@ -310,7 +310,7 @@ struct VoiceCase {
   std::string query;
   int index;
   std::string fallback;
-  bool flag;  // fuzzy, or exact for a name
+  bool flag;             // fuzzy, or exact for a name
   std::string language;  // of the expected voice; "" for none
 };
 

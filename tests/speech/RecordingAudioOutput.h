@@ -34,8 +34,8 @@ class RecordingAudioOutput final : public engine::AudioOutput {
   }
   void play(int channel, std::shared_ptr<const engine::AudioClip> clip) override {
     std::lock_guard lock(mutex_);
-    const auto length = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(clip ? clip->seconds() : 0.0));
+    const auto length =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clip ? clip->seconds() : 0.0));
     endsAt_[channel] = Clock::now() + length;
     plays_.push_back({channel, std::move(clip)});
     changed_.notify_all();

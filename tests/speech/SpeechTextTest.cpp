@@ -43,20 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"CommaInside", "Sigue intentando, Respuesta incorrecta", 4, 13, 1, 0},
         // Strong vowels side by side are two syllables (a-é-re-o), accented í breaks a
         // diphthong (dí-a), weak ones join (ciu-dad), "y" alone or closing is a vowel.
-        CountCase{"Hiatus", "aéreo", 1, 4, 0, 0},
-        CountCase{"AccentBreaksDiphthong", "día", 1, 2, 0, 0},
-        CountCase{"WeakVowelsJoin", "ciudad", 1, 2, 0, 0},
-        CountCase{"YAsVowel", "hoy y muy", 3, 3, 0, 0},
+        CountCase{"Hiatus", "aéreo", 1, 4, 0, 0}, CountCase{"AccentBreaksDiphthong", "día", 1, 2, 0, 0},
+        CountCase{"WeakVowelsJoin", "ciudad", 1, 2, 0, 0}, CountCase{"YAsVowel", "hoy y muy", 3, 3, 0, 0},
         CountCase{"Capitals", "ÁRBOL ÑANDÚ", 2, 4, 0, 0},
         // A digit reads as about two syllables; a decimal point is no break.
-        CountCase{"Digits", "Tienes 150 monedas.", 3, 11, 0, 0},
-        CountCase{"DecimalPoint", "3.5 metros", 2, 6, 0, 0},
+        CountCase{"Digits", "Tienes 150 monedas.", 3, 11, 0, 0}, CountCase{"DecimalPoint", "3.5 metros", 2, 6, 0, 0},
         CountCase{"WordWithoutVowels", "TV", 1, 1, 0, 0},
         // A run of marks is one break, the strongest of them.
         CountCase{"RunOfMarks", "Hola... ¿sí?! vale", 3, 5, 0, 2},
         CountCase{"MarkupTagsAreNotSpoken", "<speak>Hola <break time=\"1s\"/> amigo</speak>", 2, 5, 0, 0},
-        CountCase{"LoneAngleIsText", "dos < tres", 2, 2, 0, 0},
-        CountCase{"Empty", "", 0, 0, 0, 0},
+        CountCase{"LoneAngleIsText", "dos < tres", 2, 2, 0, 0}, CountCase{"Empty", "", 0, 0, 0, 0},
         CountCase{"OnlyPunctuation", " ¿? ... ", 0, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -147,12 +143,12 @@ TEST(SanitizeUtf8, KeepsValidTextAndReplacesEachBrokenSequence) {
     std::string out;
   };
   for (const auto& c : std::vector<Case>{
-           {"a\xC3", "a" + replacement},                  // truncated at the end
-           {"\xF0\x9F\x95", replacement},                 // truncated four-byte character
-           {"\xC0\xAF", replacement},                     // overlong "/"
-           {"\xED\xA0\x80x", replacement + "x"},          // surrogate
-           {"\xF5\x80\x80\x80", replacement},             // past U+10FFFF
-           {"\x80z", replacement + "z"},                  // stray continuation byte
+           {"a\xC3", "a" + replacement},          // truncated at the end
+           {"\xF0\x9F\x95", replacement},         // truncated four-byte character
+           {"\xC0\xAF", replacement},             // overlong "/"
+           {"\xED\xA0\x80x", replacement + "x"},  // surrogate
+           {"\xF5\x80\x80\x80", replacement},     // past U+10FFFF
+           {"\x80z", replacement + "z"},          // stray continuation byte
        }) {
     EXPECT_EQ(sanitizeUtf8(c.in), c.out) << ::testing::PrintToString(c.in);
   }

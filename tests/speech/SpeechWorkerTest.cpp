@@ -122,7 +122,7 @@ struct Interruption {
   int signal;  // sent to the worker; 0 for none
   bool abort;
   std::chrono::milliseconds deadline;  // 0 for the usual one
-  std::string error;  // part of the reported failure; "" for none
+  std::string error;                   // part of the reported failure; "" for none
 };
 
 void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
@@ -165,15 +165,14 @@ TEST_P(Interrupted, LineFailsWorkerIsReapedAndTheNextLineIsSpoken) {
   FAIL() << "the line was spoken to its end in every one of " << kAttempts << " attempts";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Worker, Interrupted,
-    ::testing::Values(Interruption{"KilledMidSentence", SIGKILL, false, 0ms, "crashed (signal 9)"},
-                      // A sanitizer's handler turns the fault into an abort, so any signal.
-                      Interruption{"CrashedMidSentence", SIGSEGV, false, 0ms, "crashed (signal "},
-                      // Stopped, it can never answer: only the deadline ends the wait.
-                      Interruption{"PastItsDeadline", SIGSTOP, false, 2s, "missed its deadline"},
-                      Interruption{"Aborted", 0, true, 0ms, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Worker, Interrupted,
+                         ::testing::Values(Interruption{"KilledMidSentence", SIGKILL, false, 0ms, "crashed (signal 9)"},
+                                           // A sanitizer's handler turns the fault into an abort, so any signal.
+                                           Interruption{"CrashedMidSentence", SIGSEGV, false, 0ms, "crashed (signal "},
+                                           // Stopped, it can never answer: only the deadline ends the wait.
+                                           Interruption{"PastItsDeadline", SIGSTOP, false, 2s, "missed its deadline"},
+                                           Interruption{"Aborted", 0, true, 0ms, ""}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SpeechWorkerTest, WorkerKilledWhileIdleIsReplacedForTheNextLine) {
   SpeechWorker worker(SPEECH_TEST_WORKER);

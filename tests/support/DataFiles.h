@@ -63,10 +63,8 @@ inline std::string queryText(const std::filesystem::path& file, std::string_view
 namespace {
 // Parameterised cases print as their names, not as bytes.
 template <class T>
-  requires requires(const T& c) { std::string_view(c.name); }
-void PrintTo(const T& c, std::ostream* os) {
-  *os << c.name;
-}
+requires requires(const T& c) { std::string_view(c.name); }
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 }  // namespace
 
 }  // namespace mesarion::testing

@@ -16,8 +16,8 @@ class EngineFixture {
  public:
   // Scene files by index, as JSON texts; every listed picture name gets a tiny SVG.
   // `listKeys` are more members of the scene list ("colors", "templates"), as JSON text.
-  explicit EngineFixture(const std::vector<std::string>& scenes = {},
-                         const std::vector<std::string>& pictures = {}, const std::string& listKeys = "") {
+  explicit EngineFixture(const std::vector<std::string>& scenes = {}, const std::vector<std::string>& pictures = {},
+                         const std::string& listKeys = "") {
     std::string index = "{\"scenes\": [";
     for (std::size_t i = 0; i < scenes.size(); ++i) {
       const std::string name = "scene" + std::to_string(i) + ".json";
@@ -36,9 +36,9 @@ class EngineFixture {
 
   void makeEngine() {
     engine.reset();
-    engine = std::make_unique<engine::Engine>(
-        engine::Platform(assets.path(), data.path()),
-        std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
+    engine =
+        std::make_unique<engine::Engine>(engine::Platform(assets.path(), data.path()),
+                                         std::make_unique<engine::Settings>(data / engine::Settings::kFileName), audio);
     if (hasScenes_) engine->loadSceneList();
   }
 

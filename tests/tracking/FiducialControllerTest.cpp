@@ -38,9 +38,7 @@ class FiducialControllerTest : public ::testing::Test {
   void marker(float x, float y, float angle, std::int32_t frame) {
     TuioManager::Instance().Client()->handlePacket(*t::objectFrame({{1, 4, x, y, angle}}, frame));
   }
-  void lift(std::int32_t frame) {
-    TuioManager::Instance().Client()->handlePacket(*t::objectFrame({}, frame));
-  }
+  void lift(std::int32_t frame) { TuioManager::Instance().Client()->handlePacket(*t::objectFrame({}, frame)); }
   // The frames (of the fixture's 0.02 s) after which a vanished marker counts as lifted.
   void framesPastTheHold() { f->frames(static_cast<int>(FiducialController::kOcclusionHoldSeconds / 0.02F) + 1); }
 
@@ -74,24 +72,40 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FiducialMapping,
     ::testing::Values(
         // The table covers the whole window; the tracker's y grows downwards.
-        MappingCase{"Centre", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", 0.5F, 0.5F,
+        MappingCase{"Centre",
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })",
+                    0.5F,
+                    0.5F,
                     {640, 360, 0}},
-        MappingCase{"TopLeft", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", 0.0F, 0.0F,
+        MappingCase{"TopLeft",
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })",
+                    0.0F,
+                    0.0F,
                     {0, 720, 0}},
-        MappingCase{"LowerRow", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })", 0.25F, 0.2F,
+        MappingCase{"LowerRow",
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false })",
+                    0.25F,
+                    0.2F,
                     {320, 576, 0}},
-        MappingCase{"InvertY", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "InvertY": true })",
-                    0.25F, 0.2F, {320, 144, 0}},
-        MappingCase{"InvertX", R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "InvertX": true })",
-                    0.25F, 0.5F, {960, 360, 0}},
-        // The default double screen maps the table onto the right half.
-        MappingCase{"DoubleScreenLeftEdge", R"({ "MarkerID": 4, "IsPositionMapped": true })", 0.0F, 0.5F,
-                    {640, 360, 0}},
-        MappingCase{"DoubleScreenMiddle", R"({ "MarkerID": 4, "IsPositionMapped": true })", 0.5F, 0.5F,
+        MappingCase{"InvertY",
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "InvertY": true })",
+                    0.25F,
+                    0.2F,
+                    {320, 144, 0}},
+        MappingCase{"InvertX",
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "InvertX": true })",
+                    0.25F,
+                    0.5F,
                     {960, 360, 0}},
+        // The default double screen maps the table onto the right half.
+        MappingCase{
+            "DoubleScreenLeftEdge", R"({ "MarkerID": 4, "IsPositionMapped": true })", 0.0F, 0.5F, {640, 360, 0}},
+        MappingCase{"DoubleScreenMiddle", R"({ "MarkerID": 4, "IsPositionMapped": true })", 0.5F, 0.5F, {960, 360, 0}},
         MappingCase{"CameraOffsetSetsDepth",
-                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "CameraOffset": 25 })", 0.5F,
-                    0.5F, {640, 360, 15}}),
+                    R"({ "MarkerID": 4, "IsPositionMapped": true, "doubleScreen": false, "CameraOffset": 25 })",
+                    0.5F,
+                    0.5F,
+                    {640, 360, 15}}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(FiducialControllerTest, TurnsAboutTheChosenAxis) {
@@ -222,14 +236,13 @@ TEST_P(HiddenMarkerHold, KeepsTheFigureInPlaceOnlyForAMomentAndNearby) {
   EXPECT_TRUE(controller->IsVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HiddenMarkerHold,
-    ::testing::Values(HoldCase{"BackInItsSession", 10, 1, 0.5F, true},
-                      // A tracker gives a marker seen again a new session; nudged by the hand.
-                      HoldCase{"BackInANewSessionNudged", 10, 2, 0.52F, true},
-                      HoldCase{"BackFarAwayIsPutDownAgain", 5, 1, 0.75F, false},
-                      HoldCase{"BackTooLateIsPutDownAgain", 20, 1, 0.5F, false}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HiddenMarkerHold,
+                         ::testing::Values(HoldCase{"BackInItsSession", 10, 1, 0.5F, true},
+                                           // A tracker gives a marker seen again a new session; nudged by the hand.
+                                           HoldCase{"BackInANewSessionNudged", 10, 2, 0.52F, true},
+                                           HoldCase{"BackFarAwayIsPutDownAgain", 5, 1, 0.75F, false},
+                                           HoldCase{"BackTooLateIsPutDownAgain", 20, 1, 0.5F, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Touch cursors are fingers, not figures a hand can hide: a lifted one goes at once.
 TEST_F(FiducialControllerTest, ACursorIsNotHeld) {

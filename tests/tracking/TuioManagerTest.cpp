@@ -175,8 +175,7 @@ TEST_F(TuioManagerTest, TheSummaryAddsUpAfterAMixedFlood) {
   osc::OSCSender local("127.0.0.1", manager.Client()->getLocalPort());
   const std::string cut = "/tuio/2Dobj";  // no type tags: undecodable
   const osc::Bytes undecodable(cut.begin(), cut.end());
-  const osc::Bytes badValue =
-      t::objectFrame({{1, 1, std::numeric_limits<float>::quiet_NaN(), 0.5F}}, 1)->BinaryData();
+  const osc::Bytes badValue = t::objectFrame({{1, 1, std::numeric_limits<float>::quiet_NaN(), 0.5F}}, 1)->BinaryData();
   constexpr int kRounds = 10;
   for (int i = 0; i < kRounds; ++i) {
     table.Send(undecodable);

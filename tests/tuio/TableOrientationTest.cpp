@@ -44,10 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         OrientationCase{"AsSeenStaysPut", {0, false, false}, {0.2F, 0.1F}, {0.2F, 0.1F}, 0.0F, {1, 0}},
         // A quarter turn clockwise: the top-left corner goes to the top-right.
         OrientationCase{"Rotate90GoesToTheTopRight", {90, false, false}, {0.2F, 0.1F}, {0.9F, 0.2F}, kPi / 2, {0, 1}},
-        OrientationCase{"Rotate180GoesToTheBottomRight", {180, false, false}, {0.2F, 0.1F}, {0.8F, 0.9F}, kPi,
-                        {-1, 0}},
-        OrientationCase{"Rotate270GoesToTheBottomLeft", {270, false, false}, {0.2F, 0.1F}, {0.1F, 0.8F},
-                        3 * kPi / 2, {0, -1}},
+        OrientationCase{"Rotate180GoesToTheBottomRight", {180, false, false}, {0.2F, 0.1F}, {0.8F, 0.9F}, kPi, {-1, 0}},
+        OrientationCase{
+            "Rotate270GoesToTheBottomLeft", {270, false, false}, {0.2F, 0.1F}, {0.1F, 0.8F}, 3 * kPi / 2, {0, -1}},
         OrientationCase{"MirrorXSwapsLeftAndRight", {0, true, false}, {0.2F, 0.1F}, {0.8F, 0.1F}, kPi, {-1, 0}},
         OrientationCase{"MirrorYSwapsTopAndBottom", {0, false, true}, {0.2F, 0.1F}, {0.2F, 0.9F}, 0.0F, {1, 0}},
         // Both mirrors are half a turn.

@@ -263,9 +263,9 @@ class TuioMalformedMessage : public TuioClientTest, public ::testing::WithParamI
 // The bad message ends its packet with one console line: the fseq after it is never
 // handled, but what came before stays queued for the next accepted frame.
 TEST_P(TuioMalformedMessage, EndsThePacketAndKeepsEarlierEntries) {
-  const std::string console = feedCapturing(bundle(
-      {alive(kObj, {7}), set(ObjectSet{7, 3, 0.5F, 0.5F}), std::dynamic_pointer_cast<osc::OSCMessage>(GetParam().bad),
-       fseq(kObj, 1)}));
+  const std::string console =
+      feedCapturing(bundle({alive(kObj, {7}), set(ObjectSet{7, 3, 0.5F, 0.5F}),
+                            std::dynamic_pointer_cast<osc::OSCMessage>(GetParam().bad), fseq(kObj, 1)}));
   EXPECT_THAT(console, HasSubstr(GetParam().console));
   EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1);
   EXPECT_THAT(listener.events(), IsEmpty());
@@ -283,23 +283,23 @@ std::shared_ptr<osc::OSCPacket> withArguments(const char* address, std::vector<o
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuioMalformedMessage,
-    ::testing::Values(
-        MalformedCase{"NoArgumentsWhateverTheAddress", withArguments("/anything", {}), "no arguments"},
-        MalformedCase{"CommandNotAText", withArguments(kObj, {std::int32_t{1}}), "argument 0 is not a text"},
-        MalformedCase{"FloatSentAsDouble",
-                      withArguments(kObj, {std::string("set"), std::int32_t{8}, std::int32_t{1}, 0.5, 0.5F, 0.0F,
-                                           0.0F, 0.0F, 0.0F, 0.0F, 0.0F}),
-                      "argument 3 is not a 32-bit float"},
-        MalformedCase{"SetCutShort", withArguments(kObj, {std::string("set"), std::int32_t{8}}),
-                      "argument 2 is missing"},
-        MalformedCase{"FrameNumberAsFloat", withArguments(kObj, {std::string("fseq"), 1.0F}),
-                      "argument 1 is not a 32-bit integer"},
-        MalformedCase{"CursorIdAsLong", withArguments(kCur, {std::string("alive"), std::int64_t{1}}),
-                      "argument 1 is not a 32-bit integer"},
-        MalformedCase{"XNotANumber", set(ObjectSet{8, 1, std::numeric_limits<float>::quiet_NaN(), 0.5F}),
-                      "argument 3 is not a position on the surface"},
-        MalformedCase{"CursorYInfinite", set(CursorSet{8, 0.5F, std::numeric_limits<float>::infinity()}),
-                      "argument 3 is not a position on the surface"}),
+    ::testing::Values(MalformedCase{"NoArgumentsWhateverTheAddress", withArguments("/anything", {}), "no arguments"},
+                      MalformedCase{"CommandNotAText", withArguments(kObj, {std::int32_t{1}}),
+                                    "argument 0 is not a text"},
+                      MalformedCase{"FloatSentAsDouble",
+                                    withArguments(kObj, {std::string("set"), std::int32_t{8}, std::int32_t{1}, 0.5,
+                                                         0.5F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F}),
+                                    "argument 3 is not a 32-bit float"},
+                      MalformedCase{"SetCutShort", withArguments(kObj, {std::string("set"), std::int32_t{8}}),
+                                    "argument 2 is missing"},
+                      MalformedCase{"FrameNumberAsFloat", withArguments(kObj, {std::string("fseq"), 1.0F}),
+                                    "argument 1 is not a 32-bit integer"},
+                      MalformedCase{"CursorIdAsLong", withArguments(kCur, {std::string("alive"), std::int64_t{1}}),
+                                    "argument 1 is not a 32-bit integer"},
+                      MalformedCase{"XNotANumber", set(ObjectSet{8, 1, std::numeric_limits<float>::quiet_NaN(), 0.5F}),
+                                    "argument 3 is not a position on the surface"},
+                      MalformedCase{"CursorYInfinite", set(CursorSet{8, 0.5F, std::numeric_limits<float>::infinity()}),
+                                    "argument 3 is not a position on the surface"}),
     [](const ::testing::TestParamInfo<MalformedCase>& param) { return param.param.name; });
 
 // A `set` with a value that is no reading of a figure: not finite, or far off the surface.
@@ -322,8 +322,8 @@ TEST_P(TuioBadValue, IsRefusedAndCountedAndTheMarkerStaysWhereItWas) {
   feed(objectFrame({{7, 3, 0.5F, 0.5F, 1.0F}}, 1));
   listener.clear();
   const std::uint64_t droppedBefore = client.getStatistics().packetsDropped;
-  const std::string console = feedCapturing(
-      bundle({alive(kObj, {7, 8}), set(ObjectSet{8, 4, 0.25F, 0.25F}), set(c.set), fseq(kObj, 2)}));
+  const std::string console =
+      feedCapturing(bundle({alive(kObj, {7, 8}), set(ObjectSet{8, 4, 0.25F, 0.25F}), set(c.set), fseq(kObj, 2)}));
   EXPECT_THAT(console, HasSubstr("argument " + std::to_string(c.argument) + " is not"));
   EXPECT_EQ(client.getStatistics().packetsDropped, droppedBefore + 1);
   EXPECT_THAT(listener.events(), IsEmpty());
@@ -336,9 +336,9 @@ TEST_P(TuioBadValue, IsRefusedAndCountedAndTheMarkerStaysWhereItWas) {
   feed(bundle({fseq(kObj, 3)}));
   EXPECT_THAT(listener.events(), ElementsAre("add obj 8", "refresh"));
   for (const TuioObject& object : client.getTuioObjects()) {
-    for (const float value : {object.getX(), object.getY(), object.getAngle(), object.getXSpeed(),
-                              object.getYSpeed(), object.getMotionSpeed(), object.getMotionAccel(),
-                              object.getRotationSpeed(), object.getRotationAccel()}) {
+    for (const float value :
+         {object.getX(), object.getY(), object.getAngle(), object.getXSpeed(), object.getYSpeed(),
+          object.getMotionSpeed(), object.getMotionAccel(), object.getRotationSpeed(), object.getRotationAccel()}) {
       EXPECT_TRUE(std::isfinite(value)) << "session " << object.getSessionID();
     }
   }
@@ -346,20 +346,18 @@ TEST_P(TuioBadValue, IsRefusedAndCountedAndTheMarkerStaysWhereItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuioBadValue,
-    ::testing::Values(BadValueCase{"XNotANumber", {7, 3, kNaN, 0.5F}, 3},
-                      BadValueCase{"XInfinite", {7, 3, kInf, 0.5F}, 3},
-                      BadValueCase{"XFarOffTheSurface", {7, 3, 1e38F, 0.5F}, 3},
-                      BadValueCase{"XJustBeyondTheOvershoot", {7, 3, TuioClient::kMaxPosition + 0.01F, 0.5F}, 3},
-                      BadValueCase{"YMinusInfinite", {7, 3, 0.5F, -kInf}, 4},
-                      BadValueCase{"YJustBeyondTheOvershoot", {7, 3, 0.5F, TuioClient::kMinPosition - 0.01F}, 4},
-                      BadValueCase{"AngleNotANumber", {7, 3, 0.5F, 0.5F, kNaN}, 5},
-                      BadValueCase{"AngleInfinite", {7, 3, 0.5F, 0.5F, kInf}, 5},
-                      BadValueCase{"XSpeedInfinite", {7, 3, 0.6F, 0.5F, 0.0F, kInf}, 6},
-                      BadValueCase{"RotationSpeedHuge", {7, 3, 0.5F, 0.5F, 0.0F, 0.0F, 0.0F, 1e38F}, 8},
-                      BadValueCase{"MotionAccelerationNotANumber", {7, 3, 0.6F, 0.5F, 0.0F, 0.1F, 0.0F, 0.0F, kNaN}, 9},
-                      BadValueCase{"RotationAccelerationMinusInfinite",
-                                   {7, 3, 0.5F, 0.5F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, -kInf},
-                                   10}),
+    ::testing::Values(
+        BadValueCase{"XNotANumber", {7, 3, kNaN, 0.5F}, 3}, BadValueCase{"XInfinite", {7, 3, kInf, 0.5F}, 3},
+        BadValueCase{"XFarOffTheSurface", {7, 3, 1e38F, 0.5F}, 3},
+        BadValueCase{"XJustBeyondTheOvershoot", {7, 3, TuioClient::kMaxPosition + 0.01F, 0.5F}, 3},
+        BadValueCase{"YMinusInfinite", {7, 3, 0.5F, -kInf}, 4},
+        BadValueCase{"YJustBeyondTheOvershoot", {7, 3, 0.5F, TuioClient::kMinPosition - 0.01F}, 4},
+        BadValueCase{"AngleNotANumber", {7, 3, 0.5F, 0.5F, kNaN}, 5},
+        BadValueCase{"AngleInfinite", {7, 3, 0.5F, 0.5F, kInf}, 5},
+        BadValueCase{"XSpeedInfinite", {7, 3, 0.6F, 0.5F, 0.0F, kInf}, 6},
+        BadValueCase{"RotationSpeedHuge", {7, 3, 0.5F, 0.5F, 0.0F, 0.0F, 0.0F, 1e38F}, 8},
+        BadValueCase{"MotionAccelerationNotANumber", {7, 3, 0.6F, 0.5F, 0.0F, 0.1F, 0.0F, 0.0F, kNaN}, 9},
+        BadValueCase{"RotationAccelerationMinusInfinite", {7, 3, 0.5F, 0.5F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, -kInf}, 10}),
     [](const ::testing::TestParamInfo<BadValueCase>& param) { return param.param.name; });
 
 // Unnumbered frames share their time stamp for a while, so a move between two of them

@@ -61,8 +61,8 @@ class LibloTracker {
       lo_message_add_string(set, "set");
       lo_message_add_int32(set, m.session);
       lo_message_add_int32(set, m.symbol);
-      for (const float value : {m.x, m.y, m.angle, m.xSpeed, m.ySpeed, m.rotationSpeed, m.motionAccel,
-                                m.rotationAccel}) {
+      for (const float value :
+           {m.x, m.y, m.angle, m.xSpeed, m.ySpeed, m.rotationSpeed, m.motionAccel, m.rotationAccel}) {
         lo_message_add_float(set, value);
       }
       lo_bundle_add_message(bundle.get(), kObj, set);

@@ -38,18 +38,10 @@ TEST_P(TuioTimeArithmetic, GivesTheNormalisedResult) {
   const ArithmeticCase& c = GetParam();
   TuioTime result;
   switch (c.op) {
-    case Op::PlusTime:
-      result = c.left + c.rightTime;
-      break;
-    case Op::MinusTime:
-      result = c.left - c.rightTime;
-      break;
-    case Op::PlusMicros:
-      result = c.left + c.rightMicros;
-      break;
-    case Op::MinusMicros:
-      result = c.left - c.rightMicros;
-      break;
+    case Op::PlusTime: result = c.left + c.rightTime; break;
+    case Op::MinusTime: result = c.left - c.rightTime; break;
+    case Op::PlusMicros: result = c.left + c.rightMicros; break;
+    case Op::MinusMicros: result = c.left - c.rightMicros; break;
   }
   EXPECT_EQ(result, c.expected);
 }

@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1";
   double seconds = 0;
   auto* watchCommand = app.add_subcommand("watch", "Print the markers and cursors a tracker sends, frame by frame");
-  watchCommand->add_option("--port", watchPort, "UDP port to listen on")->check(CLI::Range(1, 65535))->capture_default_str();
+  watchCommand->add_option("--port", watchPort, "UDP port to listen on")
+      ->check(CLI::Range(1, 65535))
+      ->capture_default_str();
   watchCommand->add_option("--listen", listen, "Address to listen on (0.0.0.0 for a tracker on another machine)")
       ->check(CLI::ValidIPV4)
       ->capture_default_str();

@@ -59,7 +59,7 @@ struct DrawCommand {
   Kind kind = Kind::Fill;
   bool opaque = false;  // a copy that covers what is under it, pixel for pixel
   bool hasSource = false;
-  bool turnable = false;  // drawn through SDL's turning copy
+  bool turnable = false;        // drawn through SDL's turning copy
   SDL_Color color{0, 0, 0, 0};  // the fill colour, or the texture's colour and alpha
   SDL_Texture* texture = nullptr;
   SDL_Rect source{0, 0, 0, 0};
@@ -75,9 +75,8 @@ bool same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.
 
 bool same(const DrawCommand& a, const DrawCommand& b) {
   return a.kind == b.kind && a.opaque == b.opaque && a.hasSource == b.hasSource && a.turnable == b.turnable &&
-         same(a.color, b.color) &&
-         a.texture == b.texture && same(a.source, b.source) && same(a.target, b.target) && a.angle == b.angle &&
-         a.firstVertex == b.firstVertex && a.vertexCount == b.vertexCount;
+         same(a.color, b.color) && a.texture == b.texture && same(a.source, b.source) && same(a.target, b.target) &&
+         a.angle == b.angle && a.firstVertex == b.firstVertex && a.vertexCount == b.vertexCount;
 }
 
 bool same(const SDL_Vertex& a, const SDL_Vertex& b) {
@@ -448,8 +447,8 @@ struct Renderer::Impl {
     if (!window || canvasUnavailable) return nullptr;
     if (!canvasTexture) {
       if (SDL_RenderTargetSupported(renderer.get()) == SDL_TRUE) {
-        canvasTexture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                              kCanvasW, kCanvasH));
+        canvasTexture.reset(
+            SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kCanvasW, kCanvasH));
       }
       if (!canvasTexture) {
         canvasUnavailable = true;
@@ -635,13 +634,11 @@ CanvasRect Renderer::canvasArea() const {
   float sx = 1;
   float sy = 1;
   SDL_RenderGetScale(impl_->renderer.get(), &sx, &sy);
-  return {static_cast<float>(viewport.x) * sx, static_cast<float>(viewport.y) * sy,
-          static_cast<float>(viewport.w) * sx, static_cast<float>(viewport.h) * sy};
+  return {static_cast<float>(viewport.x) * sx, static_cast<float>(viewport.y) * sy, static_cast<float>(viewport.w) * sx,
+          static_cast<float>(viewport.h) * sy};
 }
 
-std::uint32_t Renderer::windowId() const {
-  return impl_->window ? SDL_GetWindowID(impl_->window.get()) : 0;
-}
+std::uint32_t Renderer::windowId() const { return impl_->window ? SDL_GetWindowID(impl_->window.get()) : 0; }
 
 bool Renderer::setIcon(const std::filesystem::path& png) {
   if (!impl_->window) return false;
@@ -672,8 +669,7 @@ Vec2 Renderer::drawText(const std::string& text, float x, float y, int size, Col
   float left = x;
   if (align == TextAlign::Center) left = x - extent.x * 0.5F;
   if (align == TextAlign::Right) left = x - extent.x;
-  impl_->copy(t, false, nullptr, SDL_FRect{left, y, extent.x, extent.y}, 0.0, Color{255, 255, 255, 255},
-              false);
+  impl_->copy(t, false, nullptr, SDL_FRect{left, y, extent.x, extent.y}, 0.0, Color{255, 255, 255, 255}, false);
   return extent;
 }
 

@@ -81,8 +81,8 @@ class Renderer {
   void fillRect(CanvasRect r, Color c);
   void drawPicture(const Picture& picture, CanvasRect r, Color tint = {});
   // Draws text with its top-left (or top-centre / top-right by align) at (x, y); returns its size.
-  Vec2 drawText(const std::string& text, float x, float y, int size, Color c,
-                TextAlign align = TextAlign::Left, bool bold = false);
+  Vec2 drawText(const std::string& text, float x, float y, int size, Color c, TextAlign align = TextAlign::Left,
+                bool bold = false);
 
   // How an object's text is drawn once wrapped and fitted into its box: the size
   // of its lines together (as wide as the box when wrapped) and the font size it

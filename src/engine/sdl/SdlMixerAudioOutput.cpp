@@ -154,8 +154,8 @@ void SdlMixerAudioOutput::play(int channel, std::shared_ptr<const AudioClip> cli
     next->pcm.resize(bytes);
     if (bytes > 0) std::memcpy(next->pcm.data(), clip->samples.data(), bytes);
   } else if (bytes > 0) {
-    Stream stream(SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(clip->channels), clip->sampleRate,
-                                     device_.format, static_cast<Uint8>(device_.channels), device_.rate));
+    Stream stream(SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(clip->channels), clip->sampleRate, device_.format,
+                                     static_cast<Uint8>(device_.channels), device_.rate));
     if (!stream || SDL_AudioStreamPut(stream.get(), clip->samples.data(), static_cast<int>(bytes)) != 0 ||
         SDL_AudioStreamFlush(stream.get()) != 0) {
       log::warning(std::string("Cannot convert a clip for the audio device: ") + SDL_GetError());

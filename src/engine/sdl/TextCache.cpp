@@ -60,8 +60,7 @@ TTF_Font* TextCache::font(int size, bool bold) {
 
 const TextTexture* TextCache::text(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align,
                                    int boxHeight) {
-  const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) |
-                             (std::uint32_t{c.b} << 8) | c.a;
+  const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) | c.a;
   const int layout = wrap * 4 + static_cast<int>(align);
   if (auto it = texts_.find(std::forward_as_tuple(s, size, bold, rgba, layout, boxHeight)); it != texts_.end()) {
     return &it->second;

@@ -37,8 +37,7 @@ class TextCache {
   // at its width and aligned within it as the text asks, and a text taller than the
   // box is set smaller until it fits, so that it never runs over the frame it sits in.
   // nullptr for an empty text or one that cannot be made.
-  const TextTexture* text(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align,
-                          int boxHeight);
+  const TextTexture* text(const std::string& s, int size, bool bold, Color c, int wrap, TextAlign align, int boxHeight);
 
   bool full() const { return texts_.size() >= kMaxCachedTexts; }
   // Only between frames: a frame being drawn holds the textures.
