@@ -28,7 +28,7 @@ display=(xvfb xauth libgl1-mesa-dri)
 tests=(
   libgtest-dev libgmock-dev googletest
   "${peers[@]}" "${display[@]}"
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14
   appstream desktop-file-utils man-db
 )
 # The live game's benchmark runs under a virtual display when there is none.

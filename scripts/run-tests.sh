@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Every test, as CI runs them:
+#   0. the code's layout against .clang-format (clang-format-14), in a second;
 #   1. the release build and the whole suite;
 #   2. the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the tangible-input and engine tests under ThreadSanitizer;
@@ -44,6 +45,10 @@ run_preset() {
   note_skips "$preset"
   return "$status"
 }
+
+stage "layout of the code (clang-format-14)"
+# Every tracked source file; a file whose layout differs is named with the lines.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run -Werror
 
 stage "release build, every test"
 run_preset release
