@@ -122,8 +122,14 @@ class BesideARealTable : public VirtualTableTest {
     }
     ASSERT_GT(client.getStatistics().tablePackets, before);
   }
+  // Frames paced a little in real time, as the game's are: a burst of hundreds of
+  // datagrams can overflow the client's receive buffer on a busy machine, and the
+  // one lost may be the lift that a test waits for.
   void run(float seconds) {
-    for (float t = 0; t < seconds; t += 1.0F / 60.0F) table->update(1.0F / 60.0F);
+    for (float t = 0; t < seconds; t += 1.0F / 60.0F) {
+      table->update(1.0F / 60.0F);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 };
 
