@@ -133,19 +133,19 @@ EspeakEngine& EspeakEngine::instance() {
   return engine;
 }
 
-std::optional<std::string> EspeakEngine::start(const std::string& dataPath) {
+std::optional<std::string> EspeakEngine::start(const std::string& voiceData) {
   std::lock_guard lock(mutex_);
   if (running_) {
-    if (dataPath == dataPath_) return std::nullopt;
-    return "espeak-ng already runs on the data in '" + (dataPath_.empty() ? "(installed)" : dataPath_) + "'";
+    if (voiceData == voiceData_) return std::nullopt;
+    return "espeak-ng already runs on the data in '" + (voiceData_.empty() ? "(installed)" : voiceData_) + "'";
   }
   // espeak-ng quietly falls back to the installed data when a folder is missing; a
   // folder asked for by name must be there.
   std::error_code ec;
-  if (!dataPath.empty() && !std::filesystem::is_directory(dataPath, ec)) {
-    return "no espeak-ng data folder at '" + dataPath + "'";
+  if (!voiceData.empty() && !std::filesystem::is_directory(voiceData, ec)) {
+    return "no espeak-ng data folder at '" + voiceData + "'";
   }
-  espeak_ng_InitializePath(dataPath.empty() ? nullptr : dataPath.c_str());
+  espeak_ng_InitializePath(voiceData.empty() ? nullptr : voiceData.c_str());
   espeak_ng_ERROR_CONTEXT context = nullptr;
   espeak_ng_STATUS status = espeak_ng_Initialize(&context);
   if (status != ENS_OK) {
@@ -159,7 +159,7 @@ std::optional<std::string> EspeakEngine::start(const std::string& dataPath) {
   sampleRate_ = espeak_ng_GetSampleRate();
   if (sampleRate_ <= 0) return "espeak-ng reports no sample rate";
   voices_ = listVoices();
-  dataPath_ = dataPath;
+  voiceData_ = voiceData;
   running_ = true;
   return std::nullopt;
 }
@@ -192,7 +192,7 @@ SynthesisResult EspeakEngine::synthesize(const std::string& text, const std::str
   std::lock_guard lock(mutex_);
   if (!running_) return synthesisFailed("espeak-ng is not running");
   const auto maxSamples = static_cast<std::size_t>(sampleRate_) * kMaxClipSeconds;
-  return worker_->synthesize({text, voiceId, dataPath_, prosody, ssml}, sampleRate_, maxSamples,
+  return worker_->synthesize({text, voiceId, voiceData_, prosody, ssml}, sampleRate_, maxSamples,
                              synthesisDeadline(text), abort);
 }
 

@@ -36,10 +36,10 @@ class EspeakEngine {
   EspeakEngine(const EspeakEngine&) = delete;
   EspeakEngine& operator=(const EspeakEngine&) = delete;
 
-  // Starts espeak-ng on the data in `dataPath` (empty: the installed data) unless it
+  // Starts espeak-ng on the data in `voiceData` (empty: the installed data) unless it
   // runs already. Returns the reason when it cannot speak: no data, or already
   // running on other data. A failed start may be tried again.
-  std::optional<std::string> start(const std::string& dataPath);
+  std::optional<std::string> start(const std::string& voiceData);
 
   // The program started as the speech worker, with the hidden worker option: the
   // game's own executable. Takes effect for the next worker started.
@@ -69,7 +69,7 @@ class EspeakEngine {
 
   mutable std::mutex mutex_;
   bool running_ = false;
-  std::string dataPath_;
+  std::string voiceData_;
   int sampleRate_ = 0;
   VoiceCatalog voices_;
   // The voice espeak-ng has loaded in this process (the worker's); none until one is

@@ -188,9 +188,9 @@ void EspeakSpeaker::State::deliver(Request& request, std::optional<engine::Audio
   request.channel->play(std::move(shared));
 }
 
-EspeakSpeaker::EspeakSpeaker(const std::string& dataPath) : state_(std::make_unique<State>()) {
+EspeakSpeaker::EspeakSpeaker(const std::string& voiceData) : state_(std::make_unique<State>()) {
   State& s = *state_;
-  if (auto failure = s.engine.start(dataPath)) {
+  if (auto failure = s.engine.start(voiceData)) {
     engine::log::warning("Speech is off: " + *failure);
     return;
   }

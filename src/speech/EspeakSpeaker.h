@@ -17,9 +17,9 @@ namespace mesarion::speech {
 
 class EspeakSpeaker final : public Speaker {
  public:
-  // `dataPath`: a folder with espeak-ng's data; empty for the installed data. Without
+  // `voiceData`: a folder with espeak-ng's data; empty for the installed data. Without
   // data or without a Spanish voice it writes one warning and stays silent.
-  explicit EspeakSpeaker(const std::string& dataPath = {});
+  explicit EspeakSpeaker(const std::string& voiceData = {});
   // Stops at once: the synthesis under way is cut short and queued requests are dropped.
   ~EspeakSpeaker() override;
 

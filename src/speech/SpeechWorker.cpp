@@ -116,13 +116,13 @@ int runSpeechWorker(int fd) {
     }
     SynthesisRequest request;
     if (!readString(fd, header.textBytes, request.text) || !readString(fd, header.voiceBytes, request.voiceId) ||
-        !readString(fd, header.dataBytes, request.dataPath)) {
+        !readString(fd, header.dataBytes, request.voiceData)) {
       return 2;
     }
     request.prosody = {header.wordsPerMinute, header.pitch, header.volume};
     request.ssml = header.ssml == 1;
 
-    const std::optional<std::string> failure = engine.start(request.dataPath);
+    const std::optional<std::string> failure = engine.start(request.voiceData);
     const SynthesisResult result =
         failure ? synthesisFailed(*failure)
                 : engine.synthesizeInThisProcess(request.text, request.voiceId, request.prosody, request.ssml, fd);
@@ -198,7 +198,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
                                          std::chrono::milliseconds deadline, const std::atomic<bool>& abort) {
   const auto due = std::chrono::steady_clock::now() + deadline;
   if (request.text.size() > kMaxTextBytes || request.voiceId.size() > kMaxNameBytes ||
-      request.dataPath.size() > kMaxNameBytes) {
+      request.voiceData.size() > kMaxNameBytes) {
     return synthesisFailed("the text is too long to speak");
   }
   // An idle worker says nothing: anything to read, or a closed end, means it died
@@ -214,7 +214,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   RequestHeader header;
   header.textBytes = static_cast<std::uint32_t>(request.text.size());
   header.voiceBytes = static_cast<std::uint32_t>(request.voiceId.size());
-  header.dataBytes = static_cast<std::uint32_t>(request.dataPath.size());
+  header.dataBytes = static_cast<std::uint32_t>(request.voiceData.size());
   header.wordsPerMinute = request.prosody.wordsPerMinute;
   header.pitch = request.prosody.pitch;
   header.volume = request.prosody.volume;
@@ -222,7 +222,7 @@ SynthesisResult SpeechWorker::synthesize(const SynthesisRequest& request, int sa
   std::string message(reinterpret_cast<const char*>(&header), sizeof header);
   message += request.text;
   message += request.voiceId;
-  message += request.dataPath;
+  message += request.voiceData;
   if (!writeAll(fd_.get(), message.data(), message.size())) return synthesisFailed(describe(end()));
 
   // The answer, read as it comes: its header, then its bytes straight into the clip

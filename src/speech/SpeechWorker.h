@@ -39,7 +39,7 @@ struct SynthesisRequest {
   std::string text;
   std::string voiceId;
   // espeak-ng's data folder; empty for the installed data.
-  std::string dataPath;
+  std::string voiceData;
   Prosody prosody;
   bool ssml = false;
 };

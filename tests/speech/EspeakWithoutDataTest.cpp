@@ -42,11 +42,11 @@ void linkDataWithoutSpanish(const fs::path& from, const fs::path& to) {
 enum Failure { kNone = 0, kAvailable, kWarnings, kSpoke, kNoEstimate, kNoRetry };
 
 // The speaker on this data must warn once, stay silent and still estimate.
-int silentOn(const std::string& dataPath, const std::string& warning) {
+int silentOn(const std::string& voiceData, const std::string& warning) {
   engine::log::Capture log;
   testing::RecordingAudioOutput out;
   {
-    EspeakSpeaker speaker(dataPath);
+    EspeakSpeaker speaker(voiceData);
     if (speaker.available()) return kAvailable;
     std::size_t warnings = 0;
     for (const auto& line : log.lines()) warnings += line.level == engine::LogLevel::Warning ? 1 : 0;
