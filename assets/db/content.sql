@@ -65,6 +65,9 @@ INSERT INTO ProductosTienda (id, Nombre, Precio, EstadoProducto) VALUES
 
 -- Raise the version with every change above: players who already have a
 -- database then get the new questions, and keep their progress.
+INSERT INTO Actividades (id, Nombre, Dibujo, Pista) VALUES
+  (1, 'Números de cada día', 'estrella', 'Piensa en las cosas que ves cada día');
+
 INSERT INTO Contenido (id, Version, Propia) VALUES (1, 1, 0);
 
 COMMIT;

@@ -12,7 +12,18 @@ CREATE TABLE TablaActividades (
   NivelActividad INTEGER NOT NULL,
   Pregunta       TEXT    NOT NULL,
   Respuesta      INTEGER NOT NULL,  -- number of the figure that answers it, 1 to 9
-  Badges         INTEGER NOT NULL DEFAULT 0  -- badge picture shown when solved, 0 = none
+  Badges         INTEGER NOT NULL DEFAULT 0,  -- badge picture shown when solved, 0 = none
+  Dibujo         TEXT    NOT NULL DEFAULT '',  -- things to count beside the text: 'manzana:3'; '' = none
+  Pista          TEXT    NOT NULL DEFAULT ''   -- said after a first miss; '' = the activity's hint
+);
+
+-- The activities, by number (TablaActividades.Actividad): the name and picture
+-- shown where a child chooses one, and the hint for its questions that have none.
+CREATE TABLE Actividades (
+  id     INTEGER PRIMARY KEY,
+  Nombre TEXT NOT NULL,
+  Dibujo TEXT NOT NULL DEFAULT '',  -- a picture of assets/art, by name without .svg
+  Pista  TEXT NOT NULL DEFAULT ''
 );
 
 -- Level progress: (key, Actividad, Estrellas, Nivel, Estado, Record), in this order.
@@ -67,6 +78,6 @@ CREATE TABLE Respuestas (
 -- step by step, a new copy of this file has them all. The version below is the
 -- number of the last step.
 CREATE INDEX RespuestasPorNivel ON Respuestas (Actividad, Nivel, Correcta);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 COMMIT;

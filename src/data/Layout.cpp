@@ -13,6 +13,17 @@ constexpr std::array kSteps = {
     // The teacher's progress counts answers by activity and level, and right ones
     // among them: one pass over this index in place of a scan per level.
     LayoutStep{1, "CREATE INDEX IF NOT EXISTS RespuestasPorNivel ON Respuestas (Actividad, Nivel, Correcta)"},
+    // Questions may show things to count and give a hint after a miss; the
+    // activities get names, a picture and a hint of their own. An older file's
+    // one activity is named by the content update that follows.
+    LayoutStep{2,
+               "ALTER TABLE TablaActividades ADD COLUMN Dibujo TEXT NOT NULL DEFAULT '';"
+               "ALTER TABLE TablaActividades ADD COLUMN Pista TEXT NOT NULL DEFAULT '';"
+               "CREATE TABLE IF NOT EXISTS Actividades ("
+               " id INTEGER PRIMARY KEY, Nombre TEXT NOT NULL, Dibujo TEXT NOT NULL DEFAULT '',"
+               " Pista TEXT NOT NULL DEFAULT '');"
+               "INSERT OR IGNORE INTO Actividades (id, Nombre)"
+               " SELECT DISTINCT Actividad, 'Actividad ' || Actividad FROM TablaActividades"},
 };
 
 std::int64_t lastVersion(std::span<const LayoutStep> steps) { return steps.empty() ? 0 : steps.back().version; }

@@ -40,12 +40,10 @@ TEST_F(LayoutOnOpen, ThePackagedFileIsAlreadyAtTheGamesLayout) {
   EXPECT_EQ(queryInt(assets / "db/Mesarion.db", kIndexCount), 1);
 }
 
-TEST_F(LayoutOnOpen, AFileFromBeforeTheStepsGetsThemAndKeepsItsProgress) {
-  makeDatabase(playerFile(), Content::Shipped,
-               "DROP INDEX RespuestasPorNivel; PRAGMA user_version = 0;"
-               "UPDATE Niveles SET Estrellas = 3, Record = 150 WHERE Nivel = 1;"
-               "INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta)"
-               " VALUES ('2026-03-02T09:00:00Z', 'ana', 1, 1, 'p', 4, 1);");
+// A file saved by the game before the layout steps existed (layout 1): levels
+// won, a badge, an avatar bought and a few answers.
+TEST_F(LayoutOnOpen, AFileOfAnOlderGameGetsTheStepsAndKeepsItsProgress) {
+  fs::copy_file(fs::path(MESARION_SOURCE_DIR) / "tests/data/fixtures/layout-1-played.db", playerFile());
   {
     data::GameDatabase db;
     db.open(platform());
@@ -53,7 +51,14 @@ TEST_F(LayoutOnOpen, AFileFromBeforeTheStepsGetsThemAndKeepsItsProgress) {
   EXPECT_EQ(queryInt(playerFile(), "PRAGMA user_version"), data::currentLayoutVersion());
   EXPECT_EQ(queryInt(playerFile(), kIndexCount), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Respuestas"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Record FROM Niveles WHERE Nivel = 2"), 100);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Estado <> 0"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Respuestas"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Actividades WHERE id = 1"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo = '' AND Pista = ''"),
+            queryInt(playerFile(), "SELECT count(*) FROM TablaActividades"));
 }
 
 TEST_F(LayoutOnOpen, AFileOfANewerGameIsRefusedAndLeftAsItWas) {
