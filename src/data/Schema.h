@@ -26,7 +26,21 @@ inline constexpr std::string_view kNivelActividad = "NivelActividad";
 inline constexpr int kPosPregunta = 0;
 inline constexpr int kPosRespuesta = 1;
 inline constexpr int kPosBadges = 2;
+inline constexpr std::string_view kDibujo = "Dibujo";
+inline constexpr std::string_view kPista = "Pista";
+// Positions in the row of the picture-and-hint select (Pregunta, Dibujo, Pista).
+inline constexpr int kPosPreguntaDeDibujo = 0;
+inline constexpr int kPosDibujo = 1;
+inline constexpr int kPosPista = 2;
 }  // namespace tabla_actividades
+
+// The activities by number: (id, Nombre, Dibujo, Pista); Pista is the hint of
+// its questions that have none of their own.
+namespace actividades {
+inline constexpr std::string_view kTable = "Actividades";
+inline constexpr std::string_view kId = "id";
+inline constexpr std::string_view kPista = "Pista";
+}  // namespace actividades
 
 // Level progress, one row per level: (key, Actividad, Estrellas, Nivel, Estado, Record).
 namespace niveles {

@@ -69,6 +69,45 @@ std::string questionOfLevel(std::int32_t nivel, std::int32_t actividad) {
                         t::kNivelActividad, "=", nivel);
 }
 
+std::string pictureAndHintOfLevel(std::int32_t nivel, std::int32_t actividad) {
+  namespace t = schema::tabla_actividades;
+  namespace a = schema::actividades;
+  const std::string q = std::string(t::kTable) + ".";
+  const std::string act = std::string(a::kTable) + ".";
+  return join({"select ",
+               q,
+               t::kPregunta,
+               ",",
+               q,
+               t::kDibujo,
+               ",coalesce(nullif(",
+               q,
+               t::kPista,
+               ",''),",
+               act,
+               a::kPista,
+               ",'') from ",
+               t::kTable,
+               " left join ",
+               a::kTable,
+               " on ",
+               act,
+               a::kId,
+               " = ",
+               q,
+               t::kActividad,
+               " where ",
+               q,
+               t::kActividad,
+               " = ",
+               std::to_string(actividad),
+               " and ",
+               q,
+               t::kNivelActividad,
+               " = ",
+               std::to_string(nivel)});
+}
+
 std::string levelNumberInActivity(std::int32_t actividad, std::int32_t nivel) {
   return "SELECT count(*) FROM Niveles WHERE Actividad = " + std::to_string(actividad) +
          " AND Nivel <= " + std::to_string(nivel);

@@ -31,6 +31,10 @@ std::string selectFirstFive(std::string_view item, std::string_view tabla);
 std::string questionOfLevel(std::int32_t nivel);
 // The same for another activity (a teacher's own); for 1 the text above.
 std::string questionOfLevel(std::int32_t nivel, std::int32_t actividad);
+// The things to count and the hint of a level's questions, each row with its
+// question's text to tell the rows apart: (Pregunta, Dibujo, Pista), the hint
+// being the question's own, else its activity's, else ''.
+std::string pictureAndHintOfLevel(std::int32_t nivel, std::int32_t actividad);
 // How many questions activity 1 has for a level: 0 past its last level.
 std::string countQuestionsOfLevel(std::int32_t nivel);
 // The same for another activity; for 1 the text above.

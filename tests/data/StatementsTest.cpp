@@ -16,10 +16,13 @@ namespace {
 namespace sql = data::sql;
 
 // A small game database: activity 1 has levels 1 to 4 and activity 2 level 5;
+// activity 3's one question has no activity row;
 // two of three badges are earned; the store has seven products.
 constexpr const char* kSmallDatabase = R"(
 INSERT INTO TablaActividades (id, Actividad, NivelActividad, Pregunta, Respuesta, Badges) VALUES
-  (1, 1, 1, '¿Uno?', 1, 0), (2, 1, 4, '¿Cuatro?', 4, 2), (3, 2, 4, '¿Otra cuatro?', 7, 0);
+  (1, 1, 1, '¿Uno?', 1, 0), (2, 1, 4, '¿Cuatro?', 4, 2), (3, 2, 4, '¿Otra cuatro?', 7, 0), (4, 3, 6, '¿Seis?', 6, 0);
+UPDATE TablaActividades SET Dibujo = 'pez:4', Pista = 'Cuenta los peces' WHERE id = 2;
+INSERT INTO Actividades (id, Nombre, Pista) VALUES (1, 'Una', 'Piensa un poco'), (2, 'Otra', '');
 INSERT INTO Niveles (id, Actividad, Estrellas, Nivel, Estado, Record) VALUES
   (1, 1, 3, 1, 1, 150), (2, 1, 1, 2, 1, 50), (3, 1, 0, 3, 1, 0), (4, 1, 0, 4, 0, 0), (5, 2, 2, 5, 1, 100);
 INSERT INTO RewardsUser (id, Nombre, Descripcion, Imagen, Estado) VALUES
@@ -51,6 +54,11 @@ const StatementCase kStatements[] = {
     {"QuestionOfLevel4", [] { return sql::questionOfLevel(4); }, {"¿Cuatro?|4|2"}},
     {"QuestionOfLevel4OfActivity2", [] { return sql::questionOfLevel(4, 2); }, {"¿Otra cuatro?|7|0"}},
     {"QuestionOfAbsentLevelAsksForLevel0", [] { return sql::questionOfLevel(0); }, {}},
+    {"OwnPictureAndHint", [] { return sql::pictureAndHintOfLevel(4, 1); }, {"¿Cuatro?|pez:4|Cuenta los peces"}},
+    {"TheActivitysHint", [] { return sql::pictureAndHintOfLevel(1, 1); }, {"¿Uno?||Piensa un poco"}},
+    {"NoHintAnywhere", [] { return sql::pictureAndHintOfLevel(4, 2); }, {"¿Otra cuatro?||"}},
+    {"NoActivityRow", [] { return sql::pictureAndHintOfLevel(6, 3); }, {"¿Seis?||"}},
+    {"NoPictureForAnAbsentLevel", [] { return sql::pictureAndHintOfLevel(9, 1); }, {}},
     {"QuestionsOfLevel4", [] { return sql::countQuestionsOfLevel(4); }, {"1"}},
     {"QuestionsPastTheLastLevel", [] { return sql::countQuestionsOfLevel(5); }, {"0"}},
     {"TwoHeartsOnLevel3",
