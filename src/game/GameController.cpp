@@ -1,5 +1,7 @@
 #include "game/GameController.h"
 
+#include <memory>
+
 #include "data/ActivityShown.h"
 #include "data/ComandoDB.h"
 #include "data/DatabaseError.h"
@@ -11,6 +13,7 @@
 #include "common/Log.h"
 #include "engine/Scene.h"
 #include "game/DetectorRespuesta.h"
+#include "game/Dibujos.h"
 #include "game/Voz.h"
 #include "rewards/RewardController.h"
 
@@ -158,6 +161,8 @@ void GameController::SeleccionarActividad() {
   // Adding 0 creates the key when absent and never overwrites another game's coins.
   settings.add(keys::DineroUsuario, 0);
   ConsultarActividad();
+  quitarPista();
+  ponerDibujos();
   RealizarEjercicio();
   ponerPuntos();
   if (!settings.has(keys::numeroActividades)) settings.set(keys::numeroActividades, 0);
@@ -171,14 +176,73 @@ void GameController::SeleccionarActividad() {
 }
 
 void GameController::ConsultarActividad() {
+  const int nivel = engine().settings().get(keys::nivelActividad);
   try {
-    ComandoWhere_AND(engine().settings().get(keys::nivelActividad));
+    ComandoWhere_AND(nivel);
   } catch (const data::DatabaseError& e) {
     // Held by another program past the wait: the screen says so. Anything else ends the start.
     if (!e.isBusy()) throw;
     const auto* db = data::ComandoDB::instance;
     engine().storageStatus().readFailed(db != nullptr ? db->rutaDB() : std::filesystem::path(), e.what());
   }
+  ConsultarDibujoYPista(nivel);
+}
+
+void GameController::ConsultarDibujoYPista(int nivel) {
+  namespace t = data::schema::tabla_actividades;
+  Dibujo.clear();
+  Pista.clear();
+  try {
+    data::ComandoDB::current().select(data::sql::pictureAndHintOfLevel(nivel, actividadElegida()),
+                                      data::RowErrors::AnyKind, [this](const data::Row& row) {
+                                        // The row of the question asked, should a level hold more than one.
+                                        if (row.getString(t::kPosPreguntaDeDibujo) != Pregunta) return;
+                                        Dibujo = row.getString(t::kPosDibujo);
+                                        Pista = row.getString(t::kPosPista);
+                                      });
+  } catch (const data::DatabaseError& e) {
+    // Both are extras: the question is asked without them.
+    log::warning(std::string("La pregunta se hace sin dibujo ni pista: ") + e.what());
+  }
+}
+
+void GameController::ponerDibujos() {
+  if (cajaDibujos == nullptr) return;
+  const dibujos::Lectura lectura = dibujos::leer(Dibujo);
+  if (!lectura.problema.empty()) log::warning("El dibujo de la pregunta no se muestra: " + lectura.problema);
+  std::vector<engine::Rect> sitios;
+  if (lectura.dibujo) sitios = dibujos::colocar(cajaDibujos->worldRect(), lectura.dibujo->cuenta);
+  while (dibujosHechos_.size() < sitios.size()) {
+    auto hecho = std::make_unique<engine::SceneObject>(scene(), "Dibujo" + std::to_string(dibujosHechos_.size() + 1));
+    hecho->addComponent<engine::Image>();
+    dibujosHechos_.push_back(&cajaDibujos->addChild(std::move(hecho)));
+  }
+  const engine::Vec3 caja = cajaDibujos->worldPosition();
+  for (std::size_t i = 0; i < dibujosHechos_.size(); ++i) {
+    engine::SceneObject& hecho = *dibujosHechos_[i];
+    const bool usado = i < sitios.size();
+    hecho.setShown(usado);
+    if (!usado) continue;
+    const engine::Rect& sitio = sitios[i];
+    hecho.position = {(sitio.left + sitio.right) * 0.5F - caja.x, (sitio.bottom + sitio.top) * 0.5F - caja.y, 0};
+    hecho.size = {sitio.width(), sitio.height()};
+    hecho.getComponent<engine::Image>()->picture = engine::Picture{dibujos::imagen(lectura.dibujo->nombre)};
+  }
+  mostrar(cajaDibujos, !sitios.empty());
+}
+
+void GameController::darPista() {
+  if (pistaDada_ || Pista.empty()) return;
+  pistaDada_ = true;
+  log::info("Pista: " + Pista);
+  if (textoPista != nullptr) textoPista->setText(Pista);
+  mostrar(panelPista, true);
+  voz::decirDespuesConCultura(*this, "es", Pista, fuenteAudio);
+}
+
+void GameController::quitarPista() {
+  pistaDada_ = false;
+  mostrar(panelPista, false);
 }
 
 int GameController::actividadElegida() { return data::activityShown(engine().settings()); }
@@ -267,7 +331,12 @@ void GameController::EvaluarResultado() {
     } else {
       log::error("No hay corazón " + std::to_string(guardarIntentos) + " en la escena");
     }
-    if (guardarIntentos == 0) TerminarJuego(false);
+    if (guardarIntentos == 0) {
+      TerminarJuego(false);
+    } else {
+      // Once a round: it stays on the screen, and the repeat control says it again.
+      darPista();
+    }
     RegistrarRespuesta(respuestaJuzgada(false));
   }
 
@@ -316,6 +385,7 @@ void GameController::RegistrarRespuesta(const data::AnswerRecord& answer) {
 
 void GameController::TerminarJuego(bool estadoSiguiente) {
   if (auto* z = zona()) z->terminar();
+  mostrar(panelPista, false);
   log::info("Juego terminado");
   // The answer is told first, and the badges it earned are shown before the end panel.
   if (diciendoRespuesta() || medallasPorVer()) {
@@ -383,6 +453,7 @@ void GameController::JuegoNuevo() {
   finalPendiente_ = false;
   if (diciendoRespuesta()) terminarDeDecir();
   borrarRespuesta();
+  quitarPista();
   ponerPuntos();
   pintarEstrellas(0);
   RealizarEjercicio();
@@ -414,6 +485,7 @@ void GameController::RepetirPregunta() {
   const DetectorRespuesta* z = zona();
   if (Pregunta.empty() || (z != nullptr && !z->abierto())) return;
   reproducirVoz(Pregunta);
+  if (pistaDada_) voz::decirDespuesConCultura(*this, "es", Pista, fuenteAudio);
 }
 
 void GameController::MostrarPanel() { mostrar(panelFinalizacion, true); }
@@ -438,7 +510,9 @@ MESARION_SCRIPT(
     field("Respuesta", &GameController::Respuesta), field("rewards", &GameController::rewards),
     field("rewardsUser", &GameController::rewardsUser), field("signoRespuesta", &GameController::signoRespuesta),
     field("indicacion", &GameController::indicacion), field("botonSiguiente", &GameController::botonSiguiente),
-    field("dibujoPerdido", &GameController::dibujoPerdido),
+    field("dibujoPerdido", &GameController::dibujoPerdido), field("cajaDibujos", &GameController::cajaDibujos),
+    field("panelPista", &GameController::panelPista), field("textoPista", &GameController::textoPista),
+    field("Dibujo", &GameController::Dibujo), field("Pista", &GameController::Pista),
     operation("SeleccionarActividad", &GameController::SeleccionarActividad),
     operation("EvaluarResultado", &GameController::EvaluarResultado),
     operation("MostrarEstrellas", &GameController::MostrarEstrellas),

@@ -46,6 +46,12 @@ class GameController : public engine::Script {
   engine::Text* indicacion = nullptr;
   // The end panel's next-level control: there is no next level after a loss.
   engine::SceneObject* botonSiguiente = nullptr;
+  // The box beside the question where the things to count are drawn; the pictures
+  // in it are made here, as many as the question asks for.
+  engine::SceneObject* cajaDibujos = nullptr;
+  // Shown after a first miss, with the hint in its text, clear of the answer circle.
+  engine::SceneObject* panelPista = nullptr;
+  engine::Text* textoPista = nullptr;
   // Shown in the cup's place after a loss (no cup is won); none leaves the place empty.
   engine::Picture dibujoPerdido;
 
@@ -57,6 +63,10 @@ class GameController : public engine::Script {
   std::string Pregunta;
   int Respuesta = 0;
   int rewards = 0;
+  // The things to count ("manzana:3", '' none) and the hint after a miss ('' none),
+  // from the database.
+  std::string Dibujo;
+  std::string Pista;
 
   void prepare() override;
   void start() override;
@@ -97,6 +107,12 @@ class GameController : public engine::Script {
   void RealizarEjercicio();
   void MostrarFiguras(float segundos);
   void ComandoWhere_AND(int nivel);
+  void ConsultarDibujoYPista(int nivel);
+  // Draws the question's things to count, or none.
+  void ponerDibujos();
+  // Shows and says the hint once a round, after the feedback of a miss.
+  void darPista();
+  void quitarPista();
   void UPDATE(int estrellas, int record, int nivel);
   void UPDATE2(int nivel);
   // A right answer's result: the level's stars and record, the next level's unlock
@@ -131,6 +147,9 @@ class GameController : public engine::Script {
   float diciendo_ = 0;
   bool respuestaALaVista_ = false;
   bool ultimaCorrecta_ = false;
+  bool pistaDada_ = false;
+  // The pictures made in cajaDibujos, kept for the next question of the scene.
+  std::vector<engine::SceneObject*> dibujosHechos_;
   bool borrarAlTerminar_ = false;
   DetectorRespuesta::Aviso aviso_ = DetectorRespuesta::Aviso::Ninguno;
 };

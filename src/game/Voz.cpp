@@ -21,8 +21,8 @@ speech::Speaker* speaker(const engine::Script& who) {
 }
 
 void decir(speech::Speaker& s, const std::optional<speech::Voice>& voice, const std::string& texto,
-           engine::AudioSource* fuente) {
-  s.speak(texto, fuente, voice, true, kRate, kPitch, kVolume, "", true);
+           engine::AudioSource* fuente, bool enSeguida = true) {
+  s.speak(texto, fuente, voice, enSeguida, kRate, kPitch, kVolume, "", true);
 }
 
 }  // namespace
@@ -31,6 +31,12 @@ void decirConCultura(const engine::Script& who, const std::string& culture, cons
                      engine::AudioSource* fuente) {
   const std::string& wanted = culture == "es" ? speech::gameCulture() : culture;
   if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForCulture(wanted, 0, "", true), texto, fuente);
+}
+
+void decirDespuesConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
+                            engine::AudioSource* fuente) {
+  const std::string& wanted = culture == "es" ? speech::gameCulture() : culture;
+  if (speech::Speaker* s = speaker(who)) decir(*s, s->getVoiceForCulture(wanted, 0, "", true), texto, fuente, false);
 }
 
 void decirConNombre(const engine::Script& who, const std::string& nombre, const std::string& texto,

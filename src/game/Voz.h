@@ -22,6 +22,10 @@ inline constexpr float kTimeFactor = 0.9F;
 // game's culture (speech/GameCulture.h).
 void decirConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
                      engine::AudioSource* fuente);
+// The same, once what plays or waits on `fuente` has been said: a follow-up that
+// must not cut off the line before it.
+void decirDespuesConCultura(const engine::Script& who, const std::string& culture, const std::string& texto,
+                            engine::AudioSource* fuente);
 // Speaks with the voice picked anew by name, matching loosely.
 void decirConNombre(const engine::Script& who, const std::string& nombre, const std::string& texto,
                     engine::AudioSource* fuente);

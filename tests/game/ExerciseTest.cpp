@@ -478,7 +478,9 @@ TEST(Exercise, TheAnswerIsToldBeforeTheBadgeAndTheBadgeClosesByItself) {
   x.put("1", true);
   for (int i = 0; i < 200 && x.gc().guardarIntentos == 3; ++i) x.f.frames(1, ExerciseFixture::kDt);
   ASSERT_EQ(x.gc().guardarIntentos, 2);
-  EXPECT_THAT(x.speaker.spokenTexts(), ElementsAre("Sigue intentando, Respuesta incorrecta"));
+  // The feedback whole, then the hint of the question's activity waiting behind it.
+  ASSERT_FALSE(x.gc().Pista.empty());
+  EXPECT_THAT(x.speaker.spokenTexts(), ElementsAre("Sigue intentando, Respuesta incorrecta", x.gc().Pista));
   for (int i = 0; i < 70; ++i) {
     x.f.frames(1, ExerciseFixture::kDt);
     ASSERT_FALSE(x.object("PanelMedalla").shownSelf()) << "the badge covered the answer after " << i + 1 << " frames";
