@@ -34,15 +34,17 @@ echo "docs/perfiles.png"
   --screenshot docs/menu.png --screenshot-at 1 >/dev/null
 echo "docs/menu.png"
 # Moments inside the screens (a wrong and a right answer as they are told, two
-# figures in the circle, the badge panel, the end panel, a lost replay after a win,
-# the store after a purchase and after a refused one, a grey medal's text, the
-# menu's explanation while it is said), as the tests that reach them draw them.
+# figures in the circle, a question with things to count, the hint after a miss,
+# the badge panel, the end panel, a lost replay after a win, the store after a
+# purchase and after a refused one, a grey medal's text, the menu's explanation
+# while it is said), as the tests that reach them draw them.
 tests=$build/tests/navigation/navigation_walk_tests
 if [ -x "$tests" ]; then
-  MESARION_WRITE_SCREENSHOTS=docs "$tests" --gtest_filter='ChildView*:ChildStore*:ExerciseScreen*' >/dev/null
+  MESARION_WRITE_SCREENSHOTS=docs "$tests" --gtest_filter='ChildView*:ChildStore*:ExerciseScreen*:PictureQuestion.*' \
+    >/dev/null
   ls docs/ejercicio-incorrecta.png docs/ejercicio-correcta.png docs/ejercicio-dos-figuras.png docs/medalla.png \
     docs/final.png docs/final-perdido.png docs/tienda-compra.png docs/tienda-sin-monedas.png \
-    docs/avatar-medalla-gris.png docs/menu-explicacion.png
+    docs/avatar-medalla-gris.png docs/menu-explicacion.png docs/ejercicio-dibujos.png docs/ejercicio-pista.png
 fi
 
 # The camera's view of a desk and what the preview shows of it, from the synthetic desk.

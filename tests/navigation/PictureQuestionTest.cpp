@@ -254,7 +254,9 @@ TEST_F(PictureQuestion, AFirstMissShowsAndSaysTheHintAfterTheFeedback) {
   const std::string hint = "Cuéntalas una por una";
   setLevel1("manzana:4", hint);
   engine->settings().set(keys::numeroActividades, 4);
-  shapeDatabase("UPDATE RewardsUser SET Estado = 1");
+  shapeDatabase(
+      "UPDATE RewardsUser SET Estado = 1;"
+      "UPDATE TablaActividades SET Pregunta = '¿Cuántas manzanas hay?' WHERE Actividad = 1 AND NivelActividad = 1");
   open(1);
   EXPECT_FALSE(shown("Pista"));
 
@@ -287,7 +289,7 @@ TEST_F(PictureQuestion, AFirstMissShowsAndSaysTheHintAfterTheFeedback) {
   speaker.clear();
   ASSERT_TRUE(use("Escuchar", wrong, [&] { return !speaker.spokenTexts().empty(); }));
   frames(1);
-  ASSERT_EQ(speaker.spokenTexts(), (std::vector<std::string>{"¿Cuántas cosas ves?", hint}));
+  ASSERT_EQ(speaker.spokenTexts(), (std::vector<std::string>{"¿Cuántas manzanas hay?", hint}));
   EXPECT_FALSE(speaker.requests()[1].speakImmediately);
 
   ASSERT_TRUE(judge(answer));
@@ -337,6 +339,20 @@ INSTANTIATE_TEST_SUITE_P(PictureQuestion, TheHint,
                                            HintSource{"None", "", "", ""}),
                          CaseName{});
 
+// The longest kind of hint still reads big, inside its bubble.
+TEST_F(PictureQuestion, ALongHintStaysBigInsideItsBubble) {
+  const std::string hint = "Empieza por el número más grande y cuenta hacia adelante";
+  setLevel1("", hint);
+  open(1);
+  ASSERT_TRUE(judge(wrong));
+  ASSERT_EQ(text("Pista/Texto"), hint);
+  const engine::Renderer::FittedText fitted = draw().fittedText(object("Pista/Texto"));
+  EXPECT_GE(fitted.fontSize, 28) << "too small for a child to read";
+  const engine::Rect bubble = object("Pista").worldRect();
+  EXPECT_LE(fitted.size.x, bubble.width());
+  EXPECT_LE(fitted.size.y, bubble.height());
+}
+
 // A replay starts without the hint, and its first miss gives it again.
 TEST_F(PictureQuestion, AReplayGivesTheHintAgainAfterItsFirstMiss) {
   const std::string hint = "Cuéntalas una por una";
@@ -361,6 +377,8 @@ TEST_F(PictureQuestion, AReplayGivesTheHintAgainAfterItsFirstMiss) {
 // pictures drawn, the right figure, and the win.
 TEST_F(PictureQuestion, FromTheMapToACountingQuestionAndItsWin) {
   setLevel1("manzana:4", "Cuéntalas una por una");
+  shapeDatabase(
+      "UPDATE TablaActividades SET Pregunta = '¿Cuántas manzanas hay?' WHERE Actividad = 1 AND NivelActividad = 1");
   engine->settings().set(keys::PrimerIngreso, 1);
   engine->loadSceneNow(kMap);
   frames(1);
@@ -372,7 +390,7 @@ TEST_F(PictureQuestion, FromTheMapToACountingQuestionAndItsWin) {
   EXPECT_EQ(stored(keys::nivelActividad), 1);
 
   ASSERT_TRUE(runUntil([&] { return shown("CajaFiguras"); }, kQuestionFrames)) << logText(log);
-  EXPECT_EQ(text("Pregunta"), "¿Cuántas cosas ves?");
+  EXPECT_EQ(text("Pregunta"), "¿Cuántas manzanas hay?");
   ASSERT_EQ(picturesShown().size(), 4U);
   for (engine::SceneObject* p : picturesShown()) {
     EXPECT_EQ(p->getComponent<engine::Image>()->picture.name, "dibujo-manzana");
