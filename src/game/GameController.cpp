@@ -73,7 +73,13 @@ void GameController::update(float dt) {
   }
   if (!finalPendiente_ || medallasPorVer()) return;
   finalPendiente_ = false;
+  mostrarFinal();
+}
+
+void GameController::mostrarFinal() {
   mostrar(panelFinalizacion, true);
+  // The pictures would stick out either side of the panel, cut by it.
+  mostrar(cajaDibujos, false);
 }
 
 bool GameController::medallasPorVer() const {
@@ -228,7 +234,8 @@ void GameController::ponerDibujos() {
     hecho.size = {sitio.width(), sitio.height()};
     hecho.getComponent<engine::Image>()->picture = engine::Picture{dibujos::imagen(lectura.dibujo->nombre)};
   }
-  mostrar(cajaDibujos, !sitios.empty());
+  hayDibujos_ = !sitios.empty();
+  mostrar(cajaDibujos, hayDibujos_);
 }
 
 void GameController::darPista() {
@@ -391,7 +398,7 @@ void GameController::TerminarJuego(bool estadoSiguiente) {
   if (diciendoRespuesta() || medallasPorVer()) {
     finalPendiente_ = true;
   } else {
-    mostrar(panelFinalizacion, true);
+    mostrarFinal();
   }
   Siguiente = estadoSiguiente;
   // The panel shows what this play earned: no stars after a loss.
@@ -461,6 +468,7 @@ void GameController::JuegoNuevo() {
   // this one (the end of the round set it aside) until it is put back.
   if (DetectorRespuesta* z = zona()) z->activar();
   mostrar(panelFinalizacion, false);
+  mostrar(cajaDibujos, hayDibujos_);
   for (std::size_t i = 0; i < Corazones.size() && i < static_cast<std::size_t>(kCorazones); ++i) {
     mostrar(Corazones[i], true);
   }
@@ -488,7 +496,7 @@ void GameController::RepetirPregunta() {
   if (pistaDada_) voz::decirDespuesConCultura(*this, "es", Pista, fuenteAudio);
 }
 
-void GameController::MostrarPanel() { mostrar(panelFinalizacion, true); }
+void GameController::MostrarPanel() { mostrarFinal(); }
 
 void GameController::MostrarPanelPause() {
   estadoPanel = !estadoPanel;

@@ -113,6 +113,8 @@ class GameController : public engine::Script {
   // Shows and says the hint once a round, after the feedback of a miss.
   void darPista();
   void quitarPista();
+  // The end panel, alone over the exercise.
+  void mostrarFinal();
   void UPDATE(int estrellas, int record, int nivel);
   void UPDATE2(int nivel);
   // A right answer's result: the level's stars and record, the next level's unlock
@@ -148,6 +150,7 @@ class GameController : public engine::Script {
   bool respuestaALaVista_ = false;
   bool ultimaCorrecta_ = false;
   bool pistaDada_ = false;
+  bool hayDibujos_ = false;
   // The pictures made in cajaDibujos, kept for the next question of the scene.
   std::vector<engine::SceneObject*> dibujosHechos_;
   bool borrarAlTerminar_ = false;

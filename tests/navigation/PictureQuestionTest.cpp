@@ -413,6 +413,7 @@ TEST_F(PictureQuestion, FromTheMapToACountingQuestionAndItsWin) {
   ASSERT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kAnswerFrames));
   EXPECT_TRUE(gc().siguiente());
   EXPECT_FALSE(shown("Pista")) << "no miss, no hint";
+  EXPECT_FALSE(shown("Dibujos")) << "the pictures stick out from under the end panel";
   EXPECT_EQ(level(1, "Estrellas"), 3);
   EXPECT_EQ(level(2, "Estado"), 1);
   EXPECT_EQ(stored(keys::DineroUsuario), 150);
