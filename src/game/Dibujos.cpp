@@ -12,9 +12,20 @@ bool conocido(std::string_view nombre) {
   return std::find(std::begin(kNombres), std::end(kNombres), nombre) != std::end(kNombres);
 }
 
+// A value is named in the log, but a whole pasted paragraph is not: at most this many bytes.
+constexpr std::size_t kMostNamed = 40;
+
+// The start of a value, cut before a character's continuation bytes.
+std::string_view principio(std::string_view valor) {
+  if (valor.size() <= kMostNamed) return valor;
+  std::size_t fin = kMostNamed;
+  while (fin > 0 && (static_cast<unsigned char>(valor[fin]) & 0xC0U) == 0x80U) --fin;
+  return valor.substr(0, fin);
+}
+
 Lectura problema(std::string_view valor, std::string_view porque) {
   std::string texto = "'";
-  texto.append(valor).append("': ").append(porque);
+  texto.append(principio(valor)).append(valor.size() > kMostNamed ? "...': " : "': ").append(porque);
   return {std::nullopt, std::move(texto)};
 }
 

@@ -57,6 +57,15 @@ TEST(DibujoValue, OnlyAKnownNameAndACountOfOneToNineShowPictures) {
   }
 }
 
+// A long value is named by its start only, cut between characters.
+TEST(DibujoValue, ALongValueIsNamedByItsStart) {
+  const std::string largo = std::string(39, 'x') + "ñ" + std::string(5000, 'y');
+  const d::Lectura lectura = d::leer(largo);
+  EXPECT_FALSE(lectura.dibujo.has_value());
+  EXPECT_LT(lectura.problema.size(), 120U);
+  EXPECT_EQ(lectura.problema.rfind("'" + std::string(39, 'x') + "...'", 0), 0U) << lectura.problema;
+}
+
 TEST(DibujoValue, AnEmptyValueIsNoPictureAndNoProblem) {
   const d::Lectura lectura = d::leer("");
   EXPECT_FALSE(lectura.dibujo.has_value());
