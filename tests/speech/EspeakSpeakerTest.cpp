@@ -271,6 +271,24 @@ TEST_F(EspeakSpeakerTest, NotImmediateWaitsForTheSourceToFallQuiet) {
   EXPECT_TRUE(sameSpeech(out.playsOn(channel).back().clip->samples, samplesOf(kFigure)));
 }
 
+// A miss's feedback and the hint asked for behind it in the same frame: the
+// feedback is heard whole, then the hint.
+TEST_F(EspeakSpeakerTest, ALineQueuedBehindAnImmediateOneInTheSameFrameFollowsIt) {
+  const std::string feedback = "Sigue intentando, Respuesta incorrecta";
+  const std::string hint = "Cuéntalas una por una";
+  auto source = makeSource();
+  const int channel = source->channel()->id();
+  say(feedback, source.get());
+  speaker->speak(hint, source.get(), std::nullopt, false, 1.0F, 1.0F, 1.0F, "", true);
+  ASSERT_TRUE(out.waitForPlays(1, kArrival));
+  EXPECT_FALSE(speaker->waitUntilIdle(300ms));
+  ASSERT_EQ(out.playsOn(channel).size(), 1U) << "the hint cut the feedback off";
+  EXPECT_TRUE(sameSpeech(out.playsOn(channel).front().clip->samples, samplesOf(feedback)));
+  out.finish(channel);
+  ASSERT_TRUE(out.waitForPlays(2, kArrival));
+  EXPECT_TRUE(sameSpeech(out.playsOn(channel).back().clip->samples, samplesOf(hint)));
+}
+
 TEST_F(EspeakSpeakerTest, NothingToSayOrNowhereToSayItDoesNothing) {
   auto source = makeSource();
   for (const char* text : {"", "   ", "\n"}) say(text, source.get());
