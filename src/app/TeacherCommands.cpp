@@ -35,6 +35,13 @@ struct Folders {
   std::string assetsDir;
 };
 
+// How the columns of a written file are separated: a comma, or a semicolon for
+// a spreadsheet set to Spanish, which takes a comma for the decimals.
+struct Dialect {
+  std::string separator = ",";
+  char character() const { return separator.front(); }
+};
+
 fs::path rootOf(const Folders& f) {
   return f.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(f.dataDir);
 }
@@ -110,8 +117,8 @@ void rollBack(sqlite::Connection& db) {
   }
 }
 
-int exportQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
-                    std::ostream& err) {
+int exportQuestions(const Folders& folders, const Dialect& dialect, const fs::path& executable, const fs::path& file,
+                    std::ostream& out, std::ostream& err) {
   const engine::Platform platform = platformOf(folders, executable);
   const fs::path main = rootOf(folders) / data::schema::kDatabaseFileName;
   std::error_code ec;
@@ -120,7 +127,7 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
   std::string text;
   try {
     sqlite::Connection db(source, sqlite::OpenMode::ReadOnly);
-    text = data::exportQuestions(db);
+    text = data::exportQuestions(db, dialect.character());
   } catch (const sqlite::Error& e) {
     err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
     return 1;
@@ -232,8 +239,8 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
   return 0;
 }
 
-int writeProgress(const Folders& folders, const std::string& progressFile, const std::string& answersFile,
-                  std::ostream& out, std::ostream& err) {
+int writeProgress(const Folders& folders, const Dialect& dialect, const std::string& progressFile,
+                  const std::string& answersFile, std::ostream& out, std::ostream& err) {
   if (progressFile.empty() && answersFile.empty()) {
     err << "mesarion: progreso necesita --csv ARCHIVO, --respuestas ARCHIVO o los dos\n";
     return 2;
@@ -242,14 +249,16 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   try {
     if (!progressFile.empty()) {
       if (!writeOutput(
-              progressFile, [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); }, err)) {
+              progressFile,
+              [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w, dialect.character()); }, err)) {
         return 1;
       }
       out << "Progreso escrito en " << progressFile << "\n";
     }
     if (!answersFile.empty()) {
       if (!writeOutput(
-              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); }, err)) {
+              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w, dialect.character()); },
+              err)) {
         return 1;
       }
       out << "Respuestas escritas en " << answersFile << "\n";
@@ -293,6 +302,17 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
         });
   };
 
+  Dialect dialect;
+  auto addSeparator = [&dialect](CLI::App* command) {
+    command
+        ->add_option("--separador", dialect.separator,
+                     "Separa las columnas con ',' (lo normal) o con ';' (una hoja de cálculo en español)")
+        ->type_name("SEPARADOR")
+        ->check([](const std::string& text) {
+          return text == "," || text == ";" ? std::string() : "se espera ',' o ';', no '" + text + "'";
+        });
+  };
+
   auto* preguntas = cli.add_subcommand("preguntas", "Las preguntas del juego como archivo CSV");
   preguntas->group("Subcomandos");
   preguntas->get_help_ptr()->group("Opciones");
@@ -302,6 +322,7 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
   exportar->add_option("ARCHIVO", exportFile, "Archivo CSV que se escribe")->type_name("")->required();
   exportar->group("Subcomandos");
   exportar->get_help_ptr()->group("Opciones");
+  addSeparator(exportar);
   addFolders(exportar);
   std::string importFile;
   auto* importar =
@@ -320,6 +341,7 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
   progreso->add_option("--respuestas", answersFile, "Una fila por respuesta dada")->type_name("ARCHIVO");
   progreso->group("Subcomandos");
   progreso->get_help_ptr()->group("Opciones");
+  addSeparator(progreso);
   addFolders(progreso);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -338,9 +360,9 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
     return 2;
   }
   // The commands write nothing to the game's log file; their messages are for the terminal.
-  if (*exportar) return exportQuestions(folders, executable, exportFile, out, err);
+  if (*exportar) return exportQuestions(folders, dialect, executable, exportFile, out, err);
   if (*importar) return importQuestions(folders, executable, importFile, out, err);
-  return writeProgress(folders, progressFile, answersFile, out, err);
+  return writeProgress(folders, dialect, progressFile, answersFile, out, err);
 }
 
 }  // namespace mesarion::app
