@@ -53,6 +53,11 @@ std::string localTimestamp(std::string_view utc) {
   fields.tm_hour = number(utc, {11, 2});
   fields.tm_min = number(utc, {14, 2});
   fields.tm_sec = number(utc, {17, 2});
+  // timegm would carry a 13th month or a 25th hour into the next year or day: such a
+  // stamp is no time, and is shown as it is. A leap second is a second like another.
+  const bool inRange = fields.tm_mon >= 0 && fields.tm_mon < 12 && fields.tm_mday >= 1 && fields.tm_mday <= 31 &&
+                       fields.tm_hour < 24 && fields.tm_min < 60 && fields.tm_sec <= 60;
+  if (!inRange) return std::string(utc);
   const std::time_t t = timegm(&fields);
   std::tm local{};
   if (t == static_cast<std::time_t>(-1) || localtime_r(&t, &local) == nullptr) return std::string(utc);

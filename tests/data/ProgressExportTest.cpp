@@ -135,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         LocalTimeCase{"HalfHourOffsets", "<+0530>-5:30", "2026-03-01T09:30:00Z", "2026-03-01T15:00:00+05:30"},
         LocalTimeCase{"NotAStampIsKept", kMadrid, "ayer", "ayer"},
         LocalTimeCase{"AStampOfAnotherShapeIsKept", kMadrid, "2026-03-01 09:30:00", "2026-03-01 09:30:00"},
-        LocalTimeCase{"DigitsOutOfPlaceAreKept", kMadrid, "2026-03-01T09:3a:00Z", "2026-03-01T09:3a:00Z"}),
+        LocalTimeCase{"DigitsOutOfPlaceAreKept", kMadrid, "2026-03-01T09:3a:00Z", "2026-03-01T09:3a:00Z"},
+        LocalTimeCase{"AThirteenthMonthIsKept", kMadrid, "2026-13-01T09:30:00Z", "2026-13-01T09:30:00Z"},
+        LocalTimeCase{"AnHourPastTheDayIsKept", kMadrid, "2026-03-01T24:00:00Z", "2026-03-01T24:00:00Z"},
+        LocalTimeCase{"DayZeroIsKept", kMadrid, "2026-03-00T09:30:00Z", "2026-03-00T09:30:00Z"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TwoProfiles, ADatabaseFromBeforeTheAnswerRecordCountsNoAttempts) {
