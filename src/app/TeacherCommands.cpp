@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/BuildTreePaths.h"
+#include "app/OptionTable.h"
 #include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
@@ -298,7 +299,7 @@ void addSeparator(CLI::App* command, Dialect& dialect) {
                    "Separa las columnas con ',' (lo normal) o con ';' (una hoja de cálculo en español)")
       ->type_name("SEPARADOR")
       ->check([](const std::string& text) {
-        return text == "," || text == ";" ? std::string() : "se espera ',' o ';', no '" + text + "'";
+        return text == "," || text == ";" ? std::string() : "se espera ',' o ';', no " + inQuotes(text);
       });
 }
 
