@@ -5,7 +5,14 @@
 #   scripts/install-deps.sh tests   that, and what the tests and the fuzzing need
 #   scripts/install-deps.sh bench   that, and what the benchmarks need
 #   scripts/install-deps.sh         everything (the same as `all`)
+#   scripts/install-deps.sh --list game   the packages of a list, one a line, installing nothing
 set -euo pipefail
+
+list_only=false
+if [ "${1:-}" = --list ]; then
+  list_only=true
+  shift
+fi
 
 game=(
   build-essential cmake make pkg-config git
@@ -40,13 +47,17 @@ case "${1:-all}" in
   bench) packages=("${game[@]}" "${bench[@]}") ;;
   all) packages=("${game[@]}" "${tests[@]}" "${bench[@]}") ;;
   *)
-    echo "usage: $0 [game|tests|bench|all]" >&2
+    echo "usage: $0 [--list] [game|tests|bench|all]" >&2
     exit 2
     ;;
 esac
 
 # A package both lists need is looked at once.
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+if $list_only; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/BuildTreePaths.h"
+#include "app/OptionTable.h"
 #include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
@@ -16,6 +18,7 @@
 #include "data/ProgressExport.h"
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
+#include "common/CliManPage.h"
 #include "common/Log.h"
 #include "engine/Platform.h"
 #include "store/Sqlite.h"
@@ -33,6 +36,13 @@ constexpr std::uintmax_t kMaxQuestionsFileBytes = 4 * 1024 * 1024;
 struct Folders {
   std::string dataDir;
   std::string assetsDir;
+};
+
+// How the columns of a written file are separated: a comma, or a semicolon for
+// a spreadsheet set to Spanish, which takes a comma for the decimals.
+struct Dialect {
+  std::string separator = ",";
+  char character() const { return separator.front(); }
 };
 
 fs::path rootOf(const Folders& f) {
@@ -110,8 +120,8 @@ void rollBack(sqlite::Connection& db) {
   }
 }
 
-int exportQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
-                    std::ostream& err) {
+int exportQuestions(const Folders& folders, const Dialect& dialect, const fs::path& executable, const fs::path& file,
+                    std::ostream& out, std::ostream& err) {
   const engine::Platform platform = platformOf(folders, executable);
   const fs::path main = rootOf(folders) / data::schema::kDatabaseFileName;
   std::error_code ec;
@@ -120,7 +130,7 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
   std::string text;
   try {
     sqlite::Connection db(source, sqlite::OpenMode::ReadOnly);
-    text = data::exportQuestions(db);
+    text = data::exportQuestions(db, dialect.character());
   } catch (const sqlite::Error& e) {
     err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
     return 1;
@@ -232,8 +242,8 @@ int importQuestions(const Folders& folders, const fs::path& executable, const fs
   return 0;
 }
 
-int writeProgress(const Folders& folders, const std::string& progressFile, const std::string& answersFile,
-                  std::ostream& out, std::ostream& err) {
+int writeProgress(const Folders& folders, const Dialect& dialect, const std::string& progressFile,
+                  const std::string& answersFile, std::ostream& out, std::ostream& err) {
   if (progressFile.empty() && answersFile.empty()) {
     err << "mesarion: progreso necesita --csv ARCHIVO, --respuestas ARCHIVO o los dos\n";
     return 2;
@@ -242,14 +252,16 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   try {
     if (!progressFile.empty()) {
       if (!writeOutput(
-              progressFile, [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); }, err)) {
+              progressFile,
+              [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w, dialect.character()); }, err)) {
         return 1;
       }
       out << "Progreso escrito en " << progressFile << "\n";
     }
     if (!answersFile.empty()) {
       if (!writeOutput(
-              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); }, err)) {
+              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w, dialect.character()); },
+              err)) {
         return 1;
       }
       out << "Respuestas escritas en " << answersFile << "\n";
@@ -261,15 +273,47 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   return 0;
 }
 
-}  // namespace
+// What the command line chose, filled in by CLI11 as it parses.
+struct Choices {
+  Folders folders;
+  Dialect dialect;
+  std::string exportFile;
+  std::string importFile;
+  std::string progressFile;
+  std::string answersFile;
+};
 
-bool isTeacherCommand(const std::vector<std::string>& args) {
-  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso");
+void addFolders(CLI::App* command, Folders& folders) {
+  command->add_option("--data-dir", folders.dataDir, "Carpeta de datos del juego")->type_name("CARPETA");
+  command->add_option("--assets", folders.assetsDir, "Carpeta de los recursos del juego")
+      ->type_name("CARPETA")
+      ->check([](const std::string& folder) {
+        std::error_code ec;
+        return fs::is_directory(folder, ec) ? std::string() : "no existe la carpeta: " + folder;
+      });
 }
 
-int runTeacherCommand(const std::vector<std::string>& args, const fs::path& executable, std::ostream& out,
-                      std::ostream& err) {
-  CLI::App cli{"Mesarion: las preguntas propias y el progreso, para el docente.", "mesarion"};
+void addSeparator(CLI::App* command, Dialect& dialect) {
+  command
+      ->add_option("--separador", dialect.separator,
+                   "Separa las columnas con ',' (lo normal) o con ';' (una hoja de cálculo en español)")
+      ->type_name("SEPARADOR")
+      ->check([](const std::string& text) {
+        return text == "," || text == ";" ? std::string() : "se espera ',' o ';', no " + inQuotes(text);
+      });
+}
+
+// A command's place in the help: its options under "Opciones", itself under "Subcomandos".
+CLI::App* addCommand(CLI::App* parent, const std::string& name, const std::string& help) {
+  CLI::App* command = parent->add_subcommand(name, help);
+  command->group("Subcomandos");
+  command->get_help_ptr()->group("Opciones");
+  return command;
+}
+
+// The teacher's command line; --help and the man page are both written from it.
+std::unique_ptr<CLI::App> commandLine(Choices& c) {
+  auto cli = std::make_unique<CLI::App>("Mesarion: las preguntas propias y el progreso, para el docente.", "mesarion");
   // The commands are the teacher's, in Spanish whatever the locale: CLI11's own words too.
   // Subcommands take the help flag and the headings from here.
   for (const auto& [heading, spanish] :
@@ -277,70 +321,73 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
         std::pair{"SUBCOMMANDS", "SUBCOMANDOS"}, std::pair{"REQUIRED", "OBLIGATORIO"},
         std::pair{"POSITIONALS", "POSICIONALES"}, std::pair{"Usage", "Uso"}, std::pair{"Options", "Opciones"},
         std::pair{"Subcommands", "Subcomandos"}, std::pair{"Positionals", "Argumentos"}, std::pair{"TEXT", "TEXTO"}}) {
-    cli.get_formatter()->label(heading, spanish);
+    cli->get_formatter()->label(heading, spanish);
   }
-  cli.option_defaults()->group("Opciones");
-  cli.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
-  cli.require_subcommand(1);
-  Folders folders;
-  auto addFolders = [&folders](CLI::App* command) {
-    command->add_option("--data-dir", folders.dataDir, "Carpeta de datos del juego")->type_name("CARPETA");
-    command->add_option("--assets", folders.assetsDir, "Carpeta de los recursos del juego")
-        ->type_name("CARPETA")
-        ->check([](const std::string& folder) {
-          std::error_code ec;
-          return fs::is_directory(folder, ec) ? std::string() : "no existe la carpeta: " + folder;
-        });
-  };
+  cli->option_defaults()->group("Opciones");
+  cli->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+  cli->require_subcommand(1);
 
-  auto* preguntas = cli.add_subcommand("preguntas", "Las preguntas del juego como archivo CSV");
-  preguntas->group("Subcomandos");
-  preguntas->get_help_ptr()->group("Opciones");
+  CLI::App* preguntas = addCommand(cli.get(), "preguntas", "Las preguntas del juego como archivo CSV");
   preguntas->require_subcommand(1);
-  std::string exportFile;
-  auto* exportar = preguntas->add_subcommand("exportar", "Escribe las preguntas en ARCHIVO.csv");
-  exportar->add_option("ARCHIVO", exportFile, "Archivo CSV que se escribe")->type_name("")->required();
-  exportar->group("Subcomandos");
-  exportar->get_help_ptr()->group("Opciones");
-  addFolders(exportar);
-  std::string importFile;
-  auto* importar =
-      preguntas->add_subcommand("importar", "Reemplaza las preguntas por las de ARCHIVO.csv, para todos los perfiles");
-  importar->add_option("ARCHIVO", importFile, "Archivo CSV: actividad,nivel,pregunta,respuesta")
+  CLI::App* exportar = addCommand(preguntas, "exportar", "Escribe las preguntas en ARCHIVO.csv");
+  exportar->add_option("ARCHIVO", c.exportFile, "Archivo CSV que se escribe")->type_name("")->required();
+  addSeparator(exportar, c.dialect);
+  addFolders(exportar, c.folders);
+  CLI::App* importar =
+      addCommand(preguntas, "importar", "Reemplaza las preguntas por las de ARCHIVO.csv, para todos los perfiles");
+  importar
+      ->add_option("ARCHIVO", c.importFile,
+                   "Archivo CSV: actividad,nivel,pregunta,respuesta (o separado por punto y coma)")
       ->type_name("")
       ->required();
-  importar->group("Subcomandos");
-  importar->get_help_ptr()->group("Opciones");
-  addFolders(importar);
+  addFolders(importar, c.folders);
 
-  std::string progressFile;
-  std::string answersFile;
-  auto* progreso = cli.add_subcommand("progreso", "El progreso de cada perfil, para una hoja de cálculo");
-  progreso->add_option("--csv", progressFile, "Una fila por perfil y nivel")->type_name("ARCHIVO");
-  progreso->add_option("--respuestas", answersFile, "Una fila por respuesta dada")->type_name("ARCHIVO");
-  progreso->group("Subcomandos");
-  progreso->get_help_ptr()->group("Opciones");
-  addFolders(progreso);
+  CLI::App* progreso = addCommand(cli.get(), "progreso", "El progreso de cada perfil, para una hoja de cálculo");
+  progreso->add_option("--csv", c.progressFile, "Una fila por perfil y nivel")->type_name("ARCHIVO");
+  progreso->add_option("--respuestas", c.answersFile, "Una fila por respuesta dada")->type_name("ARCHIVO");
+  addSeparator(progreso, c.dialect);
+  addFolders(progreso, c.folders);
+  return cli;
+}
 
+}  // namespace
+
+bool isTeacherCommand(const std::vector<std::string>& args) {
+  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso");
+}
+
+std::string teacherManPage() {
+  Choices unused;
+  const auto cli = commandLine(unused);
+  return manpage::commandEntries(*cli, "mesarion");
+}
+
+int runTeacherCommand(const std::vector<std::string>& args, const fs::path& executable, std::ostream& out,
+                      std::ostream& err) {
+  Choices c;
+  const auto cli = commandLine(c);
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
-    cli.parse(reversed);
+    cli->parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    out << cli.help() << "\n";
+    out << cli->help() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {
     // A subcommand's help is asked as "mesarion preguntas importar --help".
     if (e.get_exit_code() == 0) {
-      out << cli.help() << "\n";
+      out << cli->help() << "\n";
       return 0;
     }
     err << "mesarion: " << e.what() << "\nPruebe 'mesarion " << args.front() << " --help'.\n";
     return 2;
   }
   // The commands write nothing to the game's log file; their messages are for the terminal.
-  if (*exportar) return exportQuestions(folders, executable, exportFile, out, err);
-  if (*importar) return importQuestions(folders, executable, importFile, out, err);
-  return writeProgress(folders, progressFile, answersFile, out, err);
+  const CLI::App* preguntas = cli->get_subcommand("preguntas");
+  if (preguntas->got_subcommand("exportar")) {
+    return exportQuestions(c.folders, c.dialect, executable, c.exportFile, out, err);
+  }
+  if (preguntas->got_subcommand("importar")) return importQuestions(c.folders, executable, c.importFile, out, err);
+  return writeProgress(c.folders, c.dialect, c.progressFile, c.answersFile, out, err);
 }
 
 }  // namespace mesarion::app

@@ -16,6 +16,10 @@ namespace mesarion::app {
 // True when the command line starts with one of the teacher's commands.
 bool isTeacherCommand(const std::vector<std::string>& args);
 
+// The commands and their options as man page sections (troff), written from the
+// same command line that parses them.
+std::string teacherManPage();
+
 // Runs it and returns the exit status (0 done, 1 failed, 2 a bad command line);
 // messages go to `out` and `err`. `executable` helps find the assets.
 int runTeacherCommand(const std::vector<std::string>& args, const std::filesystem::path& executable, std::ostream& out,

@@ -9,7 +9,7 @@ namespace {
 // Walks the text one character at a time, counting lines.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {
+  Reader(std::string_view text, char separator) : text_(text), separator_(separator) {
     if (text_.starts_with(kByteOrderMark)) text_.remove_prefix(kByteOrderMark.size());
   }
 
@@ -49,7 +49,7 @@ class Reader {
     while (true) {
       r.fields.push_back(field());
       if (done() || lineEnd()) return r;
-      ++at_;  // the comma
+      ++at_;  // the separator
       if (done()) {
         r.fields.emplace_back();
         return r;
@@ -60,8 +60,12 @@ class Reader {
   std::string field() {
     if (!done() && peek() == '"') return quoted();
     std::string value;
-    while (!done() && peek() != ',' && peek() != '\n' && peek() != '\r') {
-      if (peek() == '"') throw Error(line_, "a quote inside a field that does not start with one");
+    while (!done() && peek() != separator_ && peek() != '\n' && peek() != '\r') {
+      if (peek() == '"') {
+        throw Error(line_,
+                    "hay comillas dentro de un campo que no empieza con comillas: escriba todo el campo "
+                    "entre comillas y cada comilla de dentro dos veces (\"\")");
+      }
       value += text_[at_++];
     }
     return value;
@@ -73,7 +77,7 @@ class Reader {
     ++at_;
     std::string value;
     while (true) {
-      if (done()) throw Error(start, "a quoted field is not closed");
+      if (done()) throw Error(start, "un campo abre comillas y no las cierra");
       const char c = text_[at_++];
       if (c == '"') {
         if (!done() && peek() == '"') {
@@ -81,8 +85,8 @@ class Reader {
           ++at_;
           continue;
         }
-        if (!done() && peek() != ',' && peek() != '\n' && peek() != '\r') {
-          throw Error(line_, "text after the closing quote of a field");
+        if (!done() && peek() != separator_ && peek() != '\n' && peek() != '\r') {
+          throw Error(line_, "hay texto después de las comillas que cierran un campo");
         }
         return value;
       }
@@ -92,6 +96,7 @@ class Reader {
   }
 
   std::string_view text_;
+  char separator_;
   std::size_t at_ = 0;
   int line_ = 1;
   bool lastWasQuoted_ = false;
@@ -100,7 +105,7 @@ class Reader {
 bool needsQuotes(std::string_view text) {
   if (text.empty()) return false;
   if (text.front() == ' ' || text.back() == ' ') return true;
-  return text.find_first_of(",\"\r\n") != std::string_view::npos;
+  return text.find_first_of(",;\"\r\n") != std::string_view::npos;
 }
 
 std::string quote(std::string_view text) {
@@ -115,7 +120,28 @@ std::string quote(std::string_view text) {
 
 }  // namespace
 
-std::vector<Record> parse(std::string_view text) { return Reader(text).records(); }
+std::vector<Record> parse(std::string_view text, char separator) { return Reader(text, separator).records(); }
+
+std::optional<char> separatorOf(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  std::size_t commas = 0;
+  std::size_t semicolons = 0;
+  bool quoted = false;
+  bool started = false;
+  for (const char c : text) {
+    if (!quoted && (c == '\n' || c == '\r')) {
+      if (started) break;
+      continue;
+    }
+    started = true;
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += c == kComma ? 1 : 0;
+    semicolons += c == kSemicolon ? 1 : 0;
+  }
+  if (commas + semicolons == 0) return std::nullopt;
+  return semicolons > commas ? kSemicolon : kComma;
+}
 
 bool isValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
@@ -171,10 +197,10 @@ std::string fromTextField(std::string_view cell) {
   return std::string(cell);
 }
 
-std::string line(const std::vector<std::string>& fields) {
+std::string line(const std::vector<std::string>& fields, char separator) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) out += separator;
     out += fields[i];
   }
   out += "\r\n";

@@ -1,5 +1,8 @@
 #include "data/ProgressExport.h"
 
+#include <ctime>
+
+#include "data/AnswerTime.h"
 #include "data/Csv.h"
 #include "store/Sqlite.h"
 
@@ -56,57 +59,103 @@ constexpr const char* kProgressWithAnswers =
 constexpr const char* kProgressWithoutAnswers =
     " SELECT Actividad, numero, Estrellas, Record, 0, 0 FROM numerados ORDER BY Actividad, Nivel";
 
-void appendProgress(const ProfileDatabase& profile, Pieces& out) {
+void appendProgress(const ProfileDatabase& profile, char separator, Pieces& out) {
   sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
   const std::int64_t medallas = db.scalar("SELECT count(*) FROM RewardsUser WHERE Estado = 1").value_or(0);
   auto rows =
       db.prepare(std::string(kLevelsByNumber) + (hasAnswerRecord(db) ? kProgressWithAnswers : kProgressWithoutAnswers));
+  // The badges are the profile's, not a level's: said once, on its first row, so
+  // that the column adds up to the badges earned.
+  bool first = true;
   while (rows.step()) {
     out.add(csv::line({csv::textField(profile.name), number(rows.getInt64(0)), number(rows.getInt64(1)),
                        number(rows.getInt64(2)), number(rows.getInt64(3)), number(rows.getInt64(4)),
-                       number(rows.getInt64(5)), number(medallas)}));
+                       number(rows.getInt64(5)), first ? number(medallas) : std::string()},
+                      separator));
+    first = false;
   }
 }
 
-void appendAnswers(const ProfileDatabase& profile, Pieces& out) {
-  sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
-  if (!hasAnswerRecord(db)) return;
-  auto rows =
-      db.prepare("SELECT Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta FROM Respuestas ORDER BY id");
+// Every profile's answers, gathered into a private temporary database that SQLite
+// keeps on disk, so that they come out in time order across the profiles whatever
+// their number, one profile's file open at a time. The stamps are UTC of one
+// width, which sort as text; answers of the same second keep the profiles' order.
+sqlite::Connection answersInTimeOrder(const std::vector<ProfileDatabase>& profiles) {
+  sqlite::Connection all("", sqlite::OpenMode::ReadWriteCreate);
+  all.exec(
+      "CREATE TABLE Todas (Momento TEXT, Orden INTEGER, id INTEGER, Perfil TEXT, Actividad INTEGER, Nivel INTEGER,"
+      " Pregunta TEXT, Figura INTEGER, Correcta INTEGER)");
+  for (std::size_t i = 0; i < profiles.size(); ++i) {
+    sqlite::Connection db(profiles[i].file, sqlite::OpenMode::ReadOnly);
+    if (!hasAnswerRecord(db)) continue;
+    auto rows = db.prepare("SELECT Momento, id, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta FROM Respuestas");
+    auto insert = all.prepare("INSERT INTO Todas VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    all.exec("BEGIN");
+    while (rows.step()) {
+      insert.reset();
+      insert.bind(1, rows.getString(0));
+      insert.bind(2, static_cast<std::int64_t>(i));
+      insert.bind(3, rows.getInt64(1));
+      insert.bind(4, rows.getString(2));
+      insert.bind(5, rows.getInt64(3));
+      insert.bind(6, rows.getInt64(4));
+      insert.bind(7, rows.getString(5));
+      insert.bind(8, rows.getInt64(6));
+      insert.bind(9, rows.getInt64(7));
+      insert.step();
+    }
+    all.exec("COMMIT");
+  }
+  return all;
+}
+
+void appendAnswers(const std::vector<ProfileDatabase>& profiles, char separator, Pieces& out) {
+  sqlite::Connection all = answersInTimeOrder(profiles);
+  auto rows = all.prepare(
+      "SELECT Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta FROM Todas ORDER BY Momento, Orden, id");
   while (rows.step()) {
-    out.add(csv::line({csv::textField(rows.getString(0)), csv::textField(rows.getString(1)), number(rows.getInt64(2)),
-                       number(rows.getInt64(3)), csv::textField(rows.getString(4)), number(rows.getInt64(5)),
-                       csv::plainField(rows.getInt64(6) != 0 ? "correcta" : "incorrecta")}));
+    out.add(csv::line({csv::textField(localTimestamp(rows.getString(0))), csv::textField(rows.getString(1)),
+                       number(rows.getInt64(2)), number(rows.getInt64(3)), csv::textField(rows.getString(4)),
+                       number(rows.getInt64(5)), csv::plainField(rows.getInt64(6) != 0 ? "correcta" : "incorrecta")},
+                      separator));
   }
 }
 
-std::string collect(void (*write)(const std::vector<ProfileDatabase>&, const TextSink&),
-                    const std::vector<ProfileDatabase>& profiles) {
+std::string collect(void (*write)(const std::vector<ProfileDatabase>&, const TextSink&, char),
+                    const std::vector<ProfileDatabase>& profiles, char separator) {
   std::string text;
-  write(profiles, [&](std::string_view piece) { text += piece; });
+  write(
+      profiles, [&](std::string_view piece) { text += piece; }, separator);
   return text;
 }
 
 }  // namespace
 
-void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink) {
+void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink, char separator) {
   Pieces out(sink);
   out.add(std::string(csv::kByteOrderMark) +
-          csv::line({"perfil", "actividad", "nivel", "estrellas", "record", "intentos", "aciertos", "medallas"}));
-  for (const ProfileDatabase& p : profiles) appendProgress(p, out);
+          csv::line({"perfil", "actividad", "nivel", "estrellas", "record", "intentos", "aciertos", "medallas"},
+                    separator));
+  for (const ProfileDatabase& p : profiles) appendProgress(p, separator, out);
   out.flush();
 }
 
-std::string progressCsv(const std::vector<ProfileDatabase>& profiles) { return collect(writeProgressCsv, profiles); }
+std::string progressCsv(const std::vector<ProfileDatabase>& profiles, char separator) {
+  return collect(writeProgressCsv, profiles, separator);
+}
 
-void writeAnswersCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink) {
+void writeAnswersCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink, char separator) {
+  // The machine's time zone as it is now, should it have been changed since the program started.
+  tzset();
   Pieces out(sink);
   out.add(std::string(csv::kByteOrderMark) +
-          csv::line({"momento", "perfil", "actividad", "nivel", "pregunta", "figura", "resultado"}));
-  for (const ProfileDatabase& p : profiles) appendAnswers(p, out);
+          csv::line({"momento", "perfil", "actividad", "nivel", "pregunta", "figura", "resultado"}, separator));
+  appendAnswers(profiles, separator, out);
   out.flush();
 }
 
-std::string answersCsv(const std::vector<ProfileDatabase>& profiles) { return collect(writeAnswersCsv, profiles); }
+std::string answersCsv(const std::vector<ProfileDatabase>& profiles, char separator) {
+  return collect(writeAnswersCsv, profiles, separator);
+}
 
 }  // namespace mesarion::data

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -143,9 +144,15 @@ ParsedQuestions parseQuestions(std::string_view bytes) {
   ParsedQuestions out;
   out.problems = badUtf8Lines(bytes);
   if (!out.problems.empty()) return out;
+  const std::optional<char> separator = csv::separatorOf(bytes);
+  if (!separator) {
+    out.problems.push_back({1, "la primera línea debe ser la cabecera " + std::string(kQuestionsHeader) +
+                                   ", con las columnas separadas por comas (,) o por punto y coma (;)"});
+    return out;
+  }
   std::vector<csv::Record> records;
   try {
-    records = csv::parse(bytes);
+    records = csv::parse(bytes, *separator);
   } catch (const csv::Error& e) {
     out.problems.push_back({e.line(), e.what()});
     return out;
@@ -164,8 +171,9 @@ ParsedQuestions parseQuestions(std::string_view bytes) {
   return out;
 }
 
-std::string exportQuestions(engine::sqlite::Connection& db) {
-  std::string out = std::string(csv::kByteOrderMark) + csv::line({"actividad", "nivel", "pregunta", "respuesta"});
+std::string exportQuestions(engine::sqlite::Connection& db, char separator) {
+  std::string out =
+      std::string(csv::kByteOrderMark) + csv::line({"actividad", "nivel", "pregunta", "respuesta"}, separator);
   auto rows = db.prepare(
       "SELECT Actividad, NivelActividad, Pregunta, Respuesta FROM TablaActividades "
       "ORDER BY Actividad, NivelActividad, id");
@@ -179,7 +187,8 @@ std::string exportQuestions(engine::sqlite::Connection& db) {
     }
     ++nivel;
     out += csv::line({csv::plainField(std::to_string(actividad)), csv::plainField(std::to_string(nivel)),
-                      csv::textField(rows.getString(2)), csv::plainField(std::to_string(rows.getInt64(3)))});
+                      csv::textField(rows.getString(2)), csv::plainField(std::to_string(rows.getInt64(3)))},
+                     separator);
   }
   return out;
 }

@@ -42,11 +42,13 @@ inline constexpr std::string_view kQuestionsHeader = "actividad,nivel,pregunta,r
 
 // Reads and checks a whole file: the header, four columns per row, numbers in
 // range, a question on every row, each level of an activity once and levels 1,
-// 2, ... without a gap, and UTF-8 throughout.
+// 2, ... without a gap, and UTF-8 throughout. The columns are separated by
+// commas or by semicolons, whichever the header line has.
 ParsedQuestions parseQuestions(std::string_view bytes);
 
-// The question bank as a questions file, ordered by activity and level.
-std::string exportQuestions(engine::sqlite::Connection& db);
+// The question bank as a questions file, ordered by activity and level, its
+// columns separated by `separator` (csv::kComma or csv::kSemicolon).
+std::string exportQuestions(engine::sqlite::Connection& db, char separator = ',');
 
 // Replaces the question bank in one transaction: a level that stays keeps its
 // stars, record and state (and its badge picture), a new level gets a locked

@@ -15,6 +15,8 @@
 #include "app/Messages.h"
 #include "app/OptionTable.h"
 #include "app/TeacherCommands.h"
+#include "CameraCommandLine.h"
+#include "TuioCommandLine.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
 
@@ -207,30 +209,37 @@ Marked marked(const std::string& text, const std::string& begin, const std::stri
   return m;
 }
 
-// The man page and the README say what the table says; MESARION_WRITE_OPTION_DOCS=1
-// writes them so, for after a change to the table.
+// A part of a file written from the code, between two marks.
+struct Doc {
+  fs::path file;
+  std::string begin;
+  std::string end;
+  std::string wanted;
+};
+
+// The part says what the code says; MESARION_WRITE_OPTION_DOCS=1 writes it so, for
+// after a change to the options.
+void expectWritten(const Doc& doc) {
+  const bool rewrite = std::getenv("MESARION_WRITE_OPTION_DOCS") != nullptr;
+  std::string text = mesarion::testing::readBytes(doc.file);
+  const Marked m = marked(text, doc.begin, doc.end);
+  ASSERT_NE(m.to, std::string::npos) << doc.file << " has no " << doc.begin << " ... " << doc.end;
+  const std::string written = text.substr(m.from, m.to - m.from);
+  if (rewrite && written != doc.wanted) {
+    text.replace(m.from, m.to - m.from, doc.wanted);
+    std::ofstream(doc.file, std::ios::binary | std::ios::trunc) << text;
+    return;
+  }
+  EXPECT_EQ(written, doc.wanted) << doc.file << " (MESARION_WRITE_OPTION_DOCS=1 rewrites it)";
+}
+
+// The man page and the README say what the table says.
 TEST(OptionTable, ManPageAndReadmeSayWhatTheTableSays) {
   const fs::path source(MESARION_SOURCE_DIR);
-  const bool rewrite = std::getenv("MESARION_WRITE_OPTION_DOCS") != nullptr;
-  struct Doc {
-    fs::path file;
-    std::string begin;
-    std::string end;
-    std::string wanted;
-  };
   for (const Doc& doc :
        {Doc{source / "data/man/mesarion.6.in", ".\\\" options-begin", ".\\\" options-end", manPageOptions()},
         Doc{source / "README.md", "<!-- keys-begin", "<!-- keys-end", readmeKeyTable()}}) {
-    std::string text = mesarion::testing::readBytes(doc.file);
-    const Marked m = marked(text, doc.begin, doc.end);
-    ASSERT_NE(m.to, std::string::npos) << doc.file << " has no " << doc.begin << " ... " << doc.end;
-    const std::string written = text.substr(m.from, m.to - m.from);
-    if (rewrite && written != doc.wanted) {
-      text.replace(m.from, m.to - m.from, doc.wanted);
-      std::ofstream(doc.file, std::ios::binary | std::ios::trunc) << text;
-      continue;
-    }
-    EXPECT_EQ(written, doc.wanted) << doc.file << " (MESARION_WRITE_OPTION_DOCS=1 rewrites it)";
+    expectWritten(doc);
   }
   // Every option is in the man page, hidden ones not.
   const std::string man = manPageOptions();
@@ -240,6 +249,26 @@ TEST(OptionTable, ManPageAndReadmeSayWhatTheTableSays) {
     EXPECT_EQ(man.find(escaped + "\n") != std::string::npos || man.find(escaped + " ") != std::string::npos, !s.hidden)
         << s.name;
   }
+}
+
+// Every installed program's page lists its commands and options as its command
+// line, which --help is written from, has them.
+TEST(OptionTable, EveryProgramsManPageSaysWhatItsCommandLineSays) {
+  const fs::path man = fs::path(MESARION_SOURCE_DIR) / "data/man";
+  for (const Doc& doc :
+       {Doc{man / "mesarion.6.in", ".\\\" teacher-begin", ".\\\" teacher-end", teacherManPage()},
+        Doc{man / "mesarion-camera.1.in", ".\\\" commands-begin", ".\\\" commands-end", tools::cameraManPage()},
+        Doc{man / "mesarion-tuio.1.in", ".\\\" commands-begin", ".\\\" commands-end", tools::tuioManPage()}}) {
+    expectWritten(doc);
+  }
+  // Each command and option of the teacher's is there, as the teacher types it.
+  const std::string teacher = teacherManPage();
+  for (const char* said : {"mesarion preguntas exportar ARCHIVO", "mesarion preguntas importar ARCHIVO",
+                           "mesarion progreso", "\\-\\-separador", "\\-\\-respuestas", "\\-\\-data\\-dir"}) {
+    EXPECT_THAT(teacher, HasSubstr(said));
+  }
+  EXPECT_THAT(tools::cameraManPage(), HasSubstr(".SS \"mesarion\\-camera print\"\n"));
+  EXPECT_THAT(tools::tuioManPage(), HasSubstr(".I SCRIPT\n"));
 }
 
 // Options kept for the scripts and the install files that use them.

@@ -120,6 +120,35 @@ TEST_F(TeacherCommands, ProgressFilesAreWrittenForEveryProfile) {
             "momento,perfil,actividad,nivel,pregunta,figura,resultado\r\n");
 }
 
+// Excel set to Spanish writes ";" and reads a file as columns only when it has them.
+TEST_F(TeacherCommands, ASpanishSpreadsheetsFilesGoInAndComeOutWithSemicolons) {
+  makeDatabase(anaDb(), Content::Shipped, "UPDATE Niveles SET Estrellas = 2, Record = 100 WHERE Nivel = 1;");
+  files.write("q.csv",
+              "\xEF\xBB\xBF"
+              "actividad;nivel;pregunta;respuesta\r\n1;1;\"Uno, dos; tres\";3\r\n1;2;Dos;2\r\n");
+  ASSERT_EQ(run({"preguntas", "importar", (files / "q.csv").string()}), 0) << err.str();
+  EXPECT_EQ(queryText(anaDb(), "SELECT Pregunta FROM TablaActividades WHERE NivelActividad = 1"), "Uno, dos; tres");
+
+  ASSERT_EQ(run({"preguntas", "exportar", (files / "out.csv").string(), "--separador", ";"}), 0) << err.str();
+  EXPECT_EQ(readBytes(files / "out.csv"),
+            "\xEF\xBB\xBF"
+            "actividad;nivel;pregunta;respuesta\r\n1;1;\"Uno, dos; tres\";3\r\n1;2;Dos;2\r\n");
+  ASSERT_EQ(run({"progreso", "--separador", ";", "--csv", (files / "p.csv").string()}), 0) << err.str();
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana;1;1;2;100;0;0;0\r\n"));
+  ASSERT_EQ(run({"progreso", "--csv", (files / "p.csv").string()}), 0) << err.str();
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0\r\n"));
+}
+
+TEST_F(TeacherCommands, ASeparatorOtherThanACommaOrASemicolonIsRefused) {
+  for (const char* separator : {"\t", "|", ";;", ""}) {
+    EXPECT_EQ(run({"progreso", "--csv", (files / "p.csv").string(), "--separador", separator}), 2) << separator;
+    EXPECT_THAT(err.str(), HasSubstr("se espera ',' o ';'")) << separator;
+    EXPECT_EQ(run({"preguntas", "exportar", (files / "q.csv").string(), "--separador", separator}), 2) << separator;
+  }
+  EXPECT_FALSE(std::filesystem::exists(files / "p.csv"));
+  EXPECT_FALSE(std::filesystem::exists(files / "q.csv"));
+}
+
 TEST_F(TeacherCommands, ACommandLineWithoutWhatItNeedsIsABadCommandLine) {
   EXPECT_EQ(run({"progreso"}), 2);
   EXPECT_THAT(err.str(), HasSubstr("--csv"));

@@ -21,19 +21,41 @@ DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/insta
 # Somewhere the build never named: the prefix itself moves.
 mv "$work/stage/usr/local" "$work/moved"
 prefix="$work/moved"
+app_id=io.github.mesarion.Mesarion
+desktop="$prefix/share/applications/$app_id.desktop"
 
 if [ "$mode" = validate ]; then
   checked=0
+  metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+  [ -f "$metainfo" ] || fail "no metainfo named $app_id.metainfo.xml"
+  [ -f "$desktop" ] || fail "no desktop entry named after the component: $app_id.desktop"
+  grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo launches another desktop entry"
+  # Every program installed is one the metainfo provides, and has its manual.
+  pages=()
+  for program in "$prefix"/bin/*; do
+    name=$(basename "$program")
+    grep -q "<binary>$name</binary>" "$metainfo" || fail "the metainfo does not provide $name"
+    page=$(ls "$prefix"/share/man/man[16]/"$name".[16] 2>/dev/null | head -n 1)
+    [ -n "$page" ] || fail "$name has no man page"
+    pages+=("$page")
+  done
+  # One main category, as the desktop menu specification asks.
+  main=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
+    grep -c -x -E 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
+  [ "$main" = 1 ] || fail "the desktop entry has $main main categories"
   if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
+    appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate --strict"
     checked=$((checked + 1))
   fi
   if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/share/applications/mesarion.desktop" || fail "desktop-file-validate"
+    # Hints and warnings fail too: the checker says nothing of a good entry.
+    said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $said"
+    [ -z "$said" ] || fail "desktop-file-validate: $said"
     checked=$((checked + 1))
   fi
   if command -v man >/dev/null; then
-    for page in "$prefix/share/man/man6/mesarion.6" "$prefix/share/man/man1/mesarion-tuio.1"; do
+    for page in "${pages[@]}"; do
       warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
       [ -z "$warnings" ] || fail "man -l $page: $warnings"
       MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "NAME" || fail "man -l $page shows no NAME"
@@ -70,7 +92,7 @@ run_game() {
 run_game "$program"
 run_game mesarion
 # As the desktop entry starts it.
-exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/mesarion.desktop")
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 # shellcheck disable=SC2086
 run_game $exec_line
 

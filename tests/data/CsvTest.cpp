@@ -76,6 +76,77 @@ INSTANTIATE_TEST_SUITE_P(Csv, CsvBad,
                                            BadCase{"QuoteInsideAnUnquotedField", "a\nb\nx\"y\n", 3}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The same records in either dialect: the other separator inside a field is text.
+struct DialectCase {
+  const char* name;
+  char separator;
+  std::string text;
+  std::vector<std::vector<std::string>> fields;
+};
+
+class CsvDialect : public ::testing::TestWithParam<DialectCase> {};
+
+TEST_P(CsvDialect, SplitsAtItsSeparatorOnly) {
+  const DialectCase& c = GetParam();
+  EXPECT_EQ(csv::separatorOf(c.text), c.separator) << c.text;
+  std::vector<std::vector<std::string>> fields;
+  for (const auto& r : csv::parse(c.text, c.separator)) fields.push_back(r.fields);
+  EXPECT_EQ(fields, c.fields) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CsvDialect,
+    ::testing::Values(DialectCase{"Commas", ',', "a,b\n1;2,3\n", {{"a", "b"}, {"1;2", "3"}}},
+                      DialectCase{"Semicolons", ';', "a;b\n1,5;3\n", {{"a", "b"}, {"1,5", "3"}}},
+                      DialectCase{"SemicolonsQuotingBoth",
+                                  ';',
+                                  "a;b\n\"x; y, z\";\"dice \"\"sí\"\"\"\n",
+                                  {{"a", "b"}, {"x; y, z", "dice \"sí\""}}},
+                      DialectCase{
+                          "QuotedCommasInASemicolonHeader", ';', "\"a,b,c\";d\n1;2\n", {{"a,b,c", "d"}, {"1", "2"}}},
+                      DialectCase{"TheMoreFrequentWins", ';', "a;b;c,d\n", {{"a", "b", "c,d"}}},
+                      DialectCase{"BlankLinesBeforeTheHeader", ';', "\r\n\na;b\n", {{"a", "b"}}},
+                      DialectCase{"ExcelInSpanish",
+                                  ';',
+                                  "\xEF\xBB\xBF"
+                                  "actividad;nivel;pregunta;respuesta\r\n1;1;\"Uno; dos\";2\r\n",
+                                  {{"actividad", "nivel", "pregunta", "respuesta"}, {"1", "1", "Uno; dos", "2"}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(CsvSeparator, AFirstLineWithNeitherSeparatorHasNone) {
+  EXPECT_EQ(csv::separatorOf("actividad\n1;2\n"), std::nullopt);
+  EXPECT_EQ(csv::separatorOf("\"a;b\"\n"), std::nullopt) << "a separator inside quotes separates nothing";
+  EXPECT_EQ(csv::separatorOf(""), std::nullopt);
+  EXPECT_EQ(csv::separatorOf("actividad\tnivel\n"), std::nullopt);
+}
+
+TEST(CsvSeparator, WhatIsWrittenWithEitherSeparatorReadsBack) {
+  const std::vector<std::string> texts = {"1,5", "a;b", "=1;2", "dice \"sí\"", "plain"};
+  for (const char separator : {csv::kComma, csv::kSemicolon}) {
+    std::vector<std::string> cells;
+    for (const auto& t : texts) cells.push_back(csv::textField(t));
+    const std::string written = csv::line(cells, separator);
+    EXPECT_EQ(csv::separatorOf(written), separator) << written;
+    const auto records = csv::parse(written, separator);
+    ASSERT_EQ(records.size(), 1U) << written;
+    std::vector<std::string> back;
+    for (const auto& f : records[0].fields) back.push_back(csv::fromTextField(f));
+    EXPECT_EQ(back, texts) << written;
+  }
+  EXPECT_EQ(csv::line({"a", "b"}, csv::kSemicolon), "a;b\r\n");
+}
+
+TEST(CsvMessages, AreSpanish) {
+  for (const std::string text : {"a\nb,\"abierto\n", "a\n\"x\"y,1\n", "a\nx\"y\n"}) {
+    try {
+      csv::parse(text);
+      FAIL() << "no error for " << text;
+    } catch (const csv::Error& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("comillas")) << text;
+    }
+  }
+}
+
 TEST(CsvUtf8, TellsWellFormedFromBrokenBytes) {
   EXPECT_TRUE(csv::isValidUtf8("¿Cuántas? ñ € 😀"));
   EXPECT_FALSE(
@@ -90,6 +161,7 @@ TEST(CsvUtf8, TellsWellFormedFromBrokenBytes) {
 TEST(CsvWrite, QuotesWhatNeedsItAndNeutralisesFormulas) {
   EXPECT_EQ(csv::textField("hola"), "hola");
   EXPECT_EQ(csv::textField("a, b"), "\"a, b\"");
+  EXPECT_EQ(csv::textField("a; b"), "\"a; b\"");
   EXPECT_EQ(csv::textField("di \"sí\""), "\"di \"\"sí\"\"\"");
   EXPECT_EQ(csv::textField("=1+1"), "'=1+1");
   EXPECT_EQ(csv::textField("+34"), "'+34");

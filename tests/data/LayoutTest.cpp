@@ -139,8 +139,8 @@ TEST(AnswersExport, ALongRecordIsHandedOnInPiecesThatMakeTheWhole) {
   // The counts per level are one pass over the answers: 5000 spread over three levels.
   const std::string progress = data::progressCsv(profiles);
   EXPECT_THAT(progress, HasSubstr("ana,1,1,3,150,1666,833,0\r\n"));
-  EXPECT_THAT(progress, HasSubstr("ana,1,2,0,0,1667,834,0\r\n"));
-  EXPECT_THAT(progress, HasSubstr("ana,1,3,0,0,1667,833,0\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,2,0,0,1667,834,\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,3,0,0,1667,833,\r\n"));
 }
 
 }  // namespace

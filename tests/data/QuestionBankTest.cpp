@@ -54,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"MissingHeader", "1,1,Uno,1\n", 1, "cabecera"},
         BadFile{"LevelGap", std::string(kHeader) + "1,1,Uno,1\n1,3,Tres,3\n", 3, "falta el nivel 2"},
         BadFile{"LevelZero", std::string(kHeader) + "1,0,Cero,1\n", 2, "nivel"},
-        BadFile{"UnclosedQuote", std::string(kHeader) + "1,1,Uno,1\n1,2,\"Dos,2\n", 3, "not closed"},
+        BadFile{"UnclosedQuote", std::string(kHeader) + "1,1,Uno,1\n1,2,\"Dos,2\n", 3, "no las cierra"},
+        BadFile{"QuoteInsideAField", std::string(kHeader) + "1,1,Di \"hola\",1\n", 2, "comillas dentro de un campo"},
+        BadFile{"HeaderWithNeitherSeparator", "actividad nivel pregunta respuesta\n1 1 Uno 1\n", 1, "punto y coma"},
+        BadFile{"HeaderWithTabs", "actividad\tnivel\tpregunta\trespuesta\n", 1, "punto y coma"},
+        BadFile{"SemicolonFileWithACommaRow", "actividad;nivel;pregunta;respuesta\n1,1,Uno,1\n", 2, "1 columnas"},
+        BadFile{"SemicolonFileMissingHeader", "1;1;Uno;1\n", 1, "cabecera"},
         BadFile{"NoQuestions", kHeader, 1, "no tiene preguntas"},
         BadFile{"LineBreakInAQuestion", std::string(kHeader) + "1,1,\"Uno\ny medio\",1\n", 2, "salto de línea"}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -87,6 +92,58 @@ TEST(QuestionImport, ReadsQuotedCommasQuotesAndSpreadsheetApostrophes) {
   EXPECT_EQ(parsed.questions[2].actividad, 2);
   EXPECT_EQ(parsed.questions[2].pregunta, "-5 más 7");
 }
+
+// One set of questions as each spreadsheet saves it: the other separator inside a
+// question is text, quoted by the spreadsheet that wrote it.
+struct SpreadsheetFile {
+  const char* name;
+  std::string text;
+};
+
+class SpreadsheetQuestions : public ::testing::TestWithParam<SpreadsheetFile> {};
+
+TEST_P(SpreadsheetQuestions, ReadTheSameWhicheverSeparatorTheyUse) {
+  const auto parsed = parseQuestions(GetParam().text);
+  ASSERT_TRUE(parsed.problems.empty()) << parsed.problems.front().line << ": " << parsed.problems.front().message;
+  std::vector<std::string> questions;
+  std::vector<int> answers;
+  for (const auto& q : parsed.questions) {
+    questions.push_back(std::to_string(q.actividad) + "/" + std::to_string(q.nivel) + " " + q.pregunta);
+    answers.push_back(q.respuesta);
+  }
+  EXPECT_EQ(questions, (std::vector<std::string>{"1/1 ¿Cuántas patas tiene un perro?", "1/2 Uno, dos; ¿y tres?",
+                                                 "2/1 Di \"miau\""}));
+  EXPECT_EQ(answers, (std::vector<int>{4, 3, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuestionImport, SpreadsheetQuestions,
+    ::testing::Values(SpreadsheetFile{"Commas",
+                                      "actividad,nivel,pregunta,respuesta\n"
+                                      "1,1,¿Cuántas patas tiene un perro?,4\n"
+                                      "1,2,\"Uno, dos; ¿y tres?\",3\n"
+                                      "2,1,\"Di \"\"miau\"\"\",1\n"},
+                      // LibreOffice Calc in Spanish, "Texto CSV" with ";" and UTF-8: LF, no byte-order mark.
+                      SpreadsheetFile{"LibreOfficeInSpanish",
+                                      "actividad;nivel;pregunta;respuesta\n"
+                                      "1;1;¿Cuántas patas tiene un perro?;4\n"
+                                      "1;2;\"Uno, dos; ¿y tres?\";3\n"
+                                      "2;1;\"Di \"\"miau\"\"\";1\n"},
+                      // Excel in Spanish, "CSV UTF-8 (delimitado por comas)": a byte-order mark,
+                      // ";" all the same, CRLF, and the empty cells of a column typed beside.
+                      SpreadsheetFile{"ExcelInSpanish",
+                                      "\xEF\xBB\xBF"
+                                      "Actividad;Nivel;Pregunta;Respuesta\r\n"
+                                      "1;1;¿Cuántas patas tiene un perro?;4\r\n"
+                                      "1;2;\"Uno, dos; ¿y tres?\";3\r\n"
+                                      "2;1;\"Di \"\"miau\"\"\";1\r\n"
+                                      "\r\n"},
+                      SpreadsheetFile{"SemicolonsWithSpacesAndNoFinalLineEnd",
+                                      "actividad ; nivel ; pregunta ; respuesta\n"
+                                      "1 ; 1 ; ¿Cuántas patas tiene un perro? ; 4\n"
+                                      "1;2;\"Uno, dos; ¿y tres?\";3\n"
+                                      "2;1;\"Di \"\"miau\"\"\"; 1"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // A player's database with the shipped content and some progress on it.
 class QuestionBankOnFile : public ::testing::Test {
@@ -184,6 +241,17 @@ TEST_F(QuestionBankOnFile, ExportThenImportGivesTheSameBank) {
   EXPECT_EQ(data::exportQuestions(db), before);
   EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), 15);
   EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+}
+
+TEST_F(QuestionBankOnFile, AnExportWithSemicolonsImportsBackTheSameBank) {
+  db.exec("UPDATE TablaActividades SET Pregunta = 'Uno; dos, tres' WHERE NivelActividad = 2");
+  const std::string before = data::exportQuestions(db);
+  const std::string exported = data::exportQuestions(db, ';');
+  EXPECT_THAT(exported, HasSubstr("actividad;nivel;pregunta;respuesta\r\n"));
+  EXPECT_THAT(exported, HasSubstr("\r\n1;2;\"Uno; dos, tres\";1\r\n"));
+  import(exported);
+  EXPECT_EQ(data::exportQuestions(db), before);
+  EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Nivel = 2"), 2);
 }
 
 // A database from before the answer record and the content stamp, with progress.

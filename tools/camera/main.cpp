@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "CameraCommandLine.h"
 #include "Preview.h"
 #include "camera/CameraSession.h"
 #include "camera/Sheets.h"
@@ -21,23 +22,8 @@ constexpr std::chrono::milliseconds kFrameWait{500};
 std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested = true; }
 
-struct SourceOptions {
-  std::string device = "/dev/video0";
-  std::string input;
-  std::string size;
-  int fps = 0;
-};
-
-void addSourceOptions(CLI::App* command, SourceOptions& o) {
-  auto* device = command->add_option("--device", o.device, "Camera device")->capture_default_str();
-  command->add_option("--input", o.input, "A video file or a folder of pictures instead of a camera")->excludes(device);
-  command->add_option("--size", o.size, "Frame size WxH (default: the camera's own)");
-  command->add_option("--fps", o.fps, "Frames per second to ask the camera for (a folder is played at this rate)")
-      ->check(CLI::Range(1, 240));
-}
-
 // Fails with a message when the size is not WxH.
-CaptureSource sourceFrom(const SourceOptions& o) {
+CaptureSource sourceFrom(const mesarion::tools::SourceOptions& o) {
   CaptureSource s;
   if (!o.input.empty()) {
     s.kind = Capture::kindOfInput(o.input);
@@ -117,40 +103,20 @@ int print(const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"mesarion-camera: a webcam and printed cards as a tangible table for Mesarion."};
-  cli.require_subcommand(1);
-  cli.add_subcommand("list", "List the cameras and the frame sizes each offers");
-
-  SourceOptions runSource;
-  std::string host = "127.0.0.1";
-  int port = 3333;
-  bool quiet = false;
-  auto* runCommand = cli.add_subcommand("run", "Track the cards and send them as TUIO 1.1 over UDP");
-  addSourceOptions(runCommand, runSource);
-  runCommand->add_option("--host", host, "Where the game listens")->check(CLI::ValidIPV4)->capture_default_str();
-  runCommand->add_option("--port", port, "The game's TUIO port")->check(CLI::Range(1, 65535))->capture_default_str();
-  runCommand->add_flag("--quiet", quiet, "Print only errors");
-
-  SourceOptions previewSource;
-  auto* previewCommand = cli.add_subcommand("preview", "Show the camera's picture with the tags and the mat it finds");
-  addSourceOptions(previewCommand, previewSource);
-
-  std::string out = "tarjetas.pdf";
-  auto* printCommand = cli.add_subcommand("print", "Write the mat and the nine cards as an A4 PDF");
-  printCommand->add_option("--out", out, "The PDF to write")->capture_default_str();
-
+  mesarion::tools::CameraChoices c;
+  const auto cli = mesarion::tools::cameraCommandLine(c);
   CaptureSource source;
   try {
-    cli.parse(argc, argv);
-    if (*runCommand) source = sourceFrom(runSource);
-    if (*previewCommand) source = sourceFrom(previewSource);
+    cli->parse(argc, argv);
+    if (cli->got_subcommand("run")) source = sourceFrom(c.runSource);
+    if (cli->got_subcommand("preview")) source = sourceFrom(c.previewSource);
   } catch (const CLI::ParseError& e) {
-    return cli.exit(e);
+    return cli->exit(e);
   }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  if (cli.got_subcommand("list")) return list();
-  if (*runCommand) return run(source, host, port, quiet);
-  if (*previewCommand) return mesarion::tools::preview(source, stopRequested);
-  return print(out);
+  if (cli->got_subcommand("list")) return list();
+  if (cli->got_subcommand("run")) return run(source, c.host, c.port, c.quiet);
+  if (cli->got_subcommand("preview")) return mesarion::tools::preview(source, stopRequested);
+  return print(c.out);
 }

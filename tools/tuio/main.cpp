@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "TrackerScript.h"
+#include "TuioCommandLine.h"
 #include "mesarion/Version.h"
 #include "osc/OSCSender.h"
 #include "tuio/TuioClient.h"
@@ -146,50 +147,15 @@ int watch(int port, const std::string& address, double seconds, const tuio::Tabl
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"A scripted TUIO tracker and a TUIO watcher for Mesarion.", "mesarion-tuio"};
-  app.set_version_flag("--version", std::string("mesarion-tuio ") + mesarion::kVersion);
-  app.require_subcommand(1);
-  app.footer(mesarion::tools::kScriptLanguageHelp);
-
-  std::string file;
-  std::string host = "127.0.0.1";
-  int port = 3333;
-  int fps = 60;
-  bool quiet = false;
-  auto* playCommand = app.add_subcommand("play", "Play a script of marker placements as TUIO over UDP");
-  playCommand->add_option("script", file, "The script file")->required();
-  playCommand->add_option("--host", host, "IPv4 address of the game")->capture_default_str();
-  playCommand->add_option("--port", port, "UDP port of the game")->check(CLI::Range(1, 65535))->capture_default_str();
-  playCommand->add_option("--fps", fps, "Frames sent per second")->check(CLI::Range(1, 1000))->capture_default_str();
-  playCommand->add_flag("--quiet", quiet, "Do not print the events as they are played");
-  playCommand->footer(mesarion::tools::kScriptLanguageHelp);
-
-  int watchPort = 3333;
-  std::string listen = "127.0.0.1";
-  double seconds = 0;
-  auto* watchCommand = app.add_subcommand("watch", "Print the markers and cursors a tracker sends, frame by frame");
-  watchCommand->add_option("--port", watchPort, "UDP port to listen on")
-      ->check(CLI::Range(1, 65535))
-      ->capture_default_str();
-  watchCommand->add_option("--listen", listen, "Address to listen on (0.0.0.0 for a tracker on another machine)")
-      ->check(CLI::ValidIPV4)
-      ->capture_default_str();
-  watchCommand->add_option("--seconds", seconds, "Stop after this many seconds");
-  mesarion::tuio::TableOrientation orientation;
-  watchCommand
-      ->add_option("--rotate", orientation.rotate,
-                   "Also show each marker as the game puts it with this table rotation (as `rotate` in mesarion.conf)")
-      ->check(CLI::IsMember({0, 90, 180, 270}));
-  watchCommand->add_flag("--mirror-x", orientation.mirrorX, "... and with left and right swapped");
-  watchCommand->add_flag("--mirror-y", orientation.mirrorY, "... and with top and bottom swapped");
-
+  mesarion::tools::TuioChoices c;
+  const auto app = mesarion::tools::tuioCommandLine(c);
   try {
-    app.parse(argc, argv);
+    app->parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    return app->exit(e) == 0 ? 0 : 2;
   }
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  if (*playCommand) return play(file, host, port, fps, quiet);
-  return watch(watchPort, listen, seconds, orientation);
+  if (app->got_subcommand("play")) return play(c.file, c.host, c.port, c.fps, c.quiet);
+  return watch(c.watchPort, c.listen, c.seconds, c.orientation);
 }
