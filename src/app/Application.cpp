@@ -97,13 +97,13 @@ bool Application::checkSurroundings() const {
   // With no display SDL falls back to a window nobody can see, unless that was asked for.
   if (!offscreenOnly && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::cerr << "mesarion: No hay pantalla: usa --headless (" << SDL_GetError() << ")\n";
+      std::cerr << "mesarion: " << tr("there is no display: use --headless") << " (" << SDL_GetError() << ")\n";
       return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string used = driver != nullptr ? driver : "";
     if ((used == "offscreen" || used == "dummy") && !isSet("SDL_VIDEODRIVER")) {
-      std::cerr << "mesarion: No hay pantalla: usa --headless\n";
+      std::cerr << "mesarion: " << tr("there is no display: use --headless") << "\n";
       return false;
     }
   }
@@ -130,7 +130,7 @@ bool Application::checkSurroundings() const {
 namespace {
 
 void sayFolderTaken(const fs::path& folder) {
-  std::cerr << "mesarion: Mesarion ya está abierto con esta carpeta de datos (" << folder.string() << ")\n";
+  std::cerr << "mesarion: " << tr("Mesarion is already open with this data folder") << " (" << folder.string() << ")\n";
 }
 
 }  // namespace
@@ -238,8 +238,8 @@ std::optional<fs::path> Application::openProfileFolder(const fs::path& data) {
   std::error_code ec;
   fs::create_directories(playerFolder, ec);
   if (ec) {
-    std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", " << playerFolder.string()
-              << ": " << ec.message() << "\n";
+    std::cerr << "mesarion: " << tr("cannot make the folder of the profile") << " " << profile_.name << ", "
+              << playerFolder.string() << ": " << ec.message() << "\n";
     return std::nullopt;
   }
   // A game on the profile's folder as its data folder writes the same files: the folder is locked in both roles.

@@ -117,6 +117,12 @@ const std::vector<Refusal> kRefusals = {
      {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"},
      {"--seconds", "0.1"},
      1,
+     "there is no display: use --headless"},
+    // A Spanish locale reads the same refusal from the catalogue.
+    {"NoDisplayInSpanish",
+     {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "LANGUAGE=es"},
+     {"--seconds", "0.1"},
+     1,
      "No hay pantalla: usa --headless"},
     {"ScreenshotIntoAMissingFolder", {}, {"--screenshot", "SCREENSHOT", "--seconds", "0.1"}, 1, "does not exist"},
     // 192.0.2.1 is a documentation address, on no machine: binding it sends nothing.
@@ -168,7 +174,9 @@ TEST(OneGamePerDataFolder, ASecondGameSaysSoAndExitsOneWhileTheFirstPlaysOn) {
   startUntilStopped(first, owner, run);
 
   const fs::path secondErr = run.root / "second.err";
-  ChildProcess second(run.game({"--headless", "--seconds", "5"}), run.root / "second.out", secondErr);
+  // Said in Spanish where the locale asks for it.
+  ChildProcess second(run.game({"--headless", "--seconds", "5"}, {"/usr/bin/env", "LANGUAGE=es"}),
+                      run.root / "second.out", secondErr);
   EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1);
   const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
   ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
@@ -216,7 +224,7 @@ TEST_P(OneGamePerProfileFolder, ASecondGameInTheOtherRoleSaysSoAndExitsOne) {
   EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1);
   const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
   ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
-  EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
+  EXPECT_THAT(said[0], HasSubstr("Mesarion is already open with this data folder"));
   EXPECT_THAT(said[0], HasSubstr(run.ana.string()));
 
   EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
@@ -415,7 +423,7 @@ TEST_F(ReadOnlyStores, ASecondGameOnTheFolderIsRefused) {
   EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1) << readIfThere(secondErr);
   const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
   ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
-  EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
+  EXPECT_THAT(said[0], HasSubstr("Mesarion is already open with this data folder"));
 
   EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
   first.signal(SIGTERM);
