@@ -17,6 +17,7 @@
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
 #include "common/Log.h"
+#include "common/Result.h"
 #include "engine/Platform.h"
 #include "store/Sqlite.h"
 
@@ -70,35 +71,31 @@ std::vector<data::ProfileDatabase> profileDatabases(const fs::path& root) {
   return found;
 }
 
-std::optional<std::string> readSmallFile(const fs::path& file, std::ostream& err) {
+// The command's one line about what stopped it; the status it ends with.
+int refused(const Error& error, std::ostream& err) {
+  err << "mesarion: " << error.what() << "\n";
+  return 1;
+}
+
+Result<std::string> readSmallFile(const fs::path& file) {
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
-  if (ec) {
-    err << "mesarion: no se puede leer " << file.string() << ": " << ec.message() << "\n";
-    return std::nullopt;
-  }
-  if (size > kMaxQuestionsFileBytes) {
-    err << "mesarion: " << file.string() << " es demasiado grande para un archivo de preguntas\n";
-    return std::nullopt;
-  }
+  if (ec) return Error("no se puede leer " + file.string(), ec.message());
+  if (size > kMaxQuestionsFileBytes)
+    return Error(file.string() + " es demasiado grande para un archivo de preguntas", {});
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in && !in.eof()) {
-    err << "mesarion: no se puede leer " << file.string() << "\n";
-    return std::nullopt;
-  }
+  if (!in && !in.eof()) return Error("no se puede leer " + file.string(), {});
   return bytes.str();
 }
 
-bool writeOutput(const fs::path& file, const std::function<void(const data::PieceWriter&)>& produce,
-                 std::ostream& err) {
+Result<void> writeOutput(const fs::path& file, const std::function<void(const data::PieceWriter&)>& produce) {
   try {
     data::writeFileAtomically(file, produce);
-    return true;
+    return {};
   } catch (const data::DatabaseError& e) {
-    err << "mesarion: no se puede escribir " << file.string() << ": " << e.what() << "\n";
-    return false;
+    return Error("no se puede escribir " + file.string(), e.what());
   }
 }
 
@@ -125,9 +122,9 @@ int exportQuestions(const Folders& folders, const fs::path& executable, const fs
     err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
     return 1;
   }
-  if (!writeOutput(
-          file, [&](const data::PieceWriter& w) { w(text); }, err))
-    return 1;
+  if (Result<void> written = writeOutput(file, [&](const data::PieceWriter& w) { w(text); }); !written) {
+    return refused(written.error(), err);
+  }
   out << "Preguntas escritas en " << file.string() << "\n";
   return 0;
 }
@@ -203,8 +200,8 @@ ImportOutcome writeEveryProfile(const std::vector<data::ProfileDatabase>& profil
 
 int importQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
                     std::ostream& err) {
-  const auto bytes = readSmallFile(file, err);
-  if (!bytes) return 1;
+  const Result<std::string> bytes = readSmallFile(file);
+  if (!bytes) return refused(bytes.error(), err);
   const data::ParsedQuestions parsed = data::parseQuestions(*bytes);
   if (!parsed.problems.empty()) {
     for (const auto& p : parsed.problems) err << file.string() << ":" << p.line << ": " << p.message << "\n";
@@ -241,17 +238,13 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   const auto profiles = profileDatabases(rootOf(folders));
   try {
     if (!progressFile.empty()) {
-      if (!writeOutput(
-              progressFile, [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); }, err)) {
-        return 1;
-      }
+      const auto produce = [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w); };
+      if (Result<void> written = writeOutput(progressFile, produce); !written) return refused(written.error(), err);
       out << "Progreso escrito en " << progressFile << "\n";
     }
     if (!answersFile.empty()) {
-      if (!writeOutput(
-              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); }, err)) {
-        return 1;
-      }
+      const auto produce = [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w); };
+      if (Result<void> written = writeOutput(answersFile, produce); !written) return refused(written.error(), err);
       out << "Respuestas escritas en " << answersFile << "\n";
     }
   } catch (const sqlite::Error& e) {
