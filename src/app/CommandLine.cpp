@@ -3,8 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
-#include <string_view>
 
+#include "app/CliComplaints.h"
 #include "app/Messages.h"
 #include "app/OptionTable.h"
 #include "mesarion/Version.h"
@@ -23,29 +23,6 @@ std::string versionText() {
 // made printable, one line and the hint after it.
 ExitNow badOption(const std::string& what) {
   return ExitNow{kBadOption, "mesarion: " + printable(what) + "\n" + tr("Try 'mesarion --help' for more information.")};
-}
-
-// CLI11 words its complaints in English. Those a command line of this table can bring
-// are said again in the user's language: words left over (in the order given), an
-// option given without the one it needs, one given twice or without its value.
-std::string extraWords(const CLI::App& cli) {
-  std::string words;
-  for (const std::string& word : cli.remaining()) words += (words.empty() ? "" : " ") + word;
-  return std::string(tr("not expected:")) + " " + words;
-}
-
-std::string missingOption(const std::string& what) {
-  constexpr std::string_view kRequires = " requires ";
-  const std::size_t at = what.find(kRequires);
-  if (at == std::string::npos) return what;
-  return what.substr(0, at) + ": " + tr("only goes with") + " " + what.substr(at + kRequires.size());
-}
-
-std::string wrongCount(const std::string& what) {
-  const std::size_t colon = what.find(": ");
-  if (colon == std::string::npos) return what;
-  const bool twice = what.find("At Most") != std::string::npos;
-  return what.substr(0, colon) + ": " + (twice ? tr("given more than once") : tr("needs a value"));
 }
 
 // Every setting of the table as a CLI11 option that only gathers its words: the
@@ -108,14 +85,10 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
     return ExitNow{0, helpText()};
   } catch (const CLI::CallForVersion&) {
     return ExitNow{0, versionText()};
-  } catch (const CLI::ExtrasError&) {
-    return badOption(extraWords(cli));
-  } catch (const CLI::RequiresError& e) {
-    return badOption(missingOption(e.what()));
-  } catch (const CLI::ArgumentMismatch& e) {
-    return badOption(wrongCount(e.what()));
   } catch (const CLI::ParseError& e) {
-    return badOption(e.what());
+    return badOption(cliComplaint(e, cli,
+                                  {tr("not expected:"), tr("only goes with"), tr("given more than once"),
+                                   tr("needs a value"), tr("missing:"), tr("a command is missing")}));
   }
   for (std::size_t i = 0; i < settings().size(); ++i) {
     const Setting& s = settings()[i];

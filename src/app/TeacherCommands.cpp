@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/BuildTreePaths.h"
+#include "app/CliComplaints.h"
 #include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
@@ -327,7 +328,10 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
       out << cli.help() << "\n";
       return 0;
     }
-    err << "mesarion: " << e.what() << "\nPruebe 'mesarion " << args.front() << " --help'.\n";
+    const std::string complaint = cliComplaint(e, cli,
+                                               {"no se esperaba:", "solo va con", "dado más de una vez",
+                                                "necesita un valor", "falta:", "falta el subcomando"});
+    err << "mesarion: " << complaint << "\nPruebe 'mesarion " << args.front() << " --help'.\n";
     return 2;
   }
   // The commands write nothing to the game's log file; their messages are for the terminal.
