@@ -154,7 +154,8 @@ Result<void> Application::checkStores() {
       status.readFailed(db.file(), e.what());
       return {};
     }
-    return e;
+    // The reason stays the database's own; what could not be done is said in the user's words.
+    return Error(std::string(tr("cannot open the game's database")) + " " + db.file().string(), e.detail());
   }
   if (const std::string problem = db.checkWritable(); !problem.empty()) status.cannotWrite(db.file(), problem);
   return {};

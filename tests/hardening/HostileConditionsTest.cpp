@@ -158,6 +158,19 @@ TEST_P(StartUpRefusal, OneLineTheRightStatusAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A game database that cannot be opened at all (a folder in its place): one line that
+// names it, in the user's words, and the reason.
+TEST(StartUpWithoutTheDatabase, OneLineNamesItAndWhy) {
+  GameRun run;
+  fs::create_directories(run.data / "Mesarion.db" / "dentro");
+  ChildProcess game(run.game({"--headless", "--seconds", "0.1"}), run.out, run.err);
+  EXPECT_EQ(exitStatus(game, run.terminal()), 1);
+  const auto said = linesWith(run.terminal(), "mesarion: ");
+  ASSERT_EQ(said.size(), 1U) << run.terminal();
+  EXPECT_THAT(said[0], HasSubstr("cannot open the game's database " + (run.data / "Mesarion.db").string() + ": "));
+  EXPECT_THAT(said[0], HasSubstr("directory"));
+}
+
 // ---- One game per data folder, signals, the log.
 
 // Starts a game that runs until it is told to stop, and waits for its first scene in the log file.
