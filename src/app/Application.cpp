@@ -68,6 +68,9 @@ int bindError(const std::string& address) {
   }
 }
 
+// A refusal that is one whole sentence, with no call to name apart from it.
+Error refusal(std::string message) { return Error(std::move(message), {}); }
+
 }  // namespace
 
 Application::Application(Options options, std::string executable)
@@ -92,19 +95,17 @@ Application::~Application() {
   SDL_Quit();
 }
 
-bool Application::checkSurroundings() const {
+Result<void> Application::checkSurroundings() const {
   const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
   // With no display SDL falls back to a window nobody can see, unless that was asked for.
   if (!offscreenOnly && SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      std::cerr << "mesarion: No hay pantalla: usa --headless (" << SDL_GetError() << ")\n";
-      return false;
+      return refusal(std::string(tr("there is no display: use --headless")) + " (" + SDL_GetError() + ")");
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string used = driver != nullptr ? driver : "";
     if ((used == "offscreen" || used == "dummy") && !isSet("SDL_VIDEODRIVER")) {
-      std::cerr << "mesarion: No hay pantalla: usa --headless\n";
-      return false;
+      return refusal(tr("there is no display: use --headless"));
     }
   }
   if (!options_.screenshot.empty()) {
@@ -112,39 +113,34 @@ bool Application::checkSurroundings() const {
     if (folder.empty()) folder = ".";
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-      std::cerr << "mesarion: " << tr("cannot write the screenshot") << " " << options_.screenshot << ": "
-                << tr("the folder does not exist:") << " " << folder.string() << "\n";
-      return false;
+      return Error(std::string(tr("cannot write the screenshot")) + " " + options_.screenshot,
+                   std::string(tr("the folder does not exist:")) + " " + folder.string());
     }
   }
   if (const int error = bindError(options_.tuioListen); error != 0) {
-    std::cerr << "mesarion: " << tr("cannot receive the tracker on") << " " << options_.tuioListen << ": "
-              << std::strerror(error)
-              << (error == EADDRNOTAVAIL ? std::string(" (") + tr("it is not an address of this machine") + ")" : "")
-              << "\n";
-    return false;
+    return Error(
+        std::string(tr("cannot receive the tracker on")) + " " + options_.tuioListen,
+        std::strerror(error) +
+            (error == EADDRNOTAVAIL ? std::string(" (") + tr("it is not an address of this machine") + ")" : ""));
   }
-  return true;
+  return {};
 }
 
 namespace {
 
-void sayFolderTaken(const fs::path& folder) {
-  std::cerr << "mesarion: Mesarion ya está abierto con esta carpeta de datos (" << folder.string() << ")\n";
+Error folderTaken(const fs::path& folder) {
+  return refusal(std::string(tr("Mesarion is already open with this data folder")) + " (" + folder.string() + ")");
 }
 
 }  // namespace
 
-bool Application::lockDataFolder(const fs::path& data) {
+Result<void> Application::lockDataFolder(const fs::path& data) {
   lock_ = std::make_unique<engine::DataFolderLock>(data);
-  if (lock_->takenByAnother()) {
-    sayFolderTaken(data);
-    return false;
-  }
-  return true;
+  if (lock_->takenByAnother()) return folderTaken(data);
+  return {};
 }
 
-bool Application::checkStores() {
+Result<void> Application::checkStores() {
   engine::StorageStatus& status = engine_->storageStatus();
   if (const std::string problem = engine_->settings().checkWritable(); !problem.empty()) {
     status.cannotWrite(engine_->settings().file(), problem);
@@ -156,62 +152,64 @@ bool Application::checkStores() {
     // Held by another program past the wait: the game starts and the screen says so.
     if (e.isBusy()) {
       status.readFailed(db.file(), e.what());
-      return true;
+      return {};
     }
-    std::cerr << "mesarion: " << e.what() << "\n";
-    return false;
+    // The reason stays the database's own; what could not be done is said in the user's words.
+    return Error(std::string(tr("cannot open the game's database")) + " " + db.file().string(), e.detail());
   }
   if (const std::string problem = db.checkWritable(); !problem.empty()) status.cannotWrite(db.file(), problem);
-  return true;
+  return {};
 }
 
 bool Application::setUp() {
-  const std::optional<fs::path> data = openDataFolder();
-  if (!data) return false;
+  const Result<void> started = startUp();
+  if (!started) std::cerr << "mesarion: " << started.error().what() << "\n";
+  return started.ok();
+}
+
+Result<void> Application::startUp() {
+  const Result<fs::path> data = openDataFolder();
+  if (!data) return data.error();
   const bool offscreenOnly = options_.headless || !options_.screenshot.empty();
   startLog(*data);
   const fs::path assets = findAssets();
   log::info("Assets: " + assets.string());
   for (const std::string& problem : options_.configurationProblems) log::warning(problem);
 
-  const std::optional<fs::path> playerFolder = openProfileFolder(*data);
-  if (!playerFolder) return false;
-  std::unique_ptr<engine::Settings> settings = openSettings(*playerFolder);
-  if (!settings) return false;
-  startEngine(assets, *playerFolder, std::move(settings), offscreenOnly);
-  if (!checkStores()) return false;
+  const Result<fs::path> playerFolder = openProfileFolder(*data);
+  if (!playerFolder) return playerFolder.error();
+  Result<std::unique_ptr<engine::Settings>> settings = openSettings(*playerFolder);
+  if (!settings) return settings.error();
+  startEngine(assets, *playerFolder, std::move(settings).value(), offscreenOnly);
+  if (Result<void> checked = checkStores(); !checked) return checked;
   applyClassroomSettings();
 
   listenToTheTable();
-  if (!openDrawing(assets, offscreenOnly)) return false;
+  if (Result<void> opened = openDrawing(assets, offscreenOnly); !opened) return opened;
   tuio::TuioClient* client = CorvelleLibrary::TuioManager::Instance().Client();
   addLayers(client);
   if (options_.camera) startCamera(client);
-  if (!loadFirstScene()) return false;
+  if (Result<void> loaded = loadFirstScene(); !loaded) return loaded;
   // The whole start-up is in the log file even if the game is killed next.
   log::flush();
-  return true;
+  return {};
 }
 
-std::optional<fs::path> Application::openDataFolder() {
+Result<fs::path> Application::openDataFolder() {
   // Without HOME there is no profile folder: progress would go to a temporary folder nobody finds again.
   if (options_.dataDir.empty() && !isSet("XDG_DATA_HOME") && !isSet("HOME")) {
-    std::cerr << "mesarion: "
-              << tr("HOME is not set, so there is no folder to keep the progress in; give one with --data-dir DIR")
-              << "\n";
-    return std::nullopt;
+    return refusal(tr("HOME is not set, so there is no folder to keep the progress in; give one with --data-dir DIR"));
   }
-  if (!checkSurroundings()) return std::nullopt;
+  if (Result<void> fit = checkSurroundings(); !fit) return fit.error();
   const fs::path data = options_.dataDir.empty() ? engine::Platform::defaultDataFolder() : fs::path(options_.dataDir);
   // The folder first: an unusable one is one start-up error, not also a log file that cannot be written.
   std::error_code ec;
   fs::create_directories(data, ec);
   if (ec || !fs::is_directory(data, ec)) {
-    std::cerr << "mesarion: " << tr("cannot use the data folder") << " " << data.string() << ": "
-              << (ec ? ec.message() : std::string(tr("it is not a folder"))) << "\n";
-    return std::nullopt;
+    return Error(std::string(tr("cannot use the data folder")) + " " + data.string(),
+                 ec ? ec.message() : std::string(tr("it is not a folder")));
   }
-  if (!lockDataFolder(data)) return std::nullopt;
+  if (Result<void> locked = lockDataFolder(data); !locked) return locked.error();
   return data;
 }
 
@@ -221,7 +219,7 @@ void Application::startLog(const fs::path& data) {
   if (!lock_->held()) log::warning("The data folder is not locked against a second game: " + lock_->problem());
 }
 
-std::optional<fs::path> Application::openProfileFolder(const fs::path& data) {
+Result<fs::path> Application::openProfileFolder(const fs::path& data) {
   // Each profile keeps its settings and database in its own folder; the main one in the data folder itself.
   profile_.root = data;
   if (!options_.profile.empty()) {
@@ -238,29 +236,26 @@ std::optional<fs::path> Application::openProfileFolder(const fs::path& data) {
   std::error_code ec;
   fs::create_directories(playerFolder, ec);
   if (ec) {
-    std::cerr << "mesarion: cannot make the folder of the profile " << profile_.name << ", " << playerFolder.string()
-              << ": " << ec.message() << "\n";
-    return std::nullopt;
+    return Error(
+        std::string(tr("cannot make the folder of the profile")) + " " + profile_.name + ", " + playerFolder.string(),
+        ec.message());
   }
   // A game on the profile's folder as its data folder writes the same files: the folder is locked in both roles.
   profileLock_ = navigation::ProfileSwitch::lockProfileFolder(data, profile_.name);
-  if (profileLock_ && profileLock_->takenByAnother()) {
-    sayFolderTaken(playerFolder);
-    return std::nullopt;
-  }
+  if (profileLock_ && profileLock_->takenByAnother()) return folderTaken(playerFolder);
   return playerFolder;
 }
 
-std::unique_ptr<engine::Settings> Application::openSettings(const fs::path& playerFolder) const {
+Result<std::unique_ptr<engine::Settings>> Application::openSettings(const fs::path& playerFolder) const {
   std::unique_ptr<engine::Settings> settings;
   try {
     settings = std::make_unique<engine::Settings>(playerFolder / engine::Settings::kFileName);
     if (options_.level) settings->set(data::keys::nivelActividad, *options_.level);
   } catch (const std::exception& e) {
-    std::cerr << "mesarion: "
-              << (settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in")) << " "
-              << (settings ? settings->file().string() : playerFolder.string()) << ": " << e.what() << "\n";
-    return nullptr;
+    return Error(
+        std::string(settings ? tr("cannot store the level in the settings") : tr("cannot open the settings in")) + " " +
+            (settings ? settings->file().string() : playerFolder.string()),
+        e.what());
   }
   return settings;
 }
@@ -286,7 +281,7 @@ void Application::listenToTheTable() const {
   if (!options_.orientation.identity()) log::info("Table orientation: " + options_.orientation.describe());
 }
 
-bool Application::openDrawing(const fs::path& assets, bool offscreenOnly) {
+Result<void> Application::openDrawing(const fs::path& assets, bool offscreenOnly) {
   try {
     if (!offscreenOnly) {
       engine::Renderer::Options ro;
@@ -301,24 +296,23 @@ bool Application::openDrawing(const fs::path& assets, bool offscreenOnly) {
       offscreen_ = std::make_unique<engine::Renderer>(assets, engine::Renderer::Options{});
     }
   } catch (const engine::SdlError& e) {
-    std::cerr << "mesarion: " << tr("cannot open the window:") << " " << e.what() << "\n"
-              << tr("(Without a display, use --headless or --screenshot.)") << "\n";
-    return false;
+    return refusal(std::string(tr("cannot open the window:")) + " " + e.what() + "\n" +
+                   tr("(Without a display, use --headless or --screenshot.)"));
   }
-  return true;
+  return {};
 }
 
-bool Application::loadFirstScene() {
+Result<void> Application::loadFirstScene() {
   try {
     engine_->loadSceneList();
     // The scenes are known only now: an index past them is a bad option all the same.
     const std::size_t scenes = engine_->sceneCount();
     if (static_cast<std::size_t>(options_.scene) >= scenes) {
-      std::cerr << "mesarion: --scene: " << tr("expected a whole number") << " " << tr("from") << " 0 " << tr("to")
-                << " " << (scenes == 0 ? 0 : scenes - 1) << ", " << tr("not") << " '" << options_.scene << "'\n"
-                << tr("Try 'mesarion --help' for more information.") << "\n";
       startFailure_ = kBadOption;
-      return false;
+      return Error("--scene", std::string(tr("expected a whole number")) + " " + tr("from") + " 0 " + tr("to") + " " +
+                                  std::to_string(scenes == 0 ? 0 : scenes - 1) + ", " + tr("not") + " '" +
+                                  std::to_string(options_.scene) + "'\n" +
+                                  tr("Try 'mesarion --help' for more information."));
     }
     // The pictures of every scene, at the sizes they are drawn, are then made ahead in
     // the time frames leave over, so that a scene's first visit finds them made.
@@ -328,10 +322,9 @@ bool Application::loadFirstScene() {
     if (options_.kiosk && window_) addKioskGuard();
     engine_->loadSceneNow(firstScene());
   } catch (const engine::SceneError& e) {
-    std::cerr << "mesarion: " << e.what() << "\n";
-    return false;
+    return e;
   }
-  return true;
+  return {};
 }
 
 int Application::firstScene() const {

@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
+#include "common/Result.h"
 #include "data/Profiles.h"
 #include "engine/Layer.h"
 
@@ -52,38 +53,40 @@ class Application {
   int run();
 
  private:
-  // The start-up, step by step; each failing step has printed its message.
+  // The start-up; false when a step failed, after its error was printed.
   bool setUp();
-  // The data folder made and locked; nothing when it cannot be used.
-  std::optional<std::filesystem::path> openDataFolder();
+  // The start-up, step by step: the first step that fails ends it with its error.
+  Result<void> startUp();
+  // The data folder made and locked.
+  Result<std::filesystem::path> openDataFolder();
   // The quit signals and the log, once the data folder is known.
   void startLog(const std::filesystem::path& data);
-  // The profile to start with and its folder, made; nothing when it cannot be made.
-  std::optional<std::filesystem::path> openProfileFolder(const std::filesystem::path& data);
-  // The profile's settings, with the level of the command line; nullptr when they cannot be opened.
-  std::unique_ptr<engine::Settings> openSettings(const std::filesystem::path& playerFolder) const;
+  // The profile to start with and its folder, made.
+  Result<std::filesystem::path> openProfileFolder(const std::filesystem::path& data);
+  // The profile's settings, with the level of the command line.
+  Result<std::unique_ptr<engine::Settings>> openSettings(const std::filesystem::path& playerFolder) const;
   // Sound, speech, the engine and the services the scripts find.
   void startEngine(const std::filesystem::path& assets, const std::filesystem::path& playerFolder,
                    std::unique_ptr<engine::Settings> settings, bool offscreenOnly);
   // The table's port, address and orientation, set before the first scene's figures connect.
   void listenToTheTable() const;
   // The window and the off-screen target, as the options ask.
-  bool openDrawing(const std::filesystem::path& assets, bool offscreenOnly);
-  // The scene list checked and the first scene loaded.
-  bool loadFirstScene();
+  Result<void> openDrawing(const std::filesystem::path& assets, bool offscreenOnly);
+  // The scene list checked and the first scene loaded; a --scene past the list is a bad option.
+  Result<void> loadFirstScene();
   std::filesystem::path findAssets() const;
   // The dwell pace and the game's voice, before the first scene starts.
   void applyClassroomSettings();
   // Needs the scene list, to know the reset screen.
   void addKioskGuard();
-  // One game per data folder; false (with the message printed) when another holds it.
-  bool lockDataFolder(const std::filesystem::path& data);
+  // One game per data folder: an error when another holds it.
+  Result<void> lockDataFolder(const std::filesystem::path& data);
   // Both stores are opened and given a write that is rolled back; one that
-  // cannot be written turns the on-screen notice on. False when the game
+  // cannot be written turns the on-screen notice on. An error when the game
   // database cannot be prepared at all.
-  bool checkStores();
+  Result<void> checkStores();
   // What the start-up needs around it: the folder of the screenshot, an address of this machine for the table.
-  bool checkSurroundings() const;
+  Result<void> checkSurroundings() const;
   void loop();
   bool pollEvents();
   void takeScreenshot();

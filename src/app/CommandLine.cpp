@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
+#include "app/CliComplaints.h"
 #include "app/Messages.h"
 #include "app/OptionTable.h"
 #include "mesarion/Version.h"
@@ -83,7 +86,9 @@ std::variant<Options, ExitNow> parseCommandLine(const std::vector<std::string>& 
   } catch (const CLI::CallForVersion&) {
     return ExitNow{0, versionText()};
   } catch (const CLI::ParseError& e) {
-    return badOption(e.what());
+    return badOption(cliComplaint(e, cli,
+                                  {tr("not expected:"), tr("only goes with"), tr("given more than once"),
+                                   tr("needs a value"), tr("missing:"), tr("a command is missing")}));
   }
   for (std::size_t i = 0; i < settings().size(); ++i) {
     const Setting& s = settings()[i];

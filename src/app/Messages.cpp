@@ -10,8 +10,6 @@ namespace mesarion::app {
 
 namespace {
 
-constexpr const char* kDomain = "mesarion";
-
 // The first of these that is set names the language, as gettext reads them.
 std::string_view wantedLanguage() {
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -38,10 +36,8 @@ void initMessages(const std::filesystem::path& localeFolder) {
     std::setlocale(LC_MESSAGES, "C.UTF-8");
   }
   setenv("LANGUAGE", "es", 0);
-  bindtextdomain(kDomain, localeFolder.c_str());
-  bind_textdomain_codeset(kDomain, "UTF-8");
+  bindtextdomain(kMessageDomain, localeFolder.c_str());
+  bind_textdomain_codeset(kMessageDomain, "UTF-8");
 }
-
-const char* tr(const char* english) { return dgettext(kDomain, english); }
 
 }  // namespace mesarion::app

@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "common/Messages.h"
+
 namespace mesarion::app {
 
 // Binds the catalogue in `localeFolder` (LANG/LC_MESSAGES/mesarion.mo). The game
 // itself keeps the "C" conventions for numbers, so only the messages change.
 void initMessages(const std::filesystem::path& localeFolder);
 
-// The message in the user's language; the English text when there is no translation.
-const char* tr(const char* english);
+using mesarion::tr;
 
 // True when the environment asks for Spanish messages.
 bool spanishWanted();

@@ -112,13 +112,29 @@ Values fixed(const char* english) {
   return [english](Translate t) { return std::string(t(english)); };
 }
 
-Setting switchSetting(const char* name, const char* help, Field<bool> field, bool inFile, Form form = Form::Switch) {
+// What every setting has; its builder adds how it is read and shown.
+Setting namedSetting(const char* name, Kind kind, const char* valueName, const char* help, bool inFile = false) {
   Setting s;
   s.name = name;
-  s.form = form;
-  s.kind = Kind::Switch;
+  s.kind = kind;
+  s.valueName = valueName;
   s.help = help;
   s.inFile = inFile;
+  return s;
+}
+
+// A setting that takes one of `names`: its refusal, and what it takes.
+Problem notOneOf(const std::vector<std::string>& names, const std::string& text) {
+  return refused(std::string(tr("expected")) + " " + listText(names, tr), text);
+}
+
+Values oneOf(std::vector<std::string> names) {
+  return [names = std::move(names)](Translate t) { return listText(names, t); };
+}
+
+Setting switchSetting(const char* name, const char* help, Field<bool> field, bool inFile, Form form = Form::Switch) {
+  Setting s = namedSetting(name, Kind::Switch, "", help, inFile);
+  s.form = form;
   s.read = [field](const std::string& text, Options& o) -> Problem {
     const auto on = readSwitch(text);
     if (!on) return refused(tr("expected true or false"), text);
@@ -133,11 +149,7 @@ Setting switchSetting(const char* name, const char* help, Field<bool> field, boo
 template <class T>
 Setting wholeSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field,
                      Bounds bounds) {
-  Setting s;
-  s.name = name;
-  s.kind = Kind::Whole;
-  s.valueName = valueName;
-  s.help = help;
+  Setting s = namedSetting(name, Kind::Whole, valueName, help);
   s.read = [field, bounds](const std::string& text, Options& o) -> Problem {
     const auto value = readWhole(text);
     if (!value || !bounds.contains(static_cast<double>(*value))) {
@@ -158,11 +170,7 @@ void setNumber(std::optional<double>& field, double value) { field = value; }
 template <class T>
 Setting numberSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field,
                       Bounds bounds) {
-  Setting s;
-  s.name = name;
-  s.kind = Kind::Number;
-  s.valueName = valueName;
-  s.help = help;
+  Setting s = namedSetting(name, Kind::Number, valueName, help);
   s.read = [field, bounds](const std::string& text, Options& o) -> Problem {
     const auto value = readDecimal(text);
     if (!value || !bounds.contains(*value)) {
@@ -180,20 +188,14 @@ Setting numberSetting(const char* name, const char* valueName, const char* help,
 
 Setting choiceSetting(const char* name, const char* valueName, const char* help, Field<std::string> field,
                       std::vector<std::string> choices) {
-  Setting s;
-  s.name = name;
-  s.kind = Kind::Choice;
-  s.valueName = valueName;
-  s.help = help;
+  Setting s = namedSetting(name, Kind::Choice, valueName, help);
   s.read = [field, choices](const std::string& text, Options& o) -> Problem {
-    if (std::find(choices.begin(), choices.end(), text) == choices.end()) {
-      return refused(std::string(tr("expected")) + " " + listText(choices, tr), text);
-    }
+    if (std::find(choices.begin(), choices.end(), text) == choices.end()) return notOneOf(choices, text);
     field(o) = text;
     return std::nullopt;
   };
   s.show = showOf(field);
-  s.values = [choices](Translate t) { return listText(choices, t); };
+  s.values = oneOf(choices);
   return s;
 }
 
@@ -201,11 +203,7 @@ Setting choiceSetting(const char* name, const char* valueName, const char* help,
 template <class T = std::string>
 Setting textSetting(const char* name, const char* valueName, const char* help, std::type_identity_t<Field<T>> field,
                     std::function<Problem(const std::string&)> problem) {
-  Setting s;
-  s.name = name;
-  s.kind = Kind::Text;
-  s.valueName = valueName;
-  s.help = help;
+  Setting s = namedSetting(name, Kind::Text, valueName, help);
   s.read = [field, problem](const std::string& text, Options& o) -> Problem {
     if (auto why = problem(text)) return why;
     field(o) = text;
@@ -222,11 +220,7 @@ Setting logLevelSetting() {
                                                                             {"error", engine::LogLevel::Error}};
   std::vector<std::string> names;
   for (const auto& level : levels) names.push_back(level.first);
-  Setting s;
-  s.name = "log-level";
-  s.kind = Kind::Choice;
-  s.valueName = "LEVEL";
-  s.help = "Least level shown on the terminal";
+  Setting s = namedSetting("log-level", Kind::Choice, "LEVEL", "Least level shown on the terminal");
   s.read = [names](const std::string& text, Options& o) -> Problem {
     for (const auto& [name, level] : levels) {
       if (name == text) {
@@ -234,7 +228,7 @@ Setting logLevelSetting() {
         return std::nullopt;
       }
     }
-    return refused(std::string(tr("expected")) + " " + listText(names, tr), text);
+    return notOneOf(names, text);
   };
   s.show = [](const Options& o) {
     for (const auto& [name, level] : levels) {
@@ -242,7 +236,7 @@ Setting logLevelSetting() {
     }
     return std::string();
   };
-  s.values = [names](Translate t) { return listText(names, t); };
+  s.values = oneOf(names);
   return s;
 }
 
@@ -250,32 +244,22 @@ Setting rotateSetting() {
   static const std::vector<int> turns{0, 90, 180, 270};
   std::vector<std::string> names;
   for (int turn : turns) names.push_back(std::to_string(turn));
-  Setting s;
-  s.name = "rotate";
-  s.kind = Kind::Choice;
-  s.valueName = "DEGREES";
-  s.help = "Turn the whole table's markers clockwise, in degrees";
-  s.inFile = true;
+  Setting s =
+      namedSetting("rotate", Kind::Choice, "DEGREES", "Turn the whole table's markers clockwise, in degrees", true);
   s.read = [names](const std::string& text, Options& o) -> Problem {
     const auto value = readWhole(text);
-    if (!value || std::find(turns.begin(), turns.end(), *value) == turns.end()) {
-      return refused(std::string(tr("expected")) + " " + listText(names, tr), text);
-    }
+    if (!value || std::find(turns.begin(), turns.end(), *value) == turns.end()) return notOneOf(names, text);
     o.orientation.rotate = static_cast<int>(*value);
     return std::nullopt;
   };
   s.show = [](const Options& o) { return std::to_string(o.orientation.rotate); };
-  s.values = [names](Translate t) { return listText(names, t); };
+  s.values = oneOf(names);
   return s;
 }
 
 Setting listenSetting() {
-  Setting s;
-  s.name = "tuio-listen";
-  s.kind = Kind::Address;
-  s.valueName = "ADDRESS";
-  s.help = "Address to receive TUIO on; 0.0.0.0 accepts a tracker on another machine";
-  s.inFile = true;
+  Setting s = namedSetting("tuio-listen", Kind::Address, "ADDRESS",
+                           "Address to receive TUIO on; 0.0.0.0 accepts a tracker on another machine", true);
   // Only four decimal parts: 0127.0.0.1, which others read as octal, is refused.
   s.read = [](const std::string& text, Options& o) -> Problem {
     if (!osc::parseIPv4(text)) {
@@ -291,13 +275,9 @@ Setting listenSetting() {
 
 // A device, a picture or a folder of pictures; or true for the usual device, false for none.
 Setting cameraSetting() {
-  Setting s;
-  s.name = "camera";
+  Setting s =
+      namedSetting("camera", Kind::Text, "DEVICE", "Use a webcam over the printed mat and cards as the table", true);
   s.form = Form::OptionalValue;
-  s.kind = Kind::Text;
-  s.valueName = "DEVICE";
-  s.help = "Use a webcam over the printed mat and cards as the table";
-  s.inFile = true;
   s.shownDefault = "false";
   s.read = [](const std::string& text, Options& o) -> Problem {
     if (const auto on = readSwitch(text)) {
@@ -318,14 +298,10 @@ Setting cameraSetting() {
 }
 
 Setting virtualFigureSetting() {
-  Setting s;
-  s.name = "virtual-figure";
+  Setting s = namedSetting("virtual-figure", Kind::Text, "N,X,Y",
+                           "Put figure N on the virtual table at X,Y (0 to 1, y down) from the start, also with "
+                           "--headless, as if dragged there; may be repeated");
   s.form = Form::Repeated;
-  s.kind = Kind::Text;
-  s.valueName = "N,X,Y";
-  s.help =
-      "Put figure N on the virtual table at X,Y (0 to 1, y down) from the start, also with --headless, as if "
-      "dragged there; may be repeated";
   s.read = [](const std::string& text, Options& o) -> Problem {
     const auto figure = parseVirtualFigure(text);
     if (!figure) return refused(tr("expected N,X,Y with N from 1 to 9 and X, Y from 0 to 1"), text);

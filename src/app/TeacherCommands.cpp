@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/BuildTreePaths.h"
+#include "app/CliComplaints.h"
 #include "app/OptionTable.h"
 #include "data/ContentUpdate.h"
 #include "data/DatabaseError.h"
@@ -20,6 +21,7 @@
 #include "data/Schema.h"
 #include "common/CliManPage.h"
 #include "common/Log.h"
+#include "common/Result.h"
 #include "engine/Platform.h"
 #include "store/Sqlite.h"
 
@@ -80,35 +82,31 @@ std::vector<data::ProfileDatabase> profileDatabases(const fs::path& root) {
   return found;
 }
 
-std::optional<std::string> readSmallFile(const fs::path& file, std::ostream& err) {
+// The command's one line about what stopped it; the status it ends with.
+int refused(const Error& error, std::ostream& err) {
+  err << "mesarion: " << error.what() << "\n";
+  return 1;
+}
+
+Result<std::string> readSmallFile(const fs::path& file) {
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
-  if (ec) {
-    err << "mesarion: no se puede leer " << file.string() << ": " << ec.message() << "\n";
-    return std::nullopt;
-  }
-  if (size > kMaxQuestionsFileBytes) {
-    err << "mesarion: " << file.string() << " es demasiado grande para un archivo de preguntas\n";
-    return std::nullopt;
-  }
+  if (ec) return Error("no se puede leer " + file.string(), ec.message());
+  if (size > kMaxQuestionsFileBytes)
+    return Error(file.string() + " es demasiado grande para un archivo de preguntas", {});
   std::ifstream in(file, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in && !in.eof()) {
-    err << "mesarion: no se puede leer " << file.string() << "\n";
-    return std::nullopt;
-  }
+  if (!in && !in.eof()) return Error("no se puede leer " + file.string(), {});
   return bytes.str();
 }
 
-bool writeOutput(const fs::path& file, const std::function<void(const data::PieceWriter&)>& produce,
-                 std::ostream& err) {
+Result<void> writeOutput(const fs::path& file, const std::function<void(const data::PieceWriter&)>& produce) {
   try {
     data::writeFileAtomically(file, produce);
-    return true;
+    return {};
   } catch (const data::DatabaseError& e) {
-    err << "mesarion: no se puede escribir " << file.string() << ": " << e.what() << "\n";
-    return false;
+    return Error("no se puede escribir " + file.string(), e.what());
   }
 }
 
@@ -135,9 +133,9 @@ int exportQuestions(const Folders& folders, const Dialect& dialect, const fs::pa
     err << "mesarion: no se pueden leer las preguntas de " << source.string() << ": " << e.what() << "\n";
     return 1;
   }
-  if (!writeOutput(
-          file, [&](const data::PieceWriter& w) { w(text); }, err))
-    return 1;
+  if (Result<void> written = writeOutput(file, [&](const data::PieceWriter& w) { w(text); }); !written) {
+    return refused(written.error(), err);
+  }
   out << "Preguntas escritas en " << file.string() << "\n";
   return 0;
 }
@@ -213,8 +211,8 @@ ImportOutcome writeEveryProfile(const std::vector<data::ProfileDatabase>& profil
 
 int importQuestions(const Folders& folders, const fs::path& executable, const fs::path& file, std::ostream& out,
                     std::ostream& err) {
-  const auto bytes = readSmallFile(file, err);
-  if (!bytes) return 1;
+  const Result<std::string> bytes = readSmallFile(file);
+  if (!bytes) return refused(bytes.error(), err);
   const data::ParsedQuestions parsed = data::parseQuestions(*bytes);
   if (!parsed.problems.empty()) {
     for (const auto& p : parsed.problems) err << file.string() << ":" << p.line << ": " << p.message << "\n";
@@ -251,19 +249,15 @@ int writeProgress(const Folders& folders, const Dialect& dialect, const std::str
   const auto profiles = profileDatabases(rootOf(folders));
   try {
     if (!progressFile.empty()) {
-      if (!writeOutput(
-              progressFile,
-              [&](const data::PieceWriter& w) { data::writeProgressCsv(profiles, w, dialect.character()); }, err)) {
-        return 1;
-      }
+      const auto produce = [&](const data::PieceWriter& w) {
+        data::writeProgressCsv(profiles, w, dialect.character());
+      };
+      if (Result<void> written = writeOutput(progressFile, produce); !written) return refused(written.error(), err);
       out << "Progreso escrito en " << progressFile << "\n";
     }
     if (!answersFile.empty()) {
-      if (!writeOutput(
-              answersFile, [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w, dialect.character()); },
-              err)) {
-        return 1;
-      }
+      const auto produce = [&](const data::PieceWriter& w) { data::writeAnswersCsv(profiles, w, dialect.character()); };
+      if (Result<void> written = writeOutput(answersFile, produce); !written) return refused(written.error(), err);
       out << "Respuestas escritas en " << answersFile << "\n";
     }
   } catch (const sqlite::Error& e) {
@@ -378,7 +372,10 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
       out << cli->help() << "\n";
       return 0;
     }
-    err << "mesarion: " << e.what() << "\nPruebe 'mesarion " << args.front() << " --help'.\n";
+    const std::string complaint = cliComplaint(e, *cli,
+                                               {"no se esperaba:", "solo va con", "dado más de una vez",
+                                                "necesita un valor", "falta:", "falta el subcomando"});
+    err << "mesarion: " << complaint << "\nPruebe 'mesarion " << args.front() << " --help'.\n";
     return 2;
   }
   // The commands write nothing to the game's log file; their messages are for the terminal.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "common/Messages.h"
+
 namespace mesarion::engine::log {
 
 namespace {
@@ -106,7 +108,8 @@ void init(const std::filesystem::path& folder, LogLevel terminalLevel) {
   // A full disk would otherwise be reported on the terminal at every flush, all day.
   lg->set_error_handler([](const std::string& message) {
     static std::atomic<bool> said{false};
-    if (!said.exchange(true)) std::fprintf(stderr, "mesarion: the log file cannot be written: %s\n", message.c_str());
+    if (!said.exchange(true))
+      std::fprintf(stderr, "mesarion: %s %s\n", tr("the log file cannot be written:"), message.c_str());
   });
   // The periodic flush reaches only registered loggers.
   if (!spdlog::get(lg->name())) spdlog::register_logger(lg);

@@ -1,8 +1,9 @@
 // A value, or the Error that kept it from being made: for operations whose failure
 // is an everyday outcome that the caller handles on the spot, not an exception.
-// A value type; any thread.
+// Result<void> is a step that is done or has its Error. A value type; any thread.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -43,6 +44,28 @@ class Result {
   }
 
   std::variant<T, Error> state_;
+};
+
+template <>
+class Result<void> {
+ public:
+  // Done.
+  Result() noexcept = default;
+  Result(Error error) : error_(std::move(error)) {}
+
+  bool ok() const noexcept { return !error_.has_value(); }
+  explicit operator bool() const noexcept { return ok(); }
+
+  // Throws the error, if there is one.
+  void value() const {
+    if (error_) throw *error_;
+  }
+
+  // Only when !ok().
+  const Error& error() const { return *error_; }
+
+ private:
+  std::optional<Error> error_;
 };
 
 }  // namespace mesarion

@@ -50,8 +50,9 @@ std::shared_ptr<OSCMessage> OSCMessage::Unpack(ByteSpan bytes, std::size_t& star
 }
 
 std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, ValueList& list, bool& symbols) {
-  // Each case does what Append does for its kind, less the kind test. The position
-  // stays a plain local, never passed by reference, so that it lives in a register.
+  // Each step does what Append does for its kind, less the kind test. The position
+  // stays a plain local, handed to each step and back by value, never by reference,
+  // so that it lives in a register.
   std::size_t at = tags.next;
   bool symbol = false;
   ValueList::Filler values(list, tags.length);
@@ -62,57 +63,63 @@ std::size_t OSCMessage::unpackArguments(ByteSpan bytes, const TextField& tags, V
     if (*tag == FLOAT) {
       values.emplace(std::in_place_type<float>, std::bit_cast<float>(big32At(bytes, at)));
       at += 4;
-      continue;
-    }
-    if (*tag == INTEGER) {
+    } else if (*tag == INTEGER) {
       values.emplace(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(big32At(bytes, at)));
       at += 4;
-      continue;
-    }
-    switch (*tag) {
-      case ',': break;
-      case LONG:
-        values.emplace(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(big64At(bytes, at)));
-        at += 8;
-        break;
-      case DOUBLE:
-        values.emplace(std::in_place_type<double>, std::bit_cast<double>(big64At(bytes, at)));
-        at += 8;
-        break;
-      case SYMBOL: symbol = true; [[fallthrough]];
-      case STRING: {
-        // Built in place: moving a short string costs a library call to copy it. The
-        // short copy's length is spelt as a constant, as in copyOf.
-        const TextField field = textFieldAt(bytes, at);
-        Value& text = field.copyLength == kShortCopy
-                          ? values.emplace(std::in_place_type<std::string>, field.first, kShortCopy)
-                          : values.emplace(std::in_place_type<std::string>, field.first, field.copyLength);
-        finishText(std::get<std::string>(text), field);
-        at = field.next;
-        break;
-      }
-      case BLOB: at = pastBlob(bytes, at); break;
-      case TIME_TAG: at = pastField(bytes, at, 8); break;
-      case CHARACTER:
-      case COLOUR:
-      case MIDI: at = pastField(bytes, at, 4); break;
-      // Well-formed and deliberately not kept, so no console line: a peer that sends
-      // them sends them in every datagram.
-      case TRUE_VALUE:
-      case FALSE_VALUE:
-      case NIL:
-      case INFINITUM:
-      case ARRAY_BEGIN:
-      case ARRAY_END: break;
-      default: {
-        const char shown = static_cast<unsigned char>(*tag) > 127 ? '?' : *tag;
-        writeConsoleLine(std::string("unknown tag: ") + shown);
-        break;
-      }
+    } else if (*tag == STRING || *tag == SYMBOL) {
+      symbol = symbol || *tag == SYMBOL;
+      at = unpackText(bytes, at, values);
+    } else {
+      at = unpackOther(bytes, *tag, at, values);
     }
   }
   symbols = symbol;
   return at;
+}
+
+// Built in place: moving a short string costs a library call to copy it. The short
+// copy's length is spelt as a constant, as in copyOf.
+inline std::size_t OSCMessage::unpackText(ByteSpan bytes, std::size_t at, ValueList::Filler& values) {
+  const TextField field = textFieldAt(bytes, at);
+  Value& text = field.copyLength == kShortCopy
+                    ? values.emplace(std::in_place_type<std::string>, field.first, kShortCopy)
+                    : values.emplace(std::in_place_type<std::string>, field.first, field.copyLength);
+  finishText(std::get<std::string>(text), field);
+  return field.next;
+}
+
+inline std::size_t OSCMessage::unpackOther(ByteSpan bytes, char tag, std::size_t at, ValueList::Filler& values) {
+  switch (tag) {
+    case ',': return at;
+    case LONG:
+      values.emplace(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(big64At(bytes, at)));
+      return at + 8;
+    case DOUBLE: values.emplace(std::in_place_type<double>, std::bit_cast<double>(big64At(bytes, at))); return at + 8;
+    default: return pastUnkept(bytes, tag, at);
+  }
+}
+
+std::size_t OSCMessage::pastUnkept(ByteSpan bytes, char tag, std::size_t at) {
+  switch (tag) {
+    case BLOB: return pastBlob(bytes, at);
+    case TIME_TAG: return pastField(bytes, at, 8);
+    case CHARACTER:
+    case COLOUR:
+    case MIDI: return pastField(bytes, at, 4);
+    // Well-formed and deliberately not kept, so no console line: a peer that sends
+    // them sends them in every datagram.
+    case TRUE_VALUE:
+    case FALSE_VALUE:
+    case NIL:
+    case INFINITUM:
+    case ARRAY_BEGIN:
+    case ARRAY_END: return at;
+    default: {
+      const char shown = static_cast<unsigned char>(tag) > 127 ? '?' : tag;
+      writeConsoleLine(std::string("unknown tag: ") + shown);
+      return at;
+    }
+  }
 }
 
 std::size_t OSCMessage::pastBlob(ByteSpan bytes, std::size_t at) {

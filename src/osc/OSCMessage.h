@@ -69,6 +69,12 @@ class OSCMessage : public OSCPacket {
   // Decodes the arguments that the tags name, from just after the tag string;
   // returns the position after the last one, and tells whether a symbol was read.
   static std::size_t unpackArguments(ByteSpan bytes, const TextField& tags, ValueList& list, bool& symbols);
+  // The steps of one argument, each from `at` to the position after it: a text (a
+  // string or a symbol), any other kind kept (a 64-bit integer or a double) or passed
+  // over, and a kind passed over without a value.
+  static std::size_t unpackText(ByteSpan bytes, std::size_t at, ValueList::Filler& values);
+  static std::size_t unpackOther(ByteSpan bytes, char tag, std::size_t at, ValueList::Filler& values);
+  static std::size_t pastUnkept(ByteSpan bytes, char tag, std::size_t at);
   // The position past the blob at `at`: its size, its bytes and their padding.
   static std::size_t pastBlob(ByteSpan bytes, std::size_t at);
   [[noreturn]] static void throwNegativeBlobSize(std::size_t at, std::int32_t size);

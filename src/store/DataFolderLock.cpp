@@ -6,35 +6,31 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace mesarion::engine {
 
 DataFolderLock::DataFolderLock(const std::filesystem::path& folder) {
   const std::filesystem::path file = folder / kFileName;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
   // A folder the player may only read still gets its lock, on a descriptor opened for reading.
-  const int usable = fd >= 0 ? fd : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (usable < 0) {
+  if (!fd.valid()) fd.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) {
     problem_ = "cannot open " + file.string() + ": " + std::strerror(errno);
     return;
   }
   int rc = 0;
   do {
-    rc = ::flock(usable, LOCK_EX | LOCK_NB);
+    rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int error = errno;
-    ::close(usable);
     taken_ = error == EWOULDBLOCK;
     problem_ =
         taken_ ? "another game holds " + file.string() : "cannot lock " + file.string() + ": " + std::strerror(error);
     return;
   }
-  fd_ = usable;
-}
-
-DataFolderLock::~DataFolderLock() {
-  if (fd_ >= 0) ::close(fd_);
+  fd_ = std::move(fd);
 }
 
 }  // namespace mesarion::engine

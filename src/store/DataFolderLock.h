@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/UniqueFd.h"
+
 namespace mesarion::engine {
 
 class DataFolderLock {
@@ -15,18 +17,17 @@ class DataFolderLock {
 
   // Tries once, without waiting; see held() and problem().
   explicit DataFolderLock(const std::filesystem::path& folder);
-  ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
   // Another process holds the lock.
   bool takenByAnother() const { return taken_; }
   // Why the lock is not held (empty when it is).
   const std::string& problem() const { return problem_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   bool taken_ = false;
   std::string problem_;
 };

@@ -253,18 +253,18 @@ class TuioClient {
   void requireNotReceiveThread(const char* operation) const;
   void openPorts(std::shared_ptr<osc::OSCReceiver>& table, std::shared_ptr<osc::OSCReceiver>& local);
 
+  // Datagram to messages: TuioClientDatagrams.cpp.
+  void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt, Path path);
+  void countArrival(Path path);
+  void handlePacket(const osc::OSCPacket& packet, PacketContext context);
   void handleElement(const osc::OSCPacket& packet, PacketContext& context, int depth);
+
+  // Messages to a sender's frame: TuioClientSenders.cpp.
   void handleMessage(const osc::OSCMessage& message, PacketContext& context);
   Sender* senderFor(PacketContext& context);
   Sender* findSender(const osc::Endpoint& peer, std::string_view source);
   Sender* addSender(const osc::Endpoint& peer, std::string_view source);
   void nameSender(const osc::OSCMessage& message, std::span<const osc::Value> args, PacketContext& context);
-
-  void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt, Path path);
-  void countArrival(Path path);
-  void handlePacket(const osc::OSCPacket& packet, PacketContext context);
-  // Hands the memory of a flood back once its entities have gone.
-  void releaseAfterFlood();
   void setObject(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args,
                  const TableOrientation& orientation);
   void setCursor(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args,
@@ -274,6 +274,10 @@ class TuioClient {
                  std::span<const osc::Value> args);
   // Reads the frame number and the frame rules; true when the frame is accepted.
   bool acceptFrame(Sender& sender, const osc::OSCMessage& message, std::span<const osc::Value> args);
+
+  // Frames to figures: TuioClientFigures.cpp.
+  // Hands the memory of a flood back once its entities have gone.
+  void releaseAfterFlood();
   // The frame code, written once for objects and cursors.
   template <class Entity>
   auto& registryOf();

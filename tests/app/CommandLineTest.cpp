@@ -101,6 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--virtual-figure", "1,0x1p-1,0.5"}, std::vector<std::string>{"--mute=maybe"},
         std::vector<std::string>{"--camera", "no-such-folder"}));
 
+// What CLI11 itself finds wrong is said in the game's words, naming what was given.
+struct RefusedWords {
+  std::vector<std::string> args;
+  const char* says;
+};
+
+class CommandLineWords : public ::testing::TestWithParam<RefusedWords> {};
+
+TEST_P(CommandLineWords, SayWhatWasWrongWithTheWordsGiven) {
+  auto r = parseCommandLine(GetParam().args);
+  ASSERT_TRUE(std::holds_alternative<ExitNow>(r));
+  const auto& exit = std::get<ExitNow>(r);
+  EXPECT_EQ(exit.status, 2);
+  EXPECT_EQ(exit.message.substr(0, exit.message.find('\n')), std::string("mesarion: ") + GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineWords,
+    ::testing::Values(RefusedWords{{"uno"}, "not expected: uno"},
+                      // In the order given, not the order they were parsed in.
+                      RefusedWords{{"uno", "dos", "--volar"}, "not expected: uno dos --volar"},
+                      RefusedWords{{"--wav", "a.wav"}, "--wav: only goes with --say"},
+                      RefusedWords{{"--screenshot-at", "1"}, "--screenshot-at: only goes with --screenshot"},
+                      RefusedWords{{"--tuio-port", "1", "--tuio-port", "2"}, "--tuio-port: given more than once"},
+                      RefusedWords{{"--headless", "--tuio-port"}, "--tuio-port: needs a value"}));
+
 TEST(CommandLine, AProfileNameIsKeptAndABadOneIsSaidWhy) {
   EXPECT_EQ(parseOk({"--profile", "José María"}).profile, "José María");
   const auto r = parseCommandLine({"--profile", "a/b"});

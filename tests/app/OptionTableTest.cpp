@@ -429,6 +429,14 @@ TEST(ZSpanishHelp, EveryTextOfTheTableIsTranslated) {
   }
   const auto refused = std::get<ExitNow>(parseCommandLine({"--tuio-port", "0x10"})).message;
   EXPECT_THAT(refused, HasSubstr("se esperaba un número entero de 1 a 65535, no '0x10'"));
+  // CLI11's own complaints are said again in Spanish.
+  for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"uno", "dos"}, "no se esperaba: uno dos"},
+           {{"--wav", "a.wav"}, "--wav: solo va con --say"},
+           {{"--fps", "30", "--fps", "60"}, "--fps: dado más de una vez"},
+           {{"--headless", "--fps"}, "--fps: necesita un valor"}}) {
+    EXPECT_THAT(std::get<ExitNow>(parseCommandLine(args)).message, HasSubstr(says)) << args.front();
+  }
 }
 
 }  // namespace

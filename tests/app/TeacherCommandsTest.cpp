@@ -153,7 +153,12 @@ TEST_F(TeacherCommands, ACommandLineWithoutWhatItNeedsIsABadCommandLine) {
   EXPECT_EQ(run({"progreso"}), 2);
   EXPECT_THAT(err.str(), HasSubstr("--csv"));
   EXPECT_EQ(run({"preguntas", "importar"}), 2);
+  EXPECT_THAT(err.str(), HasSubstr("mesarion: falta: ARCHIVO\n"));
   EXPECT_EQ(run({"preguntas"}), 2);
+  EXPECT_THAT(err.str(), HasSubstr("mesarion: falta el subcomando\n"));
+  // Said in Spanish, the words left over in the order given.
+  EXPECT_EQ(run({"progreso", "uno", "dos"}), 2);
+  EXPECT_THAT(err.str(), HasSubstr("mesarion: no se esperaba: uno dos\n"));
   EXPECT_FALSE(app::isTeacherCommand({"--headless"}));
   EXPECT_TRUE(app::isTeacherCommand({"progreso", "--csv", "x"}));
 }

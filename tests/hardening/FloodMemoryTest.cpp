@@ -56,19 +56,33 @@ bool waitForLine(const fs::path& file, const std::string& text, std::chrono::sec
   return false;
 }
 
-TEST(FloodMemory, AMinuteOfFramesWithoutAliveLeavesTheResidentSizeWhereItWas) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer's own bookkeeping of freed memory is not the game's";
+// The real game, headless on a port of its own for the seconds asked, listening for
+// the flood; `before` is its resident size once it has settled.
+class FloodMemory : public ::testing::Test {
+ protected:
+  void startGame(const char* seconds) {
+    std::mt19937 random(std::random_device{}());
+    port = 20000 + static_cast<int>(random() % 20000);
+    game = std::make_unique<ChildProcess>(
+        std::vector<std::string>{MESARION_PROGRAM, "--headless", "--mute", "--data-dir", data.path().string(),
+                                 "--tuio-port", std::to_string(port), "--seconds", seconds},
+        data.path() / "out.txt", data.path() / "err.txt");
+    ASSERT_TRUE(waitForLine(data.path() / "err.txt", "Listening for a table's TUIO tracker", 20s))
+        << "the game did not start listening";
+    std::this_thread::sleep_for(500ms);
+    before = residentKiB(game->pid());
+    ASSERT_GT(before, 0);
+  }
+
   TempDir data;
-  std::mt19937 random(std::random_device{}());
-  const int port = 20000 + static_cast<int>(random() % 20000);
-  ChildProcess game({MESARION_PROGRAM, "--headless", "--mute", "--data-dir", data.path().string(), "--tuio-port",
-                     std::to_string(port), "--seconds", "60"},
-                    data.path() / "out.txt", data.path() / "err.txt");
-  ASSERT_TRUE(waitForLine(data.path() / "err.txt", "Listening for a table's TUIO tracker", 20s))
-      << "the game did not start listening";
-  std::this_thread::sleep_for(500ms);
-  const long before = residentKiB(game.pid());
-  ASSERT_GT(before, 0);
+  int port = 0;
+  std::unique_ptr<ChildProcess> game;
+  long before = 0;
+};
+
+TEST_F(FloodMemory, AMinuteOfFramesWithoutAliveLeavesTheResidentSizeWhereItWas) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's own bookkeeping of freed memory is not the game's";
+  ASSERT_NO_FATAL_FAILURE(startGame("60"));
 
   osc::OSCSender sender("127.0.0.1", port);
   constexpr std::int32_t kFrames = 60 * 60;  // a minute at sixty frames a second
@@ -85,10 +99,10 @@ TEST(FloodMemory, AMinuteOfFramesWithoutAliveLeavesTheResidentSizeWhereItWas) {
     if (frame % 4 == 0) std::this_thread::sleep_for(1ms);
   }
   std::this_thread::sleep_for(1s);
-  const long after = residentKiB(game.pid());
+  const long after = residentKiB(game->pid());
   std::printf("resident size before the flood %ld KiB, after %ld KiB\n", before, after);
   EXPECT_LE(after - before, 5 * 1024) << "resident size grew from " << before << " KiB to " << after << " KiB";
-  EXPECT_FALSE(game.wait(0ms).has_value()) << "the game ended under the flood";
+  EXPECT_FALSE(game->wait(0ms).has_value()) << "the game ended under the flood";
 }
 
 // Sixteen hostile senders, each a socket of its own, each frame moving markers and
@@ -132,7 +146,7 @@ struct HostileSenders {
   }
 };
 
-TEST(FloodMemory, SixteenSendersTogetherStayUnderTheCap) {
+TEST_F(FloodMemory, SixteenSendersTogetherStayUnderTheCap) {
   tuio::TuioClient client(0);
   client.connect();
   ASSERT_TRUE(client.isConnected());
@@ -163,19 +177,9 @@ TEST(FloodMemory, SixteenSendersTogetherStayUnderTheCap) {
 
 // The real game under the sixteen: what it took while they flooded it gives back once
 // they have gone, and its closing summary adds up.
-TEST(FloodMemory, SixteenSendersGoneLeaveTheResidentSizeWhereItWasAndTheSummaryAddsUp) {
+TEST_F(FloodMemory, SixteenSendersGoneLeaveTheResidentSizeWhereItWasAndTheSummaryAddsUp) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer's own bookkeeping of freed memory is not the game's";
-  TempDir data;
-  std::mt19937 random(std::random_device{}());
-  const int port = 20000 + static_cast<int>(random() % 20000);
-  ChildProcess game({MESARION_PROGRAM, "--headless", "--mute", "--data-dir", data.path().string(), "--tuio-port",
-                     std::to_string(port), "--seconds", "20"},
-                    data.path() / "out.txt", data.path() / "err.txt");
-  ASSERT_TRUE(waitForLine(data.path() / "err.txt", "Listening for a table's TUIO tracker", 20s))
-      << "the game did not start listening";
-  std::this_thread::sleep_for(500ms);
-  const long before = residentKiB(game.pid());
-  ASSERT_GT(before, 0);
+  ASSERT_NO_FATAL_FAILURE(startGame("20"));
   HostileSenders senders(port);
   osc::OSCSender garbage("127.0.0.1", port);
   const std::string cut = "/tuio/2Dobj";  // undecodable: no type tags
@@ -184,15 +188,15 @@ TEST(FloodMemory, SixteenSendersGoneLeaveTheResidentSizeWhereItWasAndTheSummaryA
     senders.sendFrame();
     garbage.Send(osc::Bytes(cut.begin(), cut.end()));
     if (round % 2 == 0) std::this_thread::sleep_for(1ms);
-    if (round % 200 == 0) most = std::max(most, residentKiB(game.pid()));
+    if (round % 200 == 0) most = std::max(most, residentKiB(game->pid()));
   }
   senders.sendNoneAlive();
   std::this_thread::sleep_for(1s);
-  const long after = residentKiB(game.pid());
+  const long after = residentKiB(game->pid());
   std::printf("resident size before the flood %ld KiB, highest during %ld KiB, after %ld KiB\n", before, most, after);
   EXPECT_LE(after - before, 2 * 1024) << "resident size grew from " << before << " KiB to " << after << " KiB";
 
-  ASSERT_TRUE(game.wait(60s).has_value()) << "the game did not end";
+  ASSERT_TRUE(game->wait(60s).has_value()) << "the game did not end";
   std::ifstream err(data.path() / "err.txt");
   std::string line;
   std::string summary;

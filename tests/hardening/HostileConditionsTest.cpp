@@ -117,6 +117,12 @@ const std::vector<Refusal> kRefusals = {
      {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"},
      {"--seconds", "0.1"},
      1,
+     "there is no display: use --headless"},
+    // A Spanish locale reads the same refusal from the catalogue.
+    {"NoDisplayInSpanish",
+     {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER", "LANGUAGE=es"},
+     {"--seconds", "0.1"},
+     1,
      "No hay pantalla: usa --headless"},
     {"ScreenshotIntoAMissingFolder", {}, {"--screenshot", "SCREENSHOT", "--seconds", "0.1"}, 1, "does not exist"},
     // 192.0.2.1 is a documentation address, on no machine: binding it sends nothing.
@@ -152,6 +158,19 @@ TEST_P(StartUpRefusal, OneLineTheRightStatusAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A game database that cannot be opened at all (a folder in its place): one line that
+// names it, in the user's words, and the reason.
+TEST(StartUpWithoutTheDatabase, OneLineNamesItAndWhy) {
+  GameRun run;
+  fs::create_directories(run.data / "Mesarion.db" / "dentro");
+  ChildProcess game(run.game({"--headless", "--seconds", "0.1"}), run.out, run.err);
+  EXPECT_EQ(exitStatus(game, run.terminal()), 1);
+  const auto said = linesWith(run.terminal(), "mesarion: ");
+  ASSERT_EQ(said.size(), 1U) << run.terminal();
+  EXPECT_THAT(said[0], HasSubstr("cannot open the game's database " + (run.data / "Mesarion.db").string() + ": "));
+  EXPECT_THAT(said[0], HasSubstr("directory"));
+}
+
 // ---- One game per data folder, signals, the log.
 
 // Starts a game that runs until it is told to stop, and waits for its first scene in the log file.
@@ -168,7 +187,9 @@ TEST(OneGamePerDataFolder, ASecondGameSaysSoAndExitsOneWhileTheFirstPlaysOn) {
   startUntilStopped(first, owner, run);
 
   const fs::path secondErr = run.root / "second.err";
-  ChildProcess second(run.game({"--headless", "--seconds", "5"}), run.root / "second.out", secondErr);
+  // Said in Spanish where the locale asks for it.
+  ChildProcess second(run.game({"--headless", "--seconds", "5"}, {"/usr/bin/env", "LANGUAGE=es"}),
+                      run.root / "second.out", secondErr);
   EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1);
   const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
   ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
@@ -216,7 +237,7 @@ TEST_P(OneGamePerProfileFolder, ASecondGameInTheOtherRoleSaysSoAndExitsOne) {
   EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1);
   const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
   ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
-  EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
+  EXPECT_THAT(said[0], HasSubstr("Mesarion is already open with this data folder"));
   EXPECT_THAT(said[0], HasSubstr(run.ana.string()));
 
   EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
@@ -415,7 +436,7 @@ TEST_F(ReadOnlyStores, ASecondGameOnTheFolderIsRefused) {
   EXPECT_EQ(exitStatus(second, readIfThere(secondErr)), 1) << readIfThere(secondErr);
   const auto said = linesWith(readIfThere(secondErr), "mesarion: ");
   ASSERT_EQ(said.size(), 1U) << readIfThere(secondErr);
-  EXPECT_THAT(said[0], HasSubstr("Mesarion ya está abierto con esta carpeta de datos"));
+  EXPECT_THAT(said[0], HasSubstr("Mesarion is already open with this data folder"));
 
   EXPECT_FALSE(first.wait(0ms).has_value()) << "the first game ended\n" << run.terminal();
   first.signal(SIGTERM);
