@@ -424,7 +424,9 @@ void Application::startCamera(tuio::TuioClient* client) {
 int Application::run() {
   if (options_.say) {
     log::init(options_.dataDir.empty() ? log::defaultFolder() : fs::path(options_.dataDir), options_.logLevel);
-    audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || options_.headless || !options_.wav.empty());
+    // Only a file to write: no sound device and no speech worker.
+    if (!options_.wav.empty()) return speech::writeLine(*options_.say, options_.wav);
+    audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || options_.headless);
     return speech::sayLine(*options_.say, options_.wav, *audio_);
   }
   if (!setUp()) return startFailure_;
