@@ -532,6 +532,11 @@ void Application::loop() {
       window_->drawScene(*engine_->scene());
       for (auto& layer : layers_) layer->draw(*window_);
       window_->present();
+      // The moment a player sees the game: what start-up is measured to.
+      if (!firstFrameShown_) {
+        firstFrameShown_ = true;
+        log::info("First frame shown");
+      }
     }
     if (options_.seconds && gameTime + 1e-6 >= *options_.seconds) break;
     next += period;
