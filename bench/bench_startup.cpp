@@ -10,7 +10,9 @@
 // shown" in the log), with a data folder whose database holds a million answers,
 // beside a plain SDL2 window program that loads the pictures of an exercise and
 // presents them once (bench_peer_window --first-frame). The two run in turn, ten
-// times each; it needs a display (xvfb-run). MESARION_BENCH_BINARY runs another
+// times each; it needs a display (xvfb-run). And the sound check's file, `mesarion
+// --say TEXT --wav FILE`, beside `espeak-ng -v es -w FILE TEXT` on the same line, in
+// turn, twenty times each. MESARION_BENCH_BINARY runs another
 // build of the game in place of this tree's.
 #include <benchmark/benchmark.h>
 
@@ -215,6 +217,48 @@ BENCHMARK_CAPTURE(BM_StartUp, first_frame_fresh_data, Mode::FirstFrameDrawn, tru
 BENCHMARK_CAPTURE(BM_StartUp, first_frame_existing_data, Mode::FirstFrameDrawn, false)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+constexpr int kSayRuns = 20;
+constexpr const char* kLine = "¿Cuántas patas tiene un perro?";
+
+void BM_SayToFile(benchmark::State& state) {
+  for (auto _ : state) {
+    TempFolder work;
+    const std::string ours = (work.path() / "ours.wav").string();
+    const std::string theirs = (work.path() / "espeak.wav").string();
+    const std::vector<std::string> game = {gameBinary(),        "--say", kLine, "--wav", ours, "--data-dir",
+                                           work.path().string()};
+    const std::vector<std::string> espeak = {"/usr/bin/espeak-ng", "-v", "es", "-w", theirs, kLine};
+    if (timeCommand(espeak, "").status != 0) {
+      state.SkipWithError("espeak-ng cannot run: install the espeak-ng package");
+      return;
+    }
+    timeCommand(game, "");
+    std::vector<double> a;
+    std::vector<double> b;
+    int failures = 0;
+    for (int i = 0; i < kSayRuns; ++i) {
+      const Run x = timeCommand(game, "");
+      const Run y = timeCommand(espeak, "");
+      if (x.status != 0 || y.status != 0) ++failures;
+      a.push_back(x.toExitMs);
+      b.push_back(y.toExitMs);
+    }
+    const Percentiles pa = percentiles(a);
+    const Percentiles pb = percentiles(b);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "mesarion --say --wav, start to exit: median %.1f ms (max %.1f of %zu runs); espeak-ng -w: median "
+                  "%.1f ms (max %.1f); ours / espeak-ng %.2f; %d runs failed",
+                  pa.p50, pa.max, pa.count, pb.p50, pb.max, pa.p50 / pb.p50, failures);
+    report(text);
+    state.counters["say_median_ms"] = pa.p50;
+    state.counters["espeak_median_ms"] = pb.p50;
+    state.counters["ours_per_espeak"] = pa.p50 / pb.p50;
+    if (failures > 0) state.SkipWithError("a run failed");
+  }
+}
+BENCHMARK(BM_SayToFile)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_StartUp, first_frame_million_answers, Mode::FirstFrameDrawn, false, kYearsOfAnswers)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
