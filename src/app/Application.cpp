@@ -504,7 +504,14 @@ void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) 
   if (left <= std::chrono::milliseconds(2)) return;
   const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(
       std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
-  if (!window_->prepareQueued(budget)) preparedAhead_ = true;
+  if (window_->prepareQueued(budget)) return;
+  preparedAhead_ = true;
+  const engine::Renderer::CacheUse use = window_->cacheUse();
+  constexpr double kMiB = 1024.0 * 1024.0;
+  log::debug("Every scene's pictures made: " + std::to_string(use.pictures) + " pictures, " +
+             std::to_string(static_cast<int>(static_cast<double>(use.pictureBytes) / kMiB)) + " MiB; " +
+             std::to_string(use.texts) + " texts, " +
+             std::to_string(static_cast<int>(static_cast<double>(use.textBytes) / kMiB)) + " MiB");
 }
 
 void Application::loop() {
