@@ -256,7 +256,7 @@ void GameDatabase::connect() {
 void GameDatabase::runCheck(FileCheck check, const std::string& opening) {
   if (check == FileCheck::None) return;
   if (check == FileCheck::Full) {
-    log::info("The database " + file_.string() + " was not closed after its last use: it is checked whole");
+    log::info("The database " + file_.string() + " was not closed cleanly after its last use: it is checked whole");
   }
   sqlite::Statement statement =
       connection_.prepare(check == FileCheck::Full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");

@@ -50,10 +50,6 @@ class TextCache {
   // three quarters of them; never one the frame just ended drew. True when it let go
   // of any.
   bool endFrame();
-  void clear() {
-    texts_.clear();
-    bytes_ = 0;
-  }
   std::size_t size() const { return texts_.size(); }
   std::size_t bytes() const { return bytes_; }
 
