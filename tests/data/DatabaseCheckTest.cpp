@@ -101,13 +101,6 @@ struct LastUse {
 const LastUse kLastUses[] = {
     {"NeverOpened", [](const engine::Platform&, const fs::path&) {}, FileCheck::Quick},
     {"ClosedByAGame", playAndClose, FileCheck::None},
-    {"ClosedRightAfterAWrite",
-     [](const engine::Platform& platform, const fs::path&) {
-       GameDatabase db;
-       db.open(platform);
-       winLevel1(db);
-     },
-     FileCheck::Quick},
     {"ChangedByAnotherProgramSince",
      [](const engine::Platform& platform, const fs::path& file) {
        playAndClose(platform, file);
@@ -147,6 +140,33 @@ TEST_P(LastUseOfTheFile, DecidesTheCheckAtTheNextOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Uses, LastUseOfTheFile, ::testing::ValuesIn(kLastUses),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A file system keeps times to a tick: a write within the tick of the close's would
+// leave the time the mark holds, so a mark made close after a write vouches for nothing.
+TEST_F(DatabaseCheck, AWriteJustBeforeTheCloseIsCheckedAtTheNextOpen) {
+  playAndClose(platform(), copy());
+  struct stat st {};
+  ASSERT_EQ(stat(copy().c_str(), &st), 0);
+  const auto written =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  const std::int64_t checkedAt = data::secondsSinceEpoch(std::chrono::system_clock::now());
+  const auto now = std::chrono::system_clock::now();
+  const struct {
+    std::chrono::milliseconds closedAfterTheWrite;
+    FileCheck expected;
+  } cases[] = {
+      {std::chrono::milliseconds(0), FileCheck::Quick},
+      {std::chrono::milliseconds(5), FileCheck::Quick},
+      {data::kRacyWrite - std::chrono::milliseconds(1), FileCheck::Quick},
+      {data::kRacyWrite, FileCheck::None},
+      {std::chrono::milliseconds(30'000), FileCheck::None},
+  };
+  for (const auto& c : cases) {
+    data::markClean(copy(), checkedAt, written + c.closedAfterTheWrite);
+    EXPECT_EQ(data::checkNeeded(copy(), now).check, c.expected) << c.closedAfterTheWrite.count() << " ms";
+  }
+}
 
 TEST_F(DatabaseCheck, ACleanFileIsReadThroughAgainAfterAWeek) {
   playAndClose(platform(), copy());
