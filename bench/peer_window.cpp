@@ -3,7 +3,9 @@
 // to), drawing an exercise-like picture every frame the way a straightforward SDL2
 // program does: clear, the full-screen background and a dozen pictures and a text
 // copied with SDL's default blending, one figure moving, then present.
-//   bench_peer_window ASSETS_DIR SECONDS
+//   bench_peer_window ASSETS_DIR SECONDS [--first-frame]
+// With --first-frame it says "First frame shown" on standard error once its first
+// frame is presented and ends there: the start-up the game's is measured beside.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -37,8 +39,9 @@ SDL_Texture* load(SDL_Renderer* renderer, const std::string& file, int w, int h)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_peer_window ASSETS_DIR SECONDS\n");
+  const bool firstFrameOnly = argc == 4 && std::string(argv[3]) == "--first-frame";
+  if (argc != 3 && !firstFrameOnly) {
+    std::fprintf(stderr, "usage: bench_peer_window ASSETS_DIR SECONDS [--first-frame]\n");
     return 2;
   }
   const std::string art = std::string(argv[1]) + "/art/";
@@ -99,6 +102,10 @@ int main(int argc, char** argv) {
     moving.at.y = 305 + 150 * std::sin(t);
     if (moving.texture != nullptr) SDL_RenderCopyF(renderer, moving.texture, nullptr, &moving.at);
     SDL_RenderPresent(renderer);
+    if (firstFrameOnly) {
+      std::fprintf(stderr, "First frame shown\n");
+      break;
+    }
     next += period;
     const auto now = Clock::now();
     if (next > now)

@@ -38,8 +38,9 @@ tests=(
   clang-14 libclang-rt-14-dev clang-format-14
   appstream desktop-file-utils man-db
 )
-# The live game's benchmark runs under a virtual display when there is none.
-bench=(libbenchmark-dev "${peers[@]}" "${display[@]}")
+# The live game's benchmark runs under a virtual display when there is none; the
+# sound check's file is measured beside espeak-ng's own program.
+bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" espeak-ng)
 
 case "${1:-all}" in
   game) packages=("${game[@]}") ;;

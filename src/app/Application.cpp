@@ -417,7 +417,9 @@ void Application::startCamera(tuio::TuioClient* client) {
 int Application::run() {
   if (options_.say) {
     log::init(options_.dataDir.empty() ? log::defaultFolder() : fs::path(options_.dataDir), options_.logLevel);
-    audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || options_.headless || !options_.wav.empty());
+    // Only a file to write: no sound device and no speech worker.
+    if (!options_.wav.empty()) return speech::writeLine(*options_.say, options_.wav);
+    audio_ = engine::SdlMixerAudioOutput::openAudio(options_.mute || options_.headless);
     return speech::sayLine(*options_.say, options_.wav, *audio_);
   }
   if (!setUp()) return startFailure_;
@@ -495,7 +497,14 @@ void Application::prepareAhead(std::chrono::steady_clock::time_point nextFrame) 
   if (left <= std::chrono::milliseconds(2)) return;
   const auto budget = std::chrono::duration_cast<std::chrono::microseconds>(
       std::min<std::chrono::steady_clock::duration>(left, kMostPerFrame));
-  if (!window_->prepareQueued(budget)) preparedAhead_ = true;
+  if (window_->prepareQueued(budget)) return;
+  preparedAhead_ = true;
+  const engine::Renderer::CacheUse use = window_->cacheUse();
+  constexpr double kMiB = 1024.0 * 1024.0;
+  log::debug("Every scene's pictures made: " + std::to_string(use.pictures) + " pictures, " +
+             std::to_string(static_cast<int>(static_cast<double>(use.pictureBytes) / kMiB)) + " MiB; " +
+             std::to_string(use.texts) + " texts, " +
+             std::to_string(static_cast<int>(static_cast<double>(use.textBytes) / kMiB)) + " MiB");
 }
 
 void Application::loop() {
@@ -523,6 +532,11 @@ void Application::loop() {
       window_->drawScene(*engine_->scene());
       for (auto& layer : layers_) layer->draw(*window_);
       window_->present();
+      // The moment a player sees the game: what start-up is measured to.
+      if (!firstFrameShown_) {
+        firstFrameShown_ = true;
+        log::info("First frame shown");
+      }
     }
     if (options_.seconds && gameTime + 1e-6 >= *options_.seconds) break;
     next += period;

@@ -121,6 +121,7 @@ class Application {
   std::unique_ptr<navigation::ProfileSwitch> profileSwitch_;
   bool chooseProfile_ = false;
   std::unique_ptr<camera::CameraThread> camera_;
+  bool firstFrameShown_ = false;
   bool screenshotTaken_ = false;
   KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
   // The screen that wipes the children's progress, which a kiosk guards.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -153,7 +154,7 @@ void GameDatabase::refuseNewerLayout() {
   try {
     data::refuseNewerLayout(connection_);
   } catch (const NewerLayout& e) {
-    connection_.close();
+    finishConnection();
     throw DatabaseError("Opening the database " + file_.string(), e.what());
   }
 }
@@ -220,23 +221,29 @@ void GameDatabase::openFile(const fs::path& file) {
 }
 
 void GameDatabase::connect() {
+  knownSound_ = false;
+  damageSeen_ = false;
   const std::string opening = "Opening the database " + file_.string();
   std::error_code ec;
   const auto size = fs::file_size(file_, ec);
   if (ec) throw DatabaseError(opening, ec.message());
   // No database of ours is empty: a zero-length file is what is left of a lost copy.
   if (size == 0) throw DatabaseError(opening, "it is an empty file", SQLITE_NOTADB);
+  // Before SQLite first reads the file, which rolls back a write that was cut short.
+  const auto now = std::chrono::system_clock::now();
+  const CheckNeeded needed = checkNeeded(file_, now);
+  lastCheck_ = needed.check;
   try {
     connection_ = sqlite::Connection(file_, sqlite::OpenMode::ReadWrite);
     // Progress must survive a power cut once an update returns.
     connection_.exec("PRAGMA synchronous=FULL");
-    sqlite::Statement check = connection_.prepare("PRAGMA quick_check");
-    if (check.step()) {
-      const std::string verdict = check.getString(0);
-      if (verdict != "ok") {
-        throw DatabaseError(opening, "it fails its check: " + verdict, SQLITE_CORRUPT);
-      }
-    }
+    runCheck(needed.check, opening);
+    checkedAt_ = needed.check == FileCheck::None ? needed.checkedAt : secondsSinceEpoch(now);
+    // Until a clean close takes it off, a game that stops here leaves the file to be checked whole.
+    markInUse(file_);
+    sqlite::Statement version = connection_.prepare("PRAGMA data_version");
+    dataVersion_ = version.step() ? version.getInt64(0) : 0;
+    knownSound_ = true;
   } catch (const sqlite::Error& e) {
     connection_.close();
     throw DatabaseError(opening, e.what(), e.code() & 0xff);
@@ -244,6 +251,35 @@ void GameDatabase::connect() {
     connection_.close();
     throw;
   }
+}
+
+void GameDatabase::runCheck(FileCheck check, const std::string& opening) {
+  if (check == FileCheck::None) return;
+  if (check == FileCheck::Full) {
+    log::info("The database " + file_.string() + " was not closed cleanly after its last use: it is checked whole");
+  }
+  sqlite::Statement statement =
+      connection_.prepare(check == FileCheck::Full ? "PRAGMA integrity_check(1)" : "PRAGMA quick_check(1)");
+  if (!statement.step()) return;
+  const std::string verdict = statement.getString(0);
+  if (verdict != "ok") throw DatabaseError(opening, "it fails its check: " + verdict, SQLITE_CORRUPT);
+}
+
+void GameDatabase::finishConnection() noexcept {
+  if (!connection_.isOpen()) return;
+  bool clean = knownSound_ && !damageSeen_;
+  if (clean) {
+    // Another connection's writes are not this one's to vouch for.
+    try {
+      sqlite::Statement version = connection_.prepare("PRAGMA data_version");
+      clean = version.step() && version.getInt64(0) == dataVersion_;
+    } catch (const sqlite::Error&) {
+      clean = false;
+    }
+  }
+  connection_.close();
+  knownSound_ = false;
+  if (clean) markClean(file_, checkedAt_);
 }
 
 // A new connection must not replace the one a row loop is still stepping on.
@@ -257,7 +293,7 @@ void GameDatabase::close() noexcept {
     return;
   }
   closeWhenDone_ = false;
-  connection_.close();
+  finishConnection();
 }
 
 void GameDatabase::requireOpen(std::string_view sql) const {
@@ -268,6 +304,8 @@ void GameDatabase::requireOpen(std::string_view sql) const {
 
 void GameDatabase::statementFailed(const std::string& sql, const std::exception& e) const {
   const auto* sqliteError = dynamic_cast<const sqlite::Error*>(&e);
+  // The file is then checked whole at its next open.
+  if (sqliteError != nullptr && sqliteError->isDamagedFile()) damageSeen_ = true;
   throw DatabaseError("Running the statement \"" + sql + "\" on the database " + file_.string(), e.what(),
                       sqliteError != nullptr ? (sqliteError->code() & 0xff) : 0);
 }

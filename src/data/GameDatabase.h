@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/CheckMark.h"
 #include "data/Row.h"
 #include "data/Schema.h"
 #include "engine/Platform.h"
@@ -70,7 +71,8 @@ class GameDatabase {
 
   // Finds or prepares the file and opens it. A writable copy is made from the
   // packaged file while none exists (an information line says so); a copy that
-  // SQLite reports as damaged (or an empty file), or one without the game's
+  // SQLite reports as damaged (or an empty file, or one that fails the check
+  // CheckMark asks for), or one without the game's
   // tables while the packaged file has them, is moved aside with a time stamp,
   // copied again and one error line says so. Throws DatabaseError when the file
   // cannot be prepared or opened.
@@ -82,8 +84,12 @@ class GameDatabase {
   // Opens an existing file as it is: no copy, no repair. Throws DatabaseError.
   void openFile(const std::filesystem::path& file);
   // Closes the connection. Called while a routine is reading rows, it closes
-  // once that routine has released its statement.
+  // once that routine has released its statement. A file that passed its check
+  // (or needed none), that no other connection changed meanwhile and no statement
+  // found damaged is marked clean, so the next open need not read it through.
   void close() noexcept;
+  // The check the last open ran on the file.
+  FileCheck lastCheck() const { return lastCheck_; }
 
   bool isOpen() const { return connection_.isOpen(); }
   // Whether the open file takes a write: one is made in a transaction that is
@@ -119,6 +125,10 @@ class GameDatabase {
   class Running;
 
   void connect();
+  // Runs SQLite's check; throws DatabaseError with SQLITE_CORRUPT when it fails.
+  void runCheck(FileCheck check, const std::string& opening);
+  // Closes the connection, marking the file clean when it may be.
+  void finishConnection() noexcept;
   // Sets the copy aside, copies the packaged file again and opens it; one error
   // line says why (`fault`, after the file's name). Throws DatabaseError when the
   // new copy cannot be made or opened.
@@ -141,6 +151,14 @@ class GameDatabase {
   std::string lastStatement_;
   int running_ = 0;
   bool closeWhenDone_ = false;
+  FileCheck lastCheck_ = FileCheck::None;
+  // Whether the open file passed its check or needed none, when it was last read
+  // through, and SQLite's count of other connections' changes at the open.
+  bool knownSound_ = false;
+  std::int64_t checkedAt_ = 0;
+  std::int64_t dataVersion_ = 0;
+  // A statement was told the file is damaged: it is not marked clean.
+  mutable bool damageSeen_ = false;
 };
 
 }  // namespace mesarion::data

@@ -17,6 +17,18 @@
 #include "speech/SpeechText.h"
 #include "speech/SpeechWorker.h"
 
+// espeak-ng 1.51 opens a sound device through pcaudio whenever its output starts, even
+// in the synchronous mode that only hands samples to a callback: that connects to the
+// sound server (reading its settings, maybe starting it) in the game, in every speech
+// worker and in a command that only writes a file. The program's own definition comes
+// before pcaudio's for espeak-ng's call, and says there is no device; espeak-ng then
+// synthesises as before and never touches one.
+struct audio_object;
+extern "C" __attribute__((visibility("default"))) audio_object* create_audio_device_object(
+    const char* /*device*/, const char* /*applicationName*/, const char* /*description*/) {
+  return nullptr;
+}
+
 namespace mesarion::speech {
 
 namespace {

@@ -2,7 +2,8 @@
 // started a second time once stopped (its terminate call hangs after a restart), so
 // it starts once and stays until the process ends. Any thread may call; every call
 // into espeak-ng is serialised by one lock. The game's process only lists voices:
-// synthesis runs in the speech worker.
+// its synthesis runs in the speech worker. espeak-ng's own sound output is never
+// used (clips go to the game's audio or to a file), so it opens no sound device.
 #pragma once
 
 #include <sys/types.h>
@@ -57,9 +58,9 @@ class EspeakEngine {
   SynthesisResult synthesize(const std::string& text, const std::string& voiceId, const Prosody& prosody, bool ssml,
                              const std::atomic<bool>& abort);
 
-  // The synthesis itself, in the process that calls it: only the speech worker does.
-  // Gives up, with no clip and no error, once `watchFd` (when not -1) is closed at
-  // its other end.
+  // The synthesis itself, in the process that calls it: the speech worker, and the
+  // command line writing one file, which has no game to keep alive. Gives up, with no clip and no error, once `watchFd`
+  // (when not -1) is closed at its other end.
   SynthesisResult synthesizeInThisProcess(const std::string& text, const std::string& voiceId, const Prosody& prosody,
                                           bool ssml, int watchFd);
 

@@ -16,4 +16,9 @@ namespace mesarion::speech {
 // speech is off or the file cannot be written (the log says why).
 int sayLine(const std::string& text, const std::string& wavPath, engine::AudioOutput& out);
 
+// Writes one line with the "es" voice to `wavPath`, synthesised in this process: a
+// one-shot file needs neither the speech worker (which keeps a long-lived game safe
+// from a crash of the voice) nor any sound device. Returns the exit status as sayLine.
+int writeLine(const std::string& text, const std::string& wavPath);
+
 }  // namespace mesarion::speech

@@ -5,11 +5,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <limits>
 #include <vector>
 
+#include "engine/sdl/PictureCache.h"
 #include "engine/sdl/Renderer.h"
+#include "engine/sdl/TextCache.h"
 #include "engine/Scene.h"
 #include "engine/SceneObject.h"
 #include "support/EngineFixture.h"
@@ -261,6 +265,43 @@ TEST(OffscreenRenderer, DrawsAFrameOnlyWhenThePictureChanged) {
   EXPECT_FALSE(frame());
   r.invalidate();
   EXPECT_TRUE(frame()) << "the target lost its pixels";
+}
+
+// A timer, a percentage or a count makes a new text at every change, and a picture
+// that grows makes a new texture at every size: over a long play the kept textures
+// must stay within the caches' limits, and the latest still draw.
+TEST(OffscreenRenderer, KeptTexturesStayBoundedWhileTextsAndSizesChange) {
+  EngineFixture f({R"({ "objects": [
+      { "name": "Crece", "position": [200, 360], "size": [40, 40], "image": { "picture": "rojo" } },
+      { "name": "Tiempo", "position": [800, 360], "size": [600, 200],
+        "text": { "text": "0", "size": 120, "bold": true } } ] })"},
+                  {"rojo"});
+  f.engine->loadSceneNow(0);
+  Renderer r(f.assets.path(), Renderer::Options{});
+  engine::SceneObject* growing = f.scene().find("Crece");
+  engine::SceneObject* timer = f.scene().find("Tiempo");
+  constexpr int kFrames = 3000;
+  std::size_t mostTexts = 0;
+  std::size_t mostTextBytes = 0;
+  std::size_t mostPictures = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    timer->getComponent<engine::Text>()->setText(std::to_string(100000 + i));
+    growing->size = {static_cast<float>(40 + i % 300), static_cast<float>(40 + i / 300)};
+    r.drawScene(f.scene());
+    r.drawText("Figuras: " + std::to_string(i), 20, 20, 30, {0, 0, 0, 255});
+    r.present();
+    const Renderer::CacheUse use = r.cacheUse();
+    mostTexts = std::max(mostTexts, use.texts);
+    mostTextBytes = std::max(mostTextBytes, use.textBytes);
+    mostPictures = std::max(mostPictures, use.pictures);
+  }
+  // A frame's own textures come on top of what is kept between frames.
+  EXPECT_LE(mostTexts, engine::sdl::TextCache::kMaxCachedTexts + 2);
+  EXPECT_LE(mostTextBytes, engine::sdl::TextCache::kMaxCachedTextBytes + (std::size_t{1} << 20));
+  EXPECT_LE(mostPictures, engine::sdl::PictureCache::kMaxCachedPictures + 1);
+  EXPECT_GT(mostTexts, 100U) << "the texts were not kept at all";
+  // The last frame's text is drawn after all that letting go.
+  EXPECT_GT(darkPixels(r, 500, 260, 1100, 460), 500);
 }
 
 TEST(OffscreenRenderer, AFullScreenOpaquePictureCoversTheCanvasAndLeavesNothingBehind) {

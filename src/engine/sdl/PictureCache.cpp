@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include "common/Log.h"
+#include "engine/sdl/CacheTrim.h"
 #include "engine/SceneLoader.h"
 
 namespace mesarion::engine::sdl {
@@ -40,7 +41,10 @@ const PictureTexture* PictureCache::picture(const std::string& name, int w, int 
   const int rw = std::clamp(w, 1, 2048);
   const int rh = std::clamp(h, 1, 2048);
   auto key = std::make_pair(name, std::make_pair(rw, rh));
-  if (auto it = pictures_.find(key); it != pictures_.end()) return &it->second;
+  if (auto it = pictures_.find(key); it != pictures_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
   SurfacePtr surface;
   const auto file = pictureFile(assets_, name);
   if (file && file->extension() == ".svg") {
@@ -57,10 +61,18 @@ const PictureTexture* PictureCache::picture(const std::string& name, int w, int 
     made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
     if (made.texture) SDL_SetTextureBlendMode(made.texture.get(), SDL_BLENDMODE_BLEND);
     made.opaque = isOpaque(*surface);
+    made.bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * kBytesPerPixel;
   } else {
     log::error("Cannot load the picture '" + name + "' from " + (assets_ / "art").string());
   }
+  made.lastUsed = frame_;
+  bytes_ += made.bytes;
   return &pictures_.emplace(std::move(key), std::move(made)).first->second;
+}
+
+bool PictureCache::endFrame() {
+  const std::uint64_t ended = frame_++;
+  return trimLeastRecentlyUsed(pictures_, bytes_, kMaxCachedPictures, kMaxCachedPictureBytes, ended);
 }
 
 }  // namespace mesarion::engine::sdl

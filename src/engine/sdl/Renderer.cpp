@@ -303,11 +303,11 @@ struct Renderer::Impl {
   }
 
   void beginFrame() {
-    if (texts.full()) {
-      // Only between frames: the frame on show can no longer be compared by its textures.
-      texts.clear();
-      shownValid = false;
-    }
+    // Only between frames. What went may have been in the frame on show, which can
+    // then no longer be compared by its textures.
+    const bool textsTrimmed = texts.endFrame();
+    const bool picturesTrimmed = pictures.endFrame();
+    if (textsTrimmed || picturesTrimmed) shownValid = false;
     frame.clear();
     submitted = false;
   }
@@ -546,6 +546,10 @@ void Renderer::prepare(const Scene& scene) {
 
 void Renderer::queuePictures(const Scene& scene) {
   for (const auto& root : scene.roots()) impl_->queueTree(*root);
+}
+
+Renderer::CacheUse Renderer::cacheUse() const {
+  return {impl_->texts.size(), impl_->texts.bytes(), impl_->pictures.size(), impl_->pictures.bytes()};
 }
 
 bool Renderer::prepareQueued(std::chrono::microseconds budget) {

@@ -93,6 +93,15 @@ class Renderer {
   };
   FittedText fittedText(const SceneObject& o);
 
+  // What the kept textures hold: how many, and their pixels' bytes.
+  struct CacheUse {
+    std::size_t texts = 0;
+    std::size_t textBytes = 0;
+    std::size_t pictures = 0;
+    std::size_t pictureBytes = 0;
+  };
+  CacheUse cacheUse() const;
+
   // The colour of one canvas pixel of the last frame, for tests of the off-screen target.
   Color pixel(int x, int y) const;
   // A window point (from SDL events) to a canvas point, origin bottom-left, y up.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/Log.h"
+#include "engine/sdl/CacheTrim.h"
 
 namespace mesarion::engine::sdl {
 
@@ -63,6 +64,7 @@ const TextTexture* TextCache::text(const std::string& s, int size, bool bold, Co
   const std::uint32_t rgba = (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) | c.a;
   const int layout = wrap * 4 + static_cast<int>(align);
   if (auto it = texts_.find(std::forward_as_tuple(s, size, bold, rgba, layout, boxHeight)); it != texts_.end()) {
+    it->second.lastUsed = frame_;
     return &it->second;
   }
   if (s.empty()) return nullptr;
@@ -80,7 +82,15 @@ const TextTexture* TextCache::text(const std::string& s, int size, bool bold, Co
   made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   made.extent = {static_cast<float>(surface->w), static_cast<float>(surface->h)};
   made.fontSize = fitted;
+  made.bytes = static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h) * kBytesPerPixel;
+  made.lastUsed = frame_;
+  bytes_ += made.bytes;
   return &texts_.emplace(std::make_tuple(s, size, bold, rgba, layout, boxHeight), std::move(made)).first->second;
+}
+
+bool TextCache::endFrame() {
+  const std::uint64_t ended = frame_++;
+  return trimLeastRecentlyUsed(texts_, bytes_, kMaxCachedTexts, kMaxCachedTextBytes, ended);
 }
 
 // The width of the text's widest word: SDL breaks a word wider than the box
