@@ -45,7 +45,7 @@ TEST_F(TeacherCommands, ABadFileIsRefusedWithEveryLineAndNothingChanges) {
   EXPECT_EQ(run({"preguntas", "importar", (files / "q.csv").string()}), 1);
   EXPECT_THAT(err.str(), HasSubstr("q.csv:3: la pregunta está vacía"));
   EXPECT_THAT(err.str(), HasSubstr("q.csv:4: la respuesta"));
-  EXPECT_EQ(queryInt(anaDb(), "SELECT count(*) FROM TablaActividades"), 15);
+  EXPECT_EQ(queryInt(anaDb(), "SELECT count(*) FROM TablaActividades"), shippedLevels());
   EXPECT_FALSE(std::filesystem::exists(mainDb()));
 }
 
@@ -78,7 +78,7 @@ TEST_F(TeacherCommands, AProfileThatCannotTakeTheQuestionsLeavesEveryProfileAsIt
   EXPECT_THAT(err.str(), HasSubstr("No se importó nada"));
   for (const auto& db : {mainDb(), anaDb()}) {
     SCOPED_TRACE(db.string());
-    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), 15);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), shippedLevels());
     EXPECT_EQ(queryInt(db, "SELECT Propia FROM Contenido"), 0);
   }
 }

@@ -78,8 +78,9 @@ TEST_F(PackagedDatabase, ASecondStartKeepsTheProgressOfTheFirst) {
   }
   GameDatabase second;
   second.open(platform());
-  // One perfect level of fifteen.
-  EXPECT_EQ(second.levelPercentage(sql::countPerfectLevels()), 6.0F);
+  // One perfect level of all the activities' levels.
+  EXPECT_EQ(second.scalar(sql::countPerfectLevels()), 1);
+  EXPECT_EQ(second.levelPercentage(sql::countPerfectLevels()), static_cast<float>(100 / shippedLevels()));
   EXPECT_EQ(queryInt(copy(), "SELECT Estado FROM Niveles WHERE Nivel = 2"), 1);
   EXPECT_EQ(queryInt(copy(), "SELECT Record FROM Niveles WHERE Nivel = 1"), 150);
 }
@@ -91,7 +92,7 @@ TEST_F(PackagedDatabase, AnInterruptedCopyIsMadeAgain) {
   db.open(platform());
   EXPECT_EQ(readBytes(copy()), shippedBytes);
   EXPECT_FALSE(fs::exists(data::temporaryCopyPath(copy())));
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 TEST_F(PackagedDatabase, ALeftoverTemporaryFileDoesNotReplaceTheProgress) {
@@ -144,7 +145,7 @@ TEST_F(PackagedDatabase, ACopyCutShortLeavesNothingAndTheNextStartCopiesAgain) {
   GameDatabase db;
   db.open(platform());
   EXPECT_EQ(readBytes(copy()), shippedBytes);
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 struct Damage {
@@ -170,7 +171,7 @@ TEST_P(DamagedCopy, IsSetAsideWithATimeStampAndCopiedAgain) {
   GameDatabase db;
   db.open(platform());
 
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
   EXPECT_EQ(readBytes(copy()), shippedBytes);
   const auto names = filesInData();
   ASSERT_EQ(names.size(), 2U);
@@ -255,7 +256,7 @@ TEST_F(PackagedDatabase, ADamagedCopyThatCannotBeReplacedIsOneError) {
   // The next start, with the packaged file back, copies it.
   makeDatabase(packaged(), Content::Shipped);
   db.open(platform());
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 struct BrokenCopy {
@@ -286,7 +287,7 @@ TEST_P(FailedFirstCopy, LeavesNoFileAndIsRetriedAtTheNextStart) {
   makeDatabase(packaged(), Content::Shipped);
   GameDatabase db;
   db.open(platform());
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 INSTANTIATE_TEST_SUITE_P(

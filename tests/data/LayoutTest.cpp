@@ -52,13 +52,26 @@ TEST_F(LayoutOnOpen, AFileOfAnOlderGameGetsTheStepsAndKeepsItsProgress) {
   EXPECT_EQ(queryInt(playerFile(), kIndexCount), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Record FROM Niveles WHERE Nivel = 2"), 100);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Estado <> 0"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Actividad = 1 AND Estado <> 0"), 3);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Respuestas"), 3);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Actividades WHERE id = 1"), 1);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo = '' AND Pista = ''"),
-            queryInt(playerFile(), "SELECT count(*) FROM TablaActividades"));
+  // The packaged content of this game reached it, with its names, pictures and hints.
+  const fs::path packaged = assets / "db/Mesarion.db";
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Version FROM Contenido"),
+            queryInt(packaged, "SELECT Version FROM Contenido"));
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles"), shippedLevels());
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Actividades"),
+            queryInt(packaged, "SELECT count(*) FROM Actividades"));
+  EXPECT_EQ(queryText(playerFile(), "SELECT Nombre FROM Actividades WHERE id = 2"),
+            queryText(packaged, "SELECT Nombre FROM Actividades WHERE id = 2"));
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"),
+            queryInt(packaged, "SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"));
+  EXPECT_GT(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"), 0);
+  // Every other activity starts with its first level open and nothing won.
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Actividad <> 1 AND Estrellas <> 0"), 0);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(DISTINCT Actividad) FROM Niveles WHERE Estado <> 0"),
+            queryInt(packaged, "SELECT count(*) FROM Actividades"));
 }
 
 TEST_F(LayoutOnOpen, AFileOfANewerGameIsRefusedAndLeftAsItWas) {

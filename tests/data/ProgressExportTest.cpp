@@ -73,7 +73,7 @@ TEST(AnswerRecord, AnAnswerIsStoredWithItsUtcTimeAndTextsAsValues) {
   EXPECT_EQ(row.getString(4), "¿Y si digo '); DROP TABLE Niveles; --?");
   EXPECT_EQ(row.getInt32(5), 5);
   EXPECT_EQ(row.getInt32(6), 1);
-  EXPECT_EQ(check.scalar("SELECT count(*) FROM Niveles").value_or(-1), 15);
+  EXPECT_EQ(check.scalar("SELECT count(*) FROM Niveles").value_or(-1), shippedLevels());
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(QuestionBankOnFile, AFailedImportChangesNothing) {
       "BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto parsed = parseQuestions(std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n");
   EXPECT_THROW(data::replaceQuestions(db, parsed.questions, 5), engine::sqlite::Error);
-  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), 15);
-  EXPECT_EQ(count("SELECT count(*) FROM Niveles"), 15);
+  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), shippedLevels());
+  EXPECT_EQ(count("SELECT count(*) FROM Niveles"), shippedLevels());
   EXPECT_EQ(count("SELECT Propia FROM Contenido"), 0);
 }
 
@@ -182,7 +182,7 @@ TEST_F(QuestionBankOnFile, ExportThenImportGivesTheSameBank) {
   const std::string before = exported;
   import(exported);
   EXPECT_EQ(data::exportQuestions(db), before);
-  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), 15);
+  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), shippedLevels());
   EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
 }
 
@@ -209,16 +209,16 @@ class OlderPlayerDatabase : public ::testing::Test {
 TEST_F(OlderPlayerDatabase, TakesTheNewerPackagedQuestionsAndKeepsItsProgress) {
   Connection db(player(), OpenMode::ReadWrite);
   EXPECT_TRUE(data::updateContentFrom(db, packaged()));
-  EXPECT_EQ(db.scalar("SELECT count(*) FROM TablaActividades").value_or(-1), 15);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM TablaActividades").value_or(-1), shippedLevels());
   EXPECT_EQ(db.scalar("SELECT count(*) FROM TablaActividades WHERE Pregunta = 'vieja'").value_or(-1), 0);
-  EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles").value_or(-1), 15);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles").value_or(-1), shippedLevels());
   EXPECT_EQ(db.scalar("SELECT Estrellas FROM Niveles WHERE Nivel = 3").value_or(-1), 2);
   EXPECT_EQ(db.scalar("SELECT Estado FROM Niveles WHERE Nivel = 4").value_or(-1), 1);
   EXPECT_EQ(db.scalar("SELECT Estado FROM Niveles WHERE Nivel = 11").value_or(-1), 0);
   EXPECT_EQ(db.scalar("SELECT Estado FROM RewardsUser WHERE id = 1").value_or(-1), 1);
   // The answer record exists now, and the stamp says which content it holds.
   EXPECT_EQ(db.scalar("SELECT count(*) FROM Respuestas").value_or(-1), 0);
-  EXPECT_EQ(data::contentVersionOf(db).version, 1);
+  EXPECT_EQ(data::contentVersionOf(db).version, queryInt(packaged(), "SELECT Version FROM Contenido"));
   // Once up to date, nothing more is done.
   EXPECT_FALSE(data::updateContentFrom(db, packaged()));
 }

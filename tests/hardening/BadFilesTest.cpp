@@ -261,7 +261,7 @@ TEST_P(BadFiles, OneClearMessageNoCrashAndTheGoodDataKept) {
   }
   {
     engine::sqlite::Connection db(f.db(), engine::sqlite::OpenMode::ReadOnly);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles"), 15);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles"), shippedLevels());
   }
 
   const fs::path broken = c.setAside(f);

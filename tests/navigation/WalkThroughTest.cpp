@@ -205,7 +205,8 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     }
     const std::int64_t share =
         db("SELECT COUNT(*) FROM Niveles WHERE Estrellas > 0") * 100 / db("SELECT COUNT(*) FROM Niveles");
-    EXPECT_EQ(share, 6) << "one of fifteen levels starred";
+    EXPECT_EQ(db("SELECT COUNT(*) FROM Niveles WHERE Estrellas > 0"), 1);
+    EXPECT_EQ(share, 100 / shippedLevels()) << "one level starred among every activity's";
     EXPECT_EQ(text("Progreso/Leyenda"), "Progreso: " + std::to_string(share) + "%");
     EXPECT_EQ(text("Rango/Valor"), "Novato") << "a share up to 10% is the first rank";
     EXPECT_EQ(text("Dinero/Valor"), std::to_string(stored(keys::DineroUsuario)));
