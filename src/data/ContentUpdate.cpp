@@ -150,11 +150,11 @@ bool updateContentFrom(sqlite::Connection& db, const fs::path& source) {
     return false;
   }();
   const bool take = shouldTakeContent(from, versionIn(db, "main"));
-  if (!needsTables && !take) return false;
   if (needsTables) inTransaction(db, [&] { createMissingTables(db); });
   // The content is written in the game's own layout: an older file gets the
-  // columns the new questions fill before they are copied.
-  if (take) upgradeLayout(db);
+  // columns the new questions fill before they are copied (and before a
+  // teacher's questions are written into it).
+  upgradeLayout(db);
   if (take) inTransaction(db, [&] { takeContent(db); });
   return take;
 }
