@@ -9,9 +9,9 @@ game=$build/src/app/mesarion
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 mkdir -p docs
-names=(menu mapa avatar ejercicio tienda reinicio)
+names=(menu mapa avatar ejercicio tienda reinicio perfiles actividades)
 # The menu is made below, at a table with a class, so that it shows who plays.
-for scene in 1 2 3 4 5; do
+for scene in 1 2 3 4 5 7; do
   # The exercise is shown once its question has been asked and the figures are out.
   at=1
   [ "$scene" = 3 ] && at=7

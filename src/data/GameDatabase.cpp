@@ -309,6 +309,18 @@ std::int32_t GameDatabase::scalar(std::string_view sql) {
   }
 }
 
+std::string GameDatabase::text(std::string_view sql) {
+  const std::string statementText(sql);
+  Running running(*this);
+  sqlite::Statement statement = prepare(statementText);
+  if (!step(statement, statementText) || statement.columnCount() == 0 || statement.isNull(0)) return {};
+  try {
+    return statement.getString(0);
+  } catch (const sqlite::Error& e) {
+    statementFailed(statementText, e);
+  }
+}
+
 float GameDatabase::levelPercentage(std::string_view partCount) {
   const std::int32_t total = scalar(sql::countAllLevels());
   const std::int32_t part = scalar(partCount);

@@ -106,6 +106,8 @@ class GameDatabase {
   // The first value of the first row as a 32-bit integer; 0 when there is no row
   // or the value is NULL.
   std::int32_t scalar(std::string_view sql);
+  // The first value of the first row as text; empty when there is no row or the value is NULL.
+  std::string text(std::string_view sql);
   // (part x 100) / all levels in integer division, as a float. `partCount` is one
   // of the level counts. An empty Niveles table gives 0 and a warning.
   float levelPercentage(std::string_view partCount);

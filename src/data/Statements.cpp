@@ -119,6 +119,21 @@ std::string levelsOfActivity(std::int32_t actividad) {
   return selectWhere("*", n::kTable, n::kActividad, "=", actividad);
 }
 
+std::string activitiesToChoose() {
+  return "SELECT n.Actividad, coalesce(a.Nombre, 'Actividad ' || n.Actividad), coalesce(a.Dibujo, '') "
+         "FROM (SELECT DISTINCT Actividad FROM Niveles) n LEFT JOIN Actividades a ON a.id = n.Actividad "
+         "ORDER BY n.Actividad";
+}
+
+std::string activitiesToChooseWithoutNames() {
+  return "SELECT DISTINCT Actividad, 'Actividad ' || Actividad, '' FROM Niveles ORDER BY Actividad";
+}
+
+std::string activityName(std::int32_t actividad) {
+  const std::string n = std::to_string(actividad);
+  return "SELECT coalesce((SELECT Nombre FROM Actividades WHERE id = " + n + "), 'Actividad " + n + "')";
+}
+
 std::string earnedBadges() {
   namespace r = schema::rewards_user;
   return selectWhere("*", r::kTable, r::kEstado, "=", 1);

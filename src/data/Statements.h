@@ -55,6 +55,13 @@ std::string levelNumberInActivity(std::int32_t actividad, std::int32_t nivel);
 // `actividad` (round to the lowest after the last).
 std::string countOtherActivities(std::int32_t actividad);
 std::string nextActivity(std::int32_t actividad);
+// The activities a child can choose, one row each (id, name, picture), by id:
+// every activity with levels, named by Actividades or, without a row there, by its number.
+std::string activitiesToChoose();
+// The same from a file whose layout has no Actividades table yet.
+std::string activitiesToChooseWithoutNames();
+// The name of one activity, by the rule above (a single value).
+std::string activityName(std::int32_t actividad);
 // Every earned badge (avatar screen).
 std::string earnedBadges();
 // The three counts behind the level percentages.
