@@ -11,6 +11,7 @@
 #include "data/Layout.h"
 #include "data/DatabaseError.h"
 #include "data/PackagedCopy.h"
+#include "data/ReviewList.h"
 #include "data/SchemaCheck.h"
 #include "data/Statements.h"
 #include "common/Log.h"
@@ -355,9 +356,44 @@ void GameDatabase::recordAnswer(const AnswerRecord& answer) {
       "INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
   Running running(*this);
+  const auto now = std::chrono::system_clock::now();
+  // Inside the caller's transaction or alone: the row and the list change together.
+  const std::string begin = "SAVEPOINT respuesta";
+  requireOpen(begin);
+  try {
+    connection_.exec(begin);
+  } catch (const sqlite::Error& e) {
+    statementFailed(begin, e);
+  }
+  try {
+    insertAnswer(text, answer, now);
+    if (answer.primerIntento) {
+      recordFirstTry(connection_, {answer.actividad, answer.pregunta, answer.respuesta}, answer.correcta,
+                     localDay(now));
+    }
+    connection_.exec("RELEASE respuesta");
+  } catch (const sqlite::Error& e) {
+    undoSavepoint();
+    statementFailed(text, e);
+  } catch (...) {
+    undoSavepoint();
+    throw;
+  }
+}
+
+void GameDatabase::undoSavepoint() noexcept {
+  try {
+    connection_.exec("ROLLBACK TO respuesta; RELEASE respuesta");
+  } catch (const sqlite::Error& e) {
+    log::error("Database " + file_.string() + ": the answer could not be undone: " + e.what());
+  }
+}
+
+void GameDatabase::insertAnswer(const std::string& text, const AnswerRecord& answer,
+                                std::chrono::system_clock::time_point now) {
   sqlite::Statement statement = prepare(text);
   try {
-    statement.bind(1, utcTimestamp(std::chrono::system_clock::now()));
+    statement.bind(1, utcTimestamp(now));
     statement.bind(2, answer.perfil);
     statement.bind(3, answer.actividad);
     statement.bind(4, answer.nivel);

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,10 @@ struct AnswerRecord {
   std::string pregunta;
   int figura = 0;
   bool correcta = false;
+  // The first answer of a round puts a missed question on the child's review
+  // list, or counts towards taking it off; `respuesta` is the right figure.
+  bool primerIntento = false;
+  int respuesta = 0;
 };
 
 class GameDatabase {
@@ -113,8 +118,10 @@ class GameDatabase {
   float levelPercentage(std::string_view partCount);
   // Runs a select and hands every row to onRow, in the order SQLite returns them.
   void select(std::string_view sql, RowErrors caught, const RowHandler& onRow);
-  // Adds one row to the answer record, stamped with the current UTC time. The
-  // texts are bound as values, never joined into the statement. Throws DatabaseError.
+  // Adds one row to the answer record, stamped with the current UTC time, and
+  // for a first try brings the review list up to date with it, both or
+  // neither. The texts are bound as values, never joined into the statement.
+  // Throws DatabaseError.
   void recordAnswer(const AnswerRecord& answer);
 
  private:
@@ -131,6 +138,8 @@ class GameDatabase {
   void upgradeLayout();
   void updateContent(const engine::Platform& platform, std::string_view fileName,
                      const std::filesystem::path& mainDatabase);
+  void insertAnswer(const std::string& text, const AnswerRecord& answer, std::chrono::system_clock::time_point now);
+  void undoSavepoint() noexcept;
   void refuseWhileRunning() const;
   void requireOpen(std::string_view sql) const;
   engine::sqlite::Statement prepare(const std::string& sql);

@@ -1,6 +1,7 @@
 #include "data/ProgressExport.h"
 
 #include "data/Csv.h"
+#include "data/ReviewList.h"
 #include "store/Sqlite.h"
 
 namespace mesarion::data {
@@ -59,12 +60,13 @@ constexpr const char* kProgressWithoutAnswers =
 void appendProgress(const ProfileDatabase& profile, Pieces& out) {
   sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
   const std::int64_t medallas = db.scalar("SELECT count(*) FROM RewardsUser WHERE Estado = 1").value_or(0);
+  const std::int64_t repaso = waitingQuestions(db);
   auto rows =
       db.prepare(std::string(kLevelsByNumber) + (hasAnswerRecord(db) ? kProgressWithAnswers : kProgressWithoutAnswers));
   while (rows.step()) {
     out.add(csv::line({csv::textField(profile.name), number(rows.getInt64(0)), number(rows.getInt64(1)),
                        number(rows.getInt64(2)), number(rows.getInt64(3)), number(rows.getInt64(4)),
-                       number(rows.getInt64(5)), number(medallas)}));
+                       number(rows.getInt64(5)), number(medallas), number(repaso)}));
   }
 }
 
@@ -91,8 +93,8 @@ std::string collect(void (*write)(const std::vector<ProfileDatabase>&, const Tex
 
 void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink) {
   Pieces out(sink);
-  out.add(std::string(csv::kByteOrderMark) +
-          csv::line({"perfil", "actividad", "nivel", "estrellas", "record", "intentos", "aciertos", "medallas"}));
+  out.add(std::string(csv::kByteOrderMark) + csv::line({"perfil", "actividad", "nivel", "estrellas", "record",
+                                                        "intentos", "aciertos", "medallas", "repaso"}));
   for (const ProfileDatabase& p : profiles) appendProgress(p, out);
   out.flush();
 }

@@ -22,9 +22,10 @@ struct ProfileDatabase {
 // Takes the file's text piece after piece, in order.
 using TextSink = std::function<void(std::string_view)>;
 
-// perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas — one row
-// per level of each profile, in profile order then activity and level; `medallas`
-// is the profile's count of badges earned. Throws engine::sqlite::Error.
+// perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas,repaso — one
+// row per level of each profile, in profile order then activity and level;
+// `medallas` is the profile's count of badges earned, `repaso` of the questions
+// waiting on its review list. Throws engine::sqlite::Error.
 void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink);
 std::string progressCsv(const std::vector<ProfileDatabase>& profiles);
 

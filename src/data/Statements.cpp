@@ -134,6 +134,16 @@ std::string activityName(std::int32_t actividad) {
   return "SELECT coalesce((SELECT Nombre FROM Actividades WHERE id = " + n + "), 'Actividad " + n + "')";
 }
 
+std::string reviewQuestion(std::int32_t id) {
+  return "SELECT Pregunta, Respuesta, 0 FROM Repaso WHERE id = " + std::to_string(id);
+}
+std::string reviewActivity(std::int32_t id) { return "SELECT Actividad FROM Repaso WHERE id = " + std::to_string(id); }
+std::string countReview() { return "SELECT count(*) FROM Repaso"; }
+std::string firstReview() { return "SELECT coalesce(min(id), 0) FROM Repaso"; }
+std::string nextReview(std::int32_t id) {
+  return "SELECT coalesce(min(id), 0) FROM Repaso WHERE id > " + std::to_string(id);
+}
+
 std::string earnedBadges() {
   namespace r = schema::rewards_user;
   return selectWhere("*", r::kTable, r::kEstado, "=", 1);

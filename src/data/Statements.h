@@ -62,6 +62,14 @@ std::string activitiesToChoose();
 std::string activitiesToChooseWithoutNames();
 // The name of one activity, by the rule above (a single value).
 std::string activityName(std::int32_t actividad);
+// The review list (Repaso), asked by its rows' ids in order. A question of the
+// list as the exercise reads a level's (Pregunta, Respuesta, Badges: none);
+// its activity; how many wait; the first row's id, and the one after `id` (0: none).
+std::string reviewQuestion(std::int32_t id);
+std::string reviewActivity(std::int32_t id);
+std::string countReview();
+std::string firstReview();
+std::string nextReview(std::int32_t id);
 // Every earned badge (avatar screen).
 std::string earnedBadges();
 // The three counts behind the level percentages.

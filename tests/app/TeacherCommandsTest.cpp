@@ -65,7 +65,8 @@ TEST_F(TeacherCommands, AGoodFileReachesEveryProfileAndKeepsItsProgress) {
   ASSERT_EQ(run({"preguntas", "exportar", (files / "fuera.csv").string()}), 0) << err.str();
   EXPECT_EQ(readBytes(files / "fuera.csv"),
             "\xEF\xBB\xBF"
-            "actividad,nivel,pregunta,respuesta\r\n1,1,\"Uno, dos\",1\r\n1,2,Dos,2\r\n");
+            "actividad,nivel,pregunta,respuesta,nombre_actividad,dibujo,pista\r\n1,1,\"Uno, dos\",1,Actividad 1,,\r\n"
+            "1,2,Dos,2,Actividad 1,,\r\n");
 }
 
 TEST_F(TeacherCommands, AProfileThatCannotTakeTheQuestionsLeavesEveryProfileAsItWas) {
@@ -114,7 +115,7 @@ TEST_F(TeacherCommands, ProgressFilesAreWrittenForEveryProfile) {
   makeDatabase(anaDb(), Content::Shipped, "UPDATE Niveles SET Estrellas = 2, Record = 100 WHERE Nivel = 1;");
   ASSERT_EQ(run({"progreso", "--csv", (files / "p.csv").string(), "--respuestas", (files / "r.csv").string()}), 0)
       << err.str();
-  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0\r\n"));
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0,0\r\n"));
   EXPECT_EQ(readBytes(files / "r.csv"),
             "\xEF\xBB\xBF"
             "momento,perfil,actividad,nivel,pregunta,figura,resultado\r\n");

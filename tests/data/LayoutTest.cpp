@@ -151,9 +151,9 @@ TEST(AnswersExport, ALongRecordIsHandedOnInPiecesThatMakeTheWhole) {
   EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 5001);
   // The counts per level are one pass over the answers: 5000 spread over three levels.
   const std::string progress = data::progressCsv(profiles);
-  EXPECT_THAT(progress, HasSubstr("ana,1,1,3,150,1666,833,0\r\n"));
-  EXPECT_THAT(progress, HasSubstr("ana,1,2,0,0,1667,834,0\r\n"));
-  EXPECT_THAT(progress, HasSubstr("ana,1,3,0,0,1667,833,0\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,1,3,150,1666,833,0,0\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,2,0,0,1667,834,0,0\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,3,0,0,1667,833,0,0\r\n"));
 }
 
 }  // namespace

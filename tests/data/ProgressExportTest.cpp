@@ -51,7 +51,7 @@ TEST_F(TwoProfiles, ADatabaseFromBeforeTheAnswerRecordCountsNoAttempts) {
   const std::vector<data::ProfileDatabase> old = {{"viejo", dir / "viejo" / "Mesarion.db"}};
   EXPECT_EQ(data::progressCsv(old),
             "\xEF\xBB\xBF"
-            "perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas\r\nviejo,1,1,1,50,0,0,0\r\n");
+            "perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas,repaso\r\nviejo,1,1,1,50,0,0,0,0\r\n");
   EXPECT_EQ(data::answersCsv(old),
             "\xEF\xBB\xBF"
             "momento,perfil,actividad,nivel,pregunta,figura,resultado\r\n");
