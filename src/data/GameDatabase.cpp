@@ -12,6 +12,7 @@
 #include "data/DatabaseError.h"
 #include "data/PackagedCopy.h"
 #include "data/ReviewList.h"
+#include "data/Salvage.h"
 #include "data/SchemaCheck.h"
 #include "data/Statements.h"
 #include "common/Log.h"
@@ -144,7 +145,11 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
   // lacks them too: then there is nothing better, and the statements say what is missing.
   const std::string problem = schemaProblemOf(connection_);
   if (!problem.empty() && packagedHasSchema(platform, fileName)) {
-    replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
+    if (holdsProgress(connection_, file_)) {
+      salvageCopy(platform, fileName, problem);
+    } else {
+      replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
+    }
   }
   updateContent(platform, fileName, mainDatabase);
   upgradeLayout();
@@ -205,6 +210,38 @@ void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_vie
   }
   log::error("The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
              " and the packaged database was copied again: the progress kept in that file was reset");
+}
+
+void GameDatabase::salvageCopy(const engine::Platform& platform, std::string_view fileName,
+                               const std::string& problem) {
+  connection_.close();
+  const fs::path aside = engine::setAsideDamagedFile(file_);
+  try {
+    copyPackagedDatabase(platform, fileName, file_);
+    connect();
+  } catch (const std::exception& again) {
+    connection_.close();
+    throw DatabaseError("Copying the packaged database again over " + file_.string() +
+                            ", whose data could not all be read (" + problem + ") and which was moved to " +
+                            aside.string(),
+                        again.what());
+  }
+  SalvageReport report;
+  try {
+    report = salvageInto(connection_, aside);
+  } catch (const sqlite::Error& e) {
+    log::error("The database " + file_.string() + " holds data that cannot be read (" + problem +
+               "); it was moved to " + aside.string() +
+               " and the packaged database was copied again, but nothing of it could be kept (" + e.what() +
+               "): the progress kept in that file was reset");
+    return;
+  }
+  std::string lost;
+  for (const std::string& piece : report.lost) lost += (lost.empty() ? "" : "; ") + piece;
+  // For the adult who looks: in the game's language, what stayed and what did not.
+  log::error("La base de datos " + file_.string() + " tenía datos que no se podían leer (" + problem +
+             "); se guardó aparte en " + aside.string() + " y se conservó todo lo que se lee" +
+             (lost.empty() ? std::string(".") : ". No se pudo conservar: " + lost + "."));
 }
 
 std::string GameDatabase::checkWritable() {

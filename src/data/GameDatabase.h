@@ -77,7 +77,9 @@ class GameDatabase {
   // packaged file while none exists (an information line says so); a copy that
   // SQLite reports as damaged (or an empty file), or one without the game's
   // tables while the packaged file has them, is moved aside with a time stamp,
-  // copied again and one error line says so. Throws DatabaseError when the file
+  // copied again and one error line says so; a copy that holds the game's
+  // levels but some cells of the wrong type is salvaged: every row that reads
+  // is kept in a new copy, and one error line says what was not. Throws DatabaseError when the file
   // cannot be prepared or opened.
   // The question bank is then brought up to date (progress kept) from the
   // packaged file, or from `mainDatabase` when a teacher's own questions are
@@ -132,6 +134,11 @@ class GameDatabase {
   // line says why (`fault`, after the file's name). Throws DatabaseError when the
   // new copy cannot be made or opened.
   void replaceCopy(const engine::Platform& platform, std::string_view fileName, const std::string& fault);
+  // Sets aside a copy whose cells do not all read (`problem`), copies the packaged
+  // file again and keeps in it every row of the old one that reads; one error
+  // line says what could not be kept. Throws DatabaseError when the new copy
+  // cannot be made or opened.
+  void salvageCopy(const engine::Platform& platform, std::string_view fileName, const std::string& problem);
   // Throws DatabaseError, closing the file untouched, when a newer game wrote it.
   void refuseNewerLayout();
   // Runs the layout steps the file lacks; one that fails is logged and tried at the next open.

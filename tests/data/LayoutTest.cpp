@@ -74,6 +74,39 @@ TEST_F(LayoutOnOpen, AFileOfAnOlderGameGetsTheStepsAndKeepsItsProgress) {
             queryInt(packaged, "SELECT count(*) FROM Actividades"));
 }
 
+// The same file of an older game with a cell of the wrong type: salvaged, then
+// brought up to this game's layout and content, with every star that reads.
+TEST_F(LayoutOnOpen, ADamagedFileOfAnOlderGameIsSalvagedAndUpgraded) {
+  fs::copy_file(fs::path(MESARION_SOURCE_DIR) / "tests/data/fixtures/layout-1-played.db", playerFile());
+  {
+    sqlite::Connection damage(playerFile(), sqlite::OpenMode::ReadWrite);
+    damage.exec("UPDATE Niveles SET Estrellas = 'tres' WHERE Nivel = 2");
+  }
+  const std::string damaged = readBytes(playerFile());
+  {
+    data::GameDatabase db;
+    db.open(platform());
+  }
+  EXPECT_EQ(queryInt(playerFile(), "PRAGMA user_version"), data::currentLayoutVersion());
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 2"), 0);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM Niveles WHERE Nivel = 2"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Respuestas"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles"), shippedLevels());
+  EXPECT_EQ(queryText(playerFile(), "SELECT Nombre FROM Actividades WHERE id = 2"), "Contar");
+  // The damaged file itself is kept beside, as it was.
+  int aside = 0;
+  for (const auto& entry : fs::directory_iterator(playerFile().parent_path())) {
+    if (entry.path().filename().string().starts_with("Mesarion.db.damaged-")) {
+      ++aside;
+      EXPECT_EQ(readBytes(entry.path()), damaged);
+    }
+  }
+  EXPECT_EQ(aside, 1);
+}
+
 TEST_F(LayoutOnOpen, AFileOfANewerGameIsRefusedAndLeftAsItWas) {
   makeDatabase(playerFile(), Content::Shipped, "UPDATE Niveles SET Estrellas = 2 WHERE Nivel = 1;");
   {
