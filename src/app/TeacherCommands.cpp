@@ -306,7 +306,9 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
   std::string importFile;
   auto* importar =
       preguntas->add_subcommand("importar", "Reemplaza las preguntas por las de ARCHIVO.csv, para todos los perfiles");
-  importar->add_option("ARCHIVO", importFile, "Archivo CSV: actividad,nivel,pregunta,respuesta")
+  importar
+      ->add_option("ARCHIVO", importFile,
+                   "Archivo CSV: actividad,nivel,pregunta,respuesta[,nombre_actividad,dibujo,pista]")
       ->type_name("")
       ->required();
   importar->group("Subcomandos");
