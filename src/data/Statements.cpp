@@ -144,6 +144,18 @@ std::string nextReview(std::int32_t id) {
   return "SELECT coalesce(min(id), 0) FROM Repaso WHERE id > " + std::to_string(id);
 }
 
+std::string pictureAndHintOfLevel(std::int32_t nivel, std::int32_t actividad) {
+  return "SELECT q.Dibujo, CASE WHEN q.Pista <> '' THEN q.Pista ELSE coalesce(a.Pista, '') END "
+         "FROM TablaActividades q LEFT JOIN Actividades a ON a.id = q.Actividad WHERE q.Actividad = " +
+         std::to_string(actividad) + " AND q.NivelActividad = " + std::to_string(nivel);
+}
+
+std::string pictureAndHintOfReview(std::int32_t id) {
+  return "SELECT q.Dibujo, CASE WHEN q.Pista <> '' THEN q.Pista ELSE coalesce(a.Pista, '') END "
+         "FROM Repaso q LEFT JOIN Actividades a ON a.id = q.Actividad WHERE q.id = " +
+         std::to_string(id);
+}
+
 std::string earnedBadges() {
   namespace r = schema::rewards_user;
   return selectWhere("*", r::kTable, r::kEstado, "=", 1);

@@ -70,6 +70,11 @@ std::string reviewActivity(std::int32_t id);
 std::string countReview();
 std::string firstReview();
 std::string nextReview(std::int32_t id);
+// What is drawn beside the question being asked and its hint after a miss
+// (Dibujo, Pista): the question's own hint, else its activity's. For a level of
+// an activity, and for a row of the review list (which keeps its own copy).
+std::string pictureAndHintOfLevel(std::int32_t nivel, std::int32_t actividad);
+std::string pictureAndHintOfReview(std::int32_t id);
 // Every earned badge (avatar screen).
 std::string earnedBadges();
 // The three counts behind the level percentages.

@@ -8,6 +8,7 @@
 
 #include "data/GameDatabase.h"
 #include "data/ReviewList.h"
+#include "data/Statements.h"
 #include "store/Sqlite.h"
 #include "support/DataFiles.h"
 #include "support/TempDir.h"
@@ -160,6 +161,25 @@ TEST_F(ReviewFile, AListThatRefusesTheChangeLeavesNoAnswerRow) {
   answer.primerIntento = false;
   EXPECT_NO_THROW(game.recordAnswer(answer));
   EXPECT_EQ(queryInt(file(), "SELECT count(*) FROM Respuestas"), 1);
+}
+
+// What the exercise draws and says with a question, asked from its level or from the list.
+TEST_F(ReviewFile, AQuestionsPictureAndHintReadTheSameFromItsLevelAndFromTheList) {
+  const auto pictureAndHint = [&](const std::string& sql) {
+    auto row = db.prepare(sql);
+    return row.step() ? row.getString(0) + "|" + row.getString(1) : std::string("<no row>");
+  };
+  // Level 2 of Contar: its own hint; level 1: the activity's.
+  EXPECT_EQ(pictureAndHint(data::sql::pictureAndHintOfLevel(17, 2)), "pez:3|Cuéntalos uno por uno");
+  EXPECT_EQ(pictureAndHint(data::sql::pictureAndHintOfLevel(16, 2)), "manzana:2|Cuéntalas una por una");
+  EXPECT_EQ(pictureAndHint(data::sql::pictureAndHintOfLevel(1, 1)), "|Piensa en las cosas que ves cada día");
+  data::recordFirstTry(db, {2, "¿Cuántas manzanas hay?", 2}, false, "2027-01-04");
+  data::recordFirstTry(db, {2, "¿Cuántos peces hay?", 3}, false, "2027-01-04");
+  const auto first = count("SELECT min(id) FROM Repaso");
+  EXPECT_EQ(pictureAndHint(data::sql::pictureAndHintOfReview(static_cast<int>(first))),
+            "manzana:2|Cuéntalas una por una");
+  EXPECT_EQ(pictureAndHint(data::sql::pictureAndHintOfReview(static_cast<int>(first) + 1)),
+            "pez:3|Cuéntalos uno por uno");
 }
 
 TEST(ReviewDay, IsTheLocalDateOfTheMoment) {
