@@ -1,8 +1,8 @@
 // Arbitrary bytes as a teacher's questions file. Besides a bad read or undefined
 // behaviour, a finding is a result the teacher or a child would trip over: a
 // fault whose line is not a line of the file, faults out of line order, a file
-// taken with a question out of range, or taken questions that do not read back
-// the same once written out.
+// taken with a question out of range or an unknown picture, or taken questions
+// that do not read back the same once written out.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,20 +40,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!parsed.problems.empty()) return 0;
   check(!parsed.questions.empty());
-  std::string again(mesarion::data::kQuestionsHeader);
+  // Written out as export writes it, all seven columns, and read back.
+  std::string again(mesarion::data::kQuestionsHeaderWithPictures);
   again += "\n";
   for (const auto& q : parsed.questions) {
     check(q.respuesta >= 1 && q.respuesta <= 9);
     check(q.actividad >= 1 && q.nivel >= 1 && !q.pregunta.empty());
     check(csv::isValidUtf8(q.pregunta));
+    check(mesarion::data::isValidDibujo(q.dibujo));
+    check(q.pista.find_first_of("\r\n") == std::string::npos);
     again += csv::line({std::to_string(q.actividad), std::to_string(q.nivel), csv::textField(q.pregunta),
-                        std::to_string(q.respuesta)});
+                        std::to_string(q.respuesta), csv::textField(q.nombreActividad), csv::plainField(q.dibujo),
+                        csv::textField(q.pista)});
   }
   const auto back = parseQuestions(again);
   check(back.problems.empty() && back.questions.size() == parsed.questions.size());
   for (std::size_t i = 0; i < back.questions.size(); ++i) {
     check(back.questions[i].pregunta == parsed.questions[i].pregunta);
     check(back.questions[i].respuesta == parsed.questions[i].respuesta);
+    check(back.questions[i].dibujo == parsed.questions[i].dibujo);
+    check(back.questions[i].pista == parsed.questions[i].pista);
+    check(back.questions[i].nombreActividad == parsed.questions[i].nombreActividad);
   }
   return 0;
 }

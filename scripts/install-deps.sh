@@ -37,6 +37,8 @@ tests=(
   "${peers[@]}" "${display[@]}"
   clang-14 libclang-rt-14-dev clang-format-14
   appstream desktop-file-utils man-db
+  # Every packaged text is read by the Spanish spell checker.
+  hunspell hunspell-es
 )
 # The live game's benchmark runs under a virtual display when there is none; the
 # sound check's file is measured beside espeak-ng's own program.

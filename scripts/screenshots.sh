@@ -9,9 +9,9 @@ game=$build/src/app/mesarion
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 mkdir -p docs
-names=(menu mapa avatar ejercicio tienda reinicio)
+names=(menu mapa avatar ejercicio tienda reinicio perfiles actividades)
 # The menu is made below, at a table with a class, so that it shows who plays.
-for scene in 1 2 3 4 5; do
+for scene in 1 2 3 4 5 7; do
   # The exercise is shown once its question has been asked and the figures are out.
   at=1
   [ "$scene" = 3 ] && at=7
@@ -33,6 +33,20 @@ echo "docs/perfiles.png"
 "$game" --scene 0 --profile "María Guadalupe Fernández" --data-dir "$profiles" --log-level error \
   --screenshot docs/menu.png --screenshot-at 1 >/dev/null
 echo "docs/menu.png"
+# A child with three questions to review: the activity choice offers them, and
+# the exercise asks the first.
+review=$(mktemp -d)
+trap 'rm -rf "$data" "$profiles" "$review"' EXIT
+"$game" --scene 7 --data-dir "$review" --tuio-port 47391 --log-level error --screenshot "$review/vacio.png" --screenshot-at 1 >/dev/null
+sqlite3 "$review/Mesarion.db" "INSERT INTO Repaso (Actividad, Pregunta, Respuesta, Dibujo, Pista)
+  SELECT Actividad, Pregunta, Respuesta, Dibujo, Pista FROM TablaActividades WHERE NivelActividad IN (20, 45, 60)"
+"$game" --scene 7 --data-dir "$review" --tuio-port 47391 --log-level error --screenshot docs/actividades-repaso.png --screenshot-at 1 \
+  >/dev/null
+echo "docs/actividades-repaso.png"
+sqlite3 "$review/settings.db" "INSERT OR REPLACE INTO settings (key, value) VALUES ('Repaso', 1), ('PrimerIngreso', 1)"
+"$game" --scene 3 --level "$(sqlite3 "$review/Mesarion.db" 'SELECT min(id) FROM Repaso')" --data-dir "$review" --tuio-port 47391 \
+  --log-level error --screenshot docs/repaso.png --screenshot-at 6 >/dev/null
+echo "docs/repaso.png"
 # Moments inside the screens (a wrong and a right answer as they are told, two
 # figures in the circle, a question with things to count, the hint after a miss,
 # the badge panel, the end panel, a lost replay after a win, the store after a

@@ -74,10 +74,24 @@ CREATE TABLE Respuestas (
   Correcta  INTEGER NOT NULL   -- 1 = right, 0 = wrong
 );
 
+-- Each child's review list: a question missed at the first try, kept whole, until
+-- it has been answered right at the first try on two different days.
+CREATE TABLE Repaso (
+  id            INTEGER PRIMARY KEY,
+  Actividad     INTEGER NOT NULL,
+  Pregunta      TEXT    NOT NULL,
+  Respuesta     INTEGER NOT NULL,
+  Dibujo        TEXT    NOT NULL DEFAULT '',
+  Pista         TEXT    NOT NULL DEFAULT '',
+  DiasBien      INTEGER NOT NULL DEFAULT 0,   -- days right at the first try since it joined
+  UltimoDiaBien TEXT    NOT NULL DEFAULT '',  -- the last of them, YYYY-MM-DD
+  UNIQUE (Actividad, Pregunta, Respuesta)
+);
+
 -- What the game's layout steps have added since: a player's older file gets them
 -- step by step, a new copy of this file has them all. The version below is the
 -- number of the last step.
 CREATE INDEX RespuestasPorNivel ON Respuestas (Actividad, Nivel, Correcta);
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
 COMMIT;

@@ -331,7 +331,8 @@ std::unique_ptr<CLI::App> commandLine(Choices& c) {
       addCommand(preguntas, "importar", "Reemplaza las preguntas por las de ARCHIVO.csv, para todos los perfiles");
   importar
       ->add_option("ARCHIVO", c.importFile,
-                   "Archivo CSV: actividad,nivel,pregunta,respuesta (o separado por punto y coma)")
+                   "Archivo CSV: actividad,nivel,pregunta,respuesta[,nombre_actividad,dibujo,pista]"
+                   " (o separado por punto y coma)")
       ->type_name("")
       ->required();
   addFolders(importar, c.folders);

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/Layout.h"
 #include "data/QuestionBank.h"
 
 namespace mesarion::data {
@@ -43,11 +44,42 @@ ContentVersion versionIn(sqlite::Connection& db, std::string_view schema) {
   return {q.getInt64(0), q.getInt64(1) != 0};
 }
 
-void takeContent(sqlite::Connection& db) {
+bool hasColumn(sqlite::Connection& db, std::string_view schema, std::string_view table, std::string_view column) {
+  auto q = db.prepare("SELECT count(*) FROM " + std::string(schema) + ".pragma_table_info(?1) WHERE name = ?2");
+  q.bind(1, table);
+  q.bind(2, column);
+  return q.step() && q.getInt64(0) > 0;
+}
+
+// The pictures and hints go along when both files have them: a packaged file of
+// an older game has none to give, and the player's file has them once its layout is current.
+bool bothHavePictures(sqlite::Connection& db) {
+  return hasColumn(db, "main", "TablaActividades", "Dibujo") && hasColumn(db, "fuente", "TablaActividades", "Dibujo") &&
+         hasColumn(db, "main", "TablaActividades", "Pista") && hasColumn(db, "fuente", "TablaActividades", "Pista");
+}
+
+void takeActivities(sqlite::Connection& db) {
+  if (!hasTable(db, "main", "Actividades") || !hasTable(db, "fuente", "Actividades")) return;
   db.exec(
-      "DELETE FROM main.TablaActividades;"
-      "INSERT INTO main.TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
-      "SELECT Actividad, NivelActividad, Pregunta, Respuesta, Badges FROM fuente.TablaActividades ORDER BY id;"
+      "DELETE FROM main.Actividades;"
+      "INSERT INTO main.Actividades (id, Nombre, Dibujo, Pista) "
+      "SELECT id, Nombre, Dibujo, Pista FROM fuente.Actividades;");
+}
+
+void takeContent(sqlite::Connection& db) {
+  db.exec("DELETE FROM main.TablaActividades");
+  if (bothHavePictures(db)) {
+    db.exec(
+        "INSERT INTO main.TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges, Dibujo, Pista) "
+        "SELECT Actividad, NivelActividad, Pregunta, Respuesta, Badges, Dibujo, Pista FROM fuente.TablaActividades "
+        "ORDER BY id");
+  } else {
+    db.exec(
+        "INSERT INTO main.TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
+        "SELECT Actividad, NivelActividad, Pregunta, Respuesta, Badges FROM fuente.TablaActividades ORDER BY id");
+  }
+  takeActivities(db);
+  db.exec(
       "INSERT OR IGNORE INTO main.RewardsUser (id, Nombre, Descripcion, Imagen, Estado) "
       "SELECT id, Nombre, Descripcion, Imagen, 0 FROM fuente.RewardsUser;"
       "INSERT OR IGNORE INTO main.ProductosTienda (id, Nombre, Precio, EstadoProducto) "
@@ -80,6 +112,22 @@ class Attached {
   sqlite::Connection& db_;
 };
 
+template <class Work>
+void inTransaction(sqlite::Connection& db, const Work& work) {
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    work();
+    db.exec("COMMIT");
+  } catch (...) {
+    try {
+      db.exec("ROLLBACK");
+    } catch (const sqlite::Error&) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 ContentVersion contentVersionOf(sqlite::Connection& db) { return versionIn(db, "main"); }
@@ -102,20 +150,12 @@ bool updateContentFrom(sqlite::Connection& db, const fs::path& source) {
     return false;
   }();
   const bool take = shouldTakeContent(from, versionIn(db, "main"));
-  if (!needsTables && !take) return false;
-  db.exec("BEGIN IMMEDIATE");
-  try {
-    createMissingTables(db);
-    if (take) takeContent(db);
-    db.exec("COMMIT");
-  } catch (...) {
-    try {
-      db.exec("ROLLBACK");
-    } catch (const sqlite::Error&) {
-      // The first failure is the one reported.
-    }
-    throw;
-  }
+  if (needsTables) inTransaction(db, [&] { createMissingTables(db); });
+  // The content is written in the game's own layout: an older file gets the
+  // columns the new questions fill before they are copied (and before a
+  // teacher's questions are written into it).
+  upgradeLayout(db);
+  if (take) inTransaction(db, [&] { takeContent(db); });
   return take;
 }
 

@@ -26,8 +26,10 @@ bool shouldTakeContent(const ContentVersion& source, const ContentVersion& targe
 
 // Brings `db` up to date from the database file `source`, in one transaction.
 // Returns true when the question bank was replaced; false, doing nothing, when
-// `source` is not a file. Throws engine::sqlite::Error
-// and changes nothing when it fails.
+// `source` is not a file. The tables an older file lacks are made first, and its
+// layout is brought up to date (also when the content is), before the content
+// is copied, each in a transaction of its own. Throws engine::sqlite::Error (NewerLayout for a file
+// of a newer game); the question bank is then left as it was.
 bool updateContentFrom(engine::sqlite::Connection& db, const std::filesystem::path& source);
 
 // The question bank a profile's database follows: the main database's when a

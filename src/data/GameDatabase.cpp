@@ -12,6 +12,8 @@
 #include "data/Layout.h"
 #include "data/DatabaseError.h"
 #include "data/PackagedCopy.h"
+#include "data/ReviewList.h"
+#include "data/Salvage.h"
 #include "data/SchemaCheck.h"
 #include "data/Statements.h"
 #include "common/Log.h"
@@ -144,7 +146,11 @@ void GameDatabase::open(const engine::Platform& platform, std::string_view fileN
   // lacks them too: then there is nothing better, and the statements say what is missing.
   const std::string problem = schemaProblemOf(connection_);
   if (!problem.empty() && packagedHasSchema(platform, fileName)) {
-    replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
+    if (holdsProgress(connection_, file_)) {
+      salvageCopy(platform, fileName, problem);
+    } else {
+      replaceCopy(platform, fileName, "does not hold the game's tables (" + problem + ")");
+    }
   }
   updateContent(platform, fileName, mainDatabase);
   upgradeLayout();
@@ -205,6 +211,38 @@ void GameDatabase::replaceCopy(const engine::Platform& platform, std::string_vie
   }
   log::error("The database " + file_.string() + " " + fault + "; it was moved to " + aside.string() +
              " and the packaged database was copied again: the progress kept in that file was reset");
+}
+
+void GameDatabase::salvageCopy(const engine::Platform& platform, std::string_view fileName,
+                               const std::string& problem) {
+  connection_.close();
+  const fs::path aside = engine::setAsideDamagedFile(file_);
+  try {
+    copyPackagedDatabase(platform, fileName, file_);
+    connect();
+  } catch (const std::exception& again) {
+    connection_.close();
+    throw DatabaseError("Copying the packaged database again over " + file_.string() +
+                            ", whose data could not all be read (" + problem + ") and which was moved to " +
+                            aside.string(),
+                        again.what());
+  }
+  SalvageReport report;
+  try {
+    report = salvageInto(connection_, aside);
+  } catch (const sqlite::Error& e) {
+    log::error("The database " + file_.string() + " holds data that cannot be read (" + problem +
+               "); it was moved to " + aside.string() +
+               " and the packaged database was copied again, but nothing of it could be kept (" + e.what() +
+               "): the progress kept in that file was reset");
+    return;
+  }
+  std::string lost;
+  for (const std::string& piece : report.lost) lost += (lost.empty() ? "" : "; ") + piece;
+  // For the adult who looks: in the game's language, what stayed and what did not.
+  log::error("La base de datos " + file_.string() + " tenía datos que no se podían leer (" + problem +
+             "); se guardó aparte en " + aside.string() + " y se conservó todo lo que se lee" +
+             (lost.empty() ? std::string(".") : ". No se pudo conservar: " + lost + "."));
 }
 
 std::string GameDatabase::checkWritable() {
@@ -347,6 +385,18 @@ std::int32_t GameDatabase::scalar(std::string_view sql) {
   }
 }
 
+std::string GameDatabase::text(std::string_view sql) {
+  const std::string statementText(sql);
+  Running running(*this);
+  sqlite::Statement statement = prepare(statementText);
+  if (!step(statement, statementText) || statement.columnCount() == 0 || statement.isNull(0)) return {};
+  try {
+    return statement.getString(0);
+  } catch (const sqlite::Error& e) {
+    statementFailed(statementText, e);
+  }
+}
+
 float GameDatabase::levelPercentage(std::string_view partCount) {
   const std::int32_t total = scalar(sql::countAllLevels());
   const std::int32_t part = scalar(partCount);
@@ -381,9 +431,44 @@ void GameDatabase::recordAnswer(const AnswerRecord& answer) {
       "INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
   Running running(*this);
+  const auto now = std::chrono::system_clock::now();
+  // Inside the caller's transaction or alone: the row and the list change together.
+  const std::string begin = "SAVEPOINT respuesta";
+  requireOpen(begin);
+  try {
+    connection_.exec(begin);
+  } catch (const sqlite::Error& e) {
+    statementFailed(begin, e);
+  }
+  try {
+    insertAnswer(text, answer, now);
+    if (answer.primerIntento) {
+      recordFirstTry(connection_, {answer.actividad, answer.pregunta, answer.respuesta}, answer.correcta,
+                     localDay(now));
+    }
+    connection_.exec("RELEASE respuesta");
+  } catch (const sqlite::Error& e) {
+    undoSavepoint();
+    statementFailed(text, e);
+  } catch (...) {
+    undoSavepoint();
+    throw;
+  }
+}
+
+void GameDatabase::undoSavepoint() noexcept {
+  try {
+    connection_.exec("ROLLBACK TO respuesta; RELEASE respuesta");
+  } catch (const sqlite::Error& e) {
+    log::error("Database " + file_.string() + ": the answer could not be undone: " + e.what());
+  }
+}
+
+void GameDatabase::insertAnswer(const std::string& text, const AnswerRecord& answer,
+                                std::chrono::system_clock::time_point now) {
   sqlite::Statement statement = prepare(text);
   try {
-    statement.bind(1, utcTimestamp(std::chrono::system_clock::now()));
+    statement.bind(1, utcTimestamp(now));
     statement.bind(2, answer.perfil);
     statement.bind(3, answer.actividad);
     statement.bind(4, answer.nivel);

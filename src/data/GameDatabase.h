@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,10 @@ struct AnswerRecord {
   std::string pregunta;
   int figura = 0;
   bool correcta = false;
+  // The first answer of a round puts a missed question on the child's review
+  // list, or counts towards taking it off; `respuesta` is the right figure.
+  bool primerIntento = false;
+  int respuesta = 0;
 };
 
 class GameDatabase {
@@ -74,7 +79,9 @@ class GameDatabase {
   // SQLite reports as damaged (or an empty file, or one that fails the check
   // CheckMark asks for), or one without the game's
   // tables while the packaged file has them, is moved aside with a time stamp,
-  // copied again and one error line says so. Throws DatabaseError when the file
+  // copied again and one error line says so; a copy that holds the game's
+  // levels but some cells of the wrong type is salvaged: every row that reads
+  // is kept in a new copy, and one error line says what was not. Throws DatabaseError when the file
   // cannot be prepared or opened.
   // The question bank is then brought up to date (progress kept) from the
   // packaged file, or from `mainDatabase` when a teacher's own questions are
@@ -112,13 +119,17 @@ class GameDatabase {
   // The first value of the first row as a 32-bit integer; 0 when there is no row
   // or the value is NULL.
   std::int32_t scalar(std::string_view sql);
+  // The first value of the first row as text; empty when there is no row or the value is NULL.
+  std::string text(std::string_view sql);
   // (part x 100) / all levels in integer division, as a float. `partCount` is one
   // of the level counts. An empty Niveles table gives 0 and a warning.
   float levelPercentage(std::string_view partCount);
   // Runs a select and hands every row to onRow, in the order SQLite returns them.
   void select(std::string_view sql, RowErrors caught, const RowHandler& onRow);
-  // Adds one row to the answer record, stamped with the current UTC time. The
-  // texts are bound as values, never joined into the statement. Throws DatabaseError.
+  // Adds one row to the answer record, stamped with the current UTC time, and
+  // for a first try brings the review list up to date with it, both or
+  // neither. The texts are bound as values, never joined into the statement.
+  // Throws DatabaseError.
   void recordAnswer(const AnswerRecord& answer);
 
  private:
@@ -133,12 +144,19 @@ class GameDatabase {
   // line says why (`fault`, after the file's name). Throws DatabaseError when the
   // new copy cannot be made or opened.
   void replaceCopy(const engine::Platform& platform, std::string_view fileName, const std::string& fault);
+  // Sets aside a copy whose cells do not all read (`problem`), copies the packaged
+  // file again and keeps in it every row of the old one that reads; one error
+  // line says what could not be kept. Throws DatabaseError when the new copy
+  // cannot be made or opened.
+  void salvageCopy(const engine::Platform& platform, std::string_view fileName, const std::string& problem);
   // Throws DatabaseError, closing the file untouched, when a newer game wrote it.
   void refuseNewerLayout();
   // Runs the layout steps the file lacks; one that fails is logged and tried at the next open.
   void upgradeLayout();
   void updateContent(const engine::Platform& platform, std::string_view fileName,
                      const std::filesystem::path& mainDatabase);
+  void insertAnswer(const std::string& text, const AnswerRecord& answer, std::chrono::system_clock::time_point now);
+  void undoSavepoint() noexcept;
   void refuseWhileRunning() const;
   void requireOpen(std::string_view sql) const;
   engine::sqlite::Statement prepare(const std::string& sql);

@@ -24,6 +24,15 @@ constexpr std::array kSteps = {
                " Pista TEXT NOT NULL DEFAULT '');"
                "INSERT OR IGNORE INTO Actividades (id, Nombre)"
                " SELECT DISTINCT Actividad, 'Actividad ' || Actividad FROM TablaActividades"},
+    // Each child's review list: the questions missed at the first try, kept
+    // whole (text, answer, picture, hint) so that a changed bank cannot make
+    // them ask something else.
+    LayoutStep{3,
+               "CREATE TABLE IF NOT EXISTS Repaso ("
+               " id INTEGER PRIMARY KEY, Actividad INTEGER NOT NULL, Pregunta TEXT NOT NULL,"
+               " Respuesta INTEGER NOT NULL, Dibujo TEXT NOT NULL DEFAULT '', Pista TEXT NOT NULL DEFAULT '',"
+               " DiasBien INTEGER NOT NULL DEFAULT 0, UltimoDiaBien TEXT NOT NULL DEFAULT '',"
+               " UNIQUE (Actividad, Pregunta, Respuesta))"},
 };
 
 std::int64_t lastVersion(std::span<const LayoutStep> steps) { return steps.empty() ? 0 : steps.back().version; }

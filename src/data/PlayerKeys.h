@@ -16,10 +16,16 @@ inline constexpr std::string_view numeroActividades = "numeroActividades";
 inline constexpr std::string_view nivelActividad = "nivelActividad";
 // The activity chosen last; written, read by nothing.
 inline constexpr std::string_view Actividad = "Actividad";
-// The activity the level map shows and the exercise asks from, once the map has
-// been turned to a teacher's own activity; absent: activity 1. (Actividad, which
-// the menu writes, stays unread.)
+// The activity the level map shows and the exercise asks from, as chosen on the
+// activity choice (or the map turned to another); absent: activity 1.
 inline constexpr std::string_view ActividadMapa = "ActividadMapa";
+// The page of the level map shown, and of the activity choice, from 0: a list
+// longer than its screen is shown a page at a time.
+inline constexpr std::string_view PaginaMapa = "PaginaMapa";
+inline constexpr std::string_view PaginaActividades = "PaginaActividades";
+// 1 while the exercise asks the questions of the child's review list; then
+// nivelActividad holds the review row being asked, not a level.
+inline constexpr std::string_view Repaso = "Repaso";
 // The applied avatar: product id - 1.
 inline constexpr std::string_view idAvatar = "idAvatar";
 

@@ -4,6 +4,7 @@
 
 #include "data/AnswerTime.h"
 #include "data/Csv.h"
+#include "data/ReviewList.h"
 #include "store/Sqlite.h"
 
 namespace mesarion::data {
@@ -62,16 +63,18 @@ constexpr const char* kProgressWithoutAnswers =
 void appendProgress(const ProfileDatabase& profile, char separator, Pieces& out) {
   sqlite::Connection db(profile.file, sqlite::OpenMode::ReadOnly);
   const std::int64_t medallas = db.scalar("SELECT count(*) FROM RewardsUser WHERE Estado = 1").value_or(0);
+  const std::int64_t repaso = waitingQuestions(db);
   auto rows =
       db.prepare(std::string(kLevelsByNumber) + (hasAnswerRecord(db) ? kProgressWithAnswers : kProgressWithoutAnswers));
   // The badges are the profile's, not a level's: said once, on its first row, so
   // that the column adds up to the badges earned.
   bool first = true;
   while (rows.step()) {
-    out.add(csv::line({csv::textField(profile.name), number(rows.getInt64(0)), number(rows.getInt64(1)),
-                       number(rows.getInt64(2)), number(rows.getInt64(3)), number(rows.getInt64(4)),
-                       number(rows.getInt64(5)), first ? number(medallas) : std::string()},
-                      separator));
+    out.add(csv::line(
+        {csv::textField(profile.name), number(rows.getInt64(0)), number(rows.getInt64(1)), number(rows.getInt64(2)),
+         number(rows.getInt64(3)), number(rows.getInt64(4)), number(rows.getInt64(5)),
+         first ? number(medallas) : std::string(), first ? number(repaso) : std::string()},
+        separator));
     first = false;
   }
 }
@@ -133,9 +136,9 @@ std::string collect(void (*write)(const std::vector<ProfileDatabase>&, const Tex
 
 void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink, char separator) {
   Pieces out(sink);
-  out.add(std::string(csv::kByteOrderMark) +
-          csv::line({"perfil", "actividad", "nivel", "estrellas", "record", "intentos", "aciertos", "medallas"},
-                    separator));
+  out.add(std::string(csv::kByteOrderMark) + csv::line({"perfil", "actividad", "nivel", "estrellas", "record",
+                                                        "intentos", "aciertos", "medallas", "repaso"},
+                                                       separator));
   for (const ProfileDatabase& p : profiles) appendProgress(p, separator, out);
   out.flush();
 }

@@ -23,10 +23,11 @@ struct ProfileDatabase {
 // Takes the file's text piece after piece, in order.
 using TextSink = std::function<void(std::string_view)>;
 
-// perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas — one row
-// per level of each profile, in profile order then activity and level; `medallas`
-// is the profile's count of badges earned, on its first row only (empty on the
-// others), so that the column adds up. Throws engine::sqlite::Error.
+// perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas,repaso — one
+// row per level of each profile, in profile order then activity and level;
+// `medallas` is the profile's count of badges earned and `repaso` of the questions
+// waiting on its review list, each on the profile's first row only (empty on the
+// others), so that the columns add up. Throws engine::sqlite::Error.
 void writeProgressCsv(const std::vector<ProfileDatabase>& profiles, const TextSink& sink, char separator = ',');
 std::string progressCsv(const std::vector<ProfileDatabase>& profiles, char separator = ',');
 

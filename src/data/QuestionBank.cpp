@@ -14,6 +14,7 @@ namespace mesarion::data {
 namespace {
 
 constexpr std::size_t kColumns = 4;
+constexpr std::size_t kColumnsWithPictures = 7;
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -60,24 +61,32 @@ std::vector<QuestionProblem> badUtf8Lines(std::string_view bytes) {
   return problems;
 }
 
-bool isHeader(const csv::Record& r) {
-  if (r.fields.size() != kColumns) return false;
+// The number of columns the header names, or 0 when it is not a header of ours.
+std::size_t headerColumns(const csv::Record& r) {
   std::string joined;
   for (std::size_t i = 0; i < r.fields.size(); ++i) {
     if (i > 0) joined.push_back(',');
     joined.append(lower(trimmed(r.fields[i])));
   }
-  return joined == kQuestionsHeader;
+  if (joined == kQuestionsHeader) return kColumns;
+  if (joined == kQuestionsHeaderWithPictures) return kColumnsWithPictures;
+  return 0;
+}
+
+// A text of one line and of a sensible length, for a name or a hint.
+bool isShortLine(std::string_view text) {
+  return text.size() <= kMaxPreguntaBytes && text.find_first_of("\r\n") == std::string_view::npos;
 }
 
 class RowChecker {
  public:
-  explicit RowChecker(ParsedQuestions& out) : out_(out) {}
+  RowChecker(ParsedQuestions& out, std::size_t columns) : out_(out), columns_(columns) {}
 
   void check(const csv::Record& r) {
-    if (r.fields.size() != kColumns) {
-      fail(r.line, "tiene " + std::to_string(r.fields.size()) + " columnas; se esperan 4 (" +
-                       std::string(kQuestionsHeader) + ")");
+    if (r.fields.size() != columns_) {
+      fail(r.line, "tiene " + std::to_string(r.fields.size()) + " columnas; se esperan " + std::to_string(columns_) +
+                       " (" + std::string(columns_ == kColumns ? kQuestionsHeader : kQuestionsHeaderWithPictures) +
+                       ")");
       return;
     }
     Question q;
@@ -101,7 +110,16 @@ class RowChecker {
     if (!readNumber(r.fields[3], 1, 9, q.respuesta)) {
       ok = fail(r.line, "la respuesta debe ser el número de una figura, del 1 al 9 (es " + inQuotes(r.fields[3]) + ")");
     }
+    if (columns_ == kColumnsWithPictures && !readExtras(r, q)) ok = false;
     if (!ok) return;
+    if (!q.nombreActividad.empty()) {
+      const auto [named, first] = names_.try_emplace(q.actividad, std::pair(q.nombreActividad, r.line));
+      if (!first && named->second.first != q.nombreActividad) {
+        fail(r.line, "la actividad " + std::to_string(q.actividad) + " ya se llama " + inQuotes(named->second.first) +
+                         " en la línea " + std::to_string(named->second.second));
+        return;
+      }
+    }
     const auto [seen, fresh] = lines_.try_emplace({q.actividad, q.nivel}, r.line);
     if (!fresh) {
       fail(r.line, "el nivel " + std::to_string(q.nivel) + " de la actividad " + std::to_string(q.actividad) +
@@ -134,11 +152,42 @@ class RowChecker {
     return false;
   }
 
+  bool readExtras(const csv::Record& r, Question& q) {
+    bool ok = true;
+    q.nombreActividad = csv::fromTextField(trimmed(r.fields[4]));
+    q.dibujo = std::string(trimmed(r.fields[5]));
+    q.pista = csv::fromTextField(trimmed(r.fields[6]));
+    if (!isShortLine(q.nombreActividad)) {
+      ok = fail(r.line, "el nombre de la actividad es demasiado largo o tiene un salto de línea");
+    }
+    if (!isValidDibujo(q.dibujo)) {
+      std::string names;
+      for (std::string_view n : kPictureNames) names += (names.empty() ? "" : ", ") + std::string(n);
+      ok = fail(r.line, "el dibujo debe ser un nombre y un número del 1 al 9, como manzana:3 (es " +
+                            inQuotes(q.dibujo) + "; los dibujos son " + names + ")");
+    }
+    if (!isShortLine(q.pista)) ok = fail(r.line, "la pista es demasiado larga o tiene un salto de línea");
+    return ok;
+  }
+
   ParsedQuestions& out_;
+  std::size_t columns_;
   std::map<std::pair<int, int>, int> lines_;
+  std::map<int, std::pair<std::string, int>> names_;  // activity -> its name and the line that gave it
 };
 
 }  // namespace
+
+bool isValidDibujo(std::string_view dibujo) {
+  if (dibujo.empty()) return true;
+  const std::size_t colon = dibujo.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view name = dibujo.substr(0, colon);
+  if (std::find(std::begin(kPictureNames), std::end(kPictureNames), name) == std::end(kPictureNames)) return false;
+  int count = 0;
+  return readNumber(dibujo.substr(colon + 1), 1, kMaxDibujoCount, count) &&
+         dibujo.substr(colon + 1) == trimmed(dibujo.substr(colon + 1));
+}
 
 ParsedQuestions parseQuestions(std::string_view bytes) {
   ParsedQuestions out;
@@ -157,12 +206,14 @@ ParsedQuestions parseQuestions(std::string_view bytes) {
     out.problems.push_back({e.line(), e.what()});
     return out;
   }
-  if (records.empty() || !isHeader(records.front())) {
-    out.problems.push_back({records.empty() ? 1 : records.front().line,
-                            "la primera línea debe ser la cabecera " + std::string(kQuestionsHeader)});
+  const std::size_t columns = records.empty() ? 0 : headerColumns(records.front());
+  if (columns == 0) {
+    out.problems.push_back({records.empty() ? 1 : records.front().line, "la primera línea debe ser la cabecera " +
+                                                                            std::string(kQuestionsHeader) + " o " +
+                                                                            std::string(kQuestionsHeaderWithPictures)});
     return out;
   }
-  RowChecker checker(out);
+  RowChecker checker(out, columns);
   for (std::size_t i = 1; i < records.size(); ++i) checker.check(records[i]);
   if (out.problems.empty()) checker.checkGaps();
   if (out.problems.empty() && out.questions.empty()) out.problems.push_back({1, "el archivo no tiene preguntas"});
@@ -173,10 +224,12 @@ ParsedQuestions parseQuestions(std::string_view bytes) {
 
 std::string exportQuestions(engine::sqlite::Connection& db, char separator) {
   std::string out =
-      std::string(csv::kByteOrderMark) + csv::line({"actividad", "nivel", "pregunta", "respuesta"}, separator);
+      std::string(csv::kByteOrderMark) +
+      csv::line({"actividad", "nivel", "pregunta", "respuesta", "nombre_actividad", "dibujo", "pista"}, separator);
   auto rows = db.prepare(
-      "SELECT Actividad, NivelActividad, Pregunta, Respuesta FROM TablaActividades "
-      "ORDER BY Actividad, NivelActividad, id");
+      "SELECT t.Actividad, t.NivelActividad, t.Pregunta, t.Respuesta, coalesce(a.Nombre, ''), t.Dibujo, t.Pista "
+      "FROM TablaActividades t LEFT JOIN Actividades a ON a.id = t.Actividad "
+      "ORDER BY t.Actividad, t.NivelActividad, t.id");
   std::int64_t actividad = 0;
   std::int64_t nivel = 0;
   while (rows.step()) {
@@ -186,9 +239,11 @@ std::string exportQuestions(engine::sqlite::Connection& db, char separator) {
       nivel = 0;
     }
     ++nivel;
-    out += csv::line({csv::plainField(std::to_string(actividad)), csv::plainField(std::to_string(nivel)),
-                      csv::textField(rows.getString(2)), csv::plainField(std::to_string(rows.getInt64(3)))},
-                     separator);
+    out += csv::line(
+        {csv::plainField(std::to_string(actividad)), csv::plainField(std::to_string(nivel)),
+         csv::textField(rows.getString(2)), csv::plainField(std::to_string(rows.getInt64(3))),
+         csv::textField(rows.getString(4)), csv::plainField(rows.getString(5)), csv::textField(rows.getString(6))},
+        separator);
   }
   return out;
 }
@@ -266,6 +321,36 @@ void syncLevels(engine::sqlite::Connection& db) {
   }
 }
 
+namespace {
+
+// One row per activity of the questions: the file's name, else its number. An
+// activity that keeps its name keeps its picture and hint, as a bank exported
+// and imported again does.
+void nameActivities(engine::sqlite::Connection& db, const std::vector<const Question*>& ordered) {
+  std::map<int, std::string> names;
+  for (const Question* q : ordered) {
+    std::string& name = names[q->actividad];
+    if (name.empty()) name = q->nombreActividad;
+  }
+  db.exec("CREATE TEMP TABLE IF NOT EXISTS ActividadesAntes AS SELECT * FROM Actividades WHERE 0");
+  db.exec(
+      "DELETE FROM temp.ActividadesAntes; INSERT INTO temp.ActividadesAntes SELECT * FROM Actividades;"
+      "DELETE FROM Actividades");
+  auto insert = db.prepare(
+      "INSERT INTO Actividades (id, Nombre, Dibujo, Pista) SELECT ?1, ?2, "
+      "coalesce((SELECT Dibujo FROM temp.ActividadesAntes WHERE id = ?1 AND Nombre = ?2), ''), "
+      "coalesce((SELECT Pista FROM temp.ActividadesAntes WHERE id = ?1 AND Nombre = ?2), '')");
+  for (const auto& [actividad, name] : names) {
+    insert.reset();
+    insert.bind(1, actividad);
+    insert.bind(2, name.empty() ? "Actividad " + std::to_string(actividad) : name);
+    insert.step();
+  }
+  db.exec("DROP TABLE temp.ActividadesAntes");
+}
+
+}  // namespace
+
 void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>& questions, std::int64_t version) {
   // Levels are stored numbered across activities, in activity order.
   std::vector<const Question*> ordered;
@@ -276,8 +361,8 @@ void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>&
   const std::map<Place, std::int64_t> badges = badgesByPlace(db);
   db.exec("DELETE FROM TablaActividades");
   auto insert = db.prepare(
-      "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)");
+      "INSERT INTO TablaActividades (Actividad, NivelActividad, Pregunta, Respuesta, Badges, Dibujo, Pista) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   std::int64_t global = 0;
   for (const Question* q : ordered) {
     insert.reset();
@@ -287,8 +372,11 @@ void writeQuestions(engine::sqlite::Connection& db, const std::vector<Question>&
     insert.bind(4, q->respuesta);
     const auto badge = badges.find({q->actividad, q->nivel});
     insert.bind(5, badge == badges.end() ? 0 : badge->second);
+    insert.bind(6, q->dibujo);
+    insert.bind(7, q->pista);
     insert.step();
   }
+  nameActivities(db, ordered);
   syncLevels(db);
   auto mark = db.prepare("INSERT OR REPLACE INTO Contenido (id, Version, Propia) VALUES (1, ?1, 1)");
   mark.bind(1, version);

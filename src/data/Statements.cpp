@@ -158,6 +158,37 @@ std::string levelsOfActivity(std::int32_t actividad) {
   return selectWhere("*", n::kTable, n::kActividad, "=", actividad);
 }
 
+std::string activitiesToChoose() {
+  return "SELECT n.Actividad, coalesce(a.Nombre, 'Actividad ' || n.Actividad), coalesce(a.Dibujo, '') "
+         "FROM (SELECT DISTINCT Actividad FROM Niveles) n LEFT JOIN Actividades a ON a.id = n.Actividad "
+         "ORDER BY n.Actividad";
+}
+
+std::string activitiesToChooseWithoutNames() {
+  return "SELECT DISTINCT Actividad, 'Actividad ' || Actividad, '' FROM Niveles ORDER BY Actividad";
+}
+
+std::string activityName(std::int32_t actividad) {
+  const std::string n = std::to_string(actividad);
+  return "SELECT coalesce((SELECT Nombre FROM Actividades WHERE id = " + n + "), 'Actividad " + n + "')";
+}
+
+std::string reviewQuestion(std::int32_t id) {
+  return "SELECT Pregunta, Respuesta, 0 FROM Repaso WHERE id = " + std::to_string(id);
+}
+std::string reviewActivity(std::int32_t id) { return "SELECT Actividad FROM Repaso WHERE id = " + std::to_string(id); }
+std::string countReview() { return "SELECT count(*) FROM Repaso"; }
+std::string firstReview() { return "SELECT coalesce(min(id), 0) FROM Repaso"; }
+std::string nextReview(std::int32_t id) {
+  return "SELECT coalesce(min(id), 0) FROM Repaso WHERE id > " + std::to_string(id);
+}
+
+std::string pictureAndHintOfReview(std::int32_t id) {
+  return "SELECT q.Pregunta, q.Dibujo, CASE WHEN q.Pista <> '' THEN q.Pista ELSE coalesce(a.Pista, '') END "
+         "FROM Repaso q LEFT JOIN Actividades a ON a.id = q.Actividad WHERE q.id = " +
+         std::to_string(id);
+}
+
 std::string earnedBadges() {
   namespace r = schema::rewards_user;
   return selectWhere("*", r::kTable, r::kEstado, "=", 1);

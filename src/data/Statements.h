@@ -59,6 +59,24 @@ std::string levelNumberInActivity(std::int32_t actividad, std::int32_t nivel);
 // `actividad` (round to the lowest after the last).
 std::string countOtherActivities(std::int32_t actividad);
 std::string nextActivity(std::int32_t actividad);
+// The activities a child can choose, one row each (id, name, picture), by id:
+// every activity with levels, named by Actividades or, without a row there, by its number.
+std::string activitiesToChoose();
+// The same from a file whose layout has no Actividades table yet.
+std::string activitiesToChooseWithoutNames();
+// The name of one activity, by the rule above (a single value).
+std::string activityName(std::int32_t actividad);
+// The review list (Repaso), asked by its rows' ids in order. A question of the
+// list as the exercise reads a level's (Pregunta, Respuesta, Badges: none);
+// its activity; how many wait; the first row's id, and the one after `id` (0: none).
+std::string reviewQuestion(std::int32_t id);
+std::string reviewActivity(std::int32_t id);
+std::string countReview();
+std::string firstReview();
+std::string nextReview(std::int32_t id);
+// The same as pictureAndHintOfLevel for a row of the review list, which keeps
+// its own copy of the question: (Pregunta, Dibujo, Pista).
+std::string pictureAndHintOfReview(std::int32_t id);
 // Every earned badge (avatar screen).
 std::string earnedBadges();
 // The three counts behind the level percentages.

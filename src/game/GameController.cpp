@@ -30,6 +30,8 @@ constexpr int kCorazones = 3;
 // map, where the next-level action leads after the activity's last level.
 constexpr const char* kEscenaEjercicio = "ejercicio";
 constexpr const char* kEscenaMapa = "mapa";
+// Where the review leads after its last question: the choice of activity.
+constexpr const char* kEscenaActividades = "actividades";
 constexpr float kEsperaFiguras = 1.0F;
 constexpr engine::Color kColorCorrecta{45, 87, 44, 255};
 // Warm and light, far from the green of a right answer even to a child who
@@ -147,6 +149,18 @@ void GameController::ponerPuntos() {
   if (mostrarScore != nullptr) mostrarScore->setText(kEtiquetaPuntos + std::to_string(guardarScore));
 }
 
+bool GameController::enRepaso() { return engine().settings().get(keys::Repaso) == 1; }
+
+int GameController::siguienteNivel(int nivel, bool siNoSeSabe) {
+  if (!enRepaso()) return hayNivel(nivel + 1, siNoSeSabe) ? nivel + 1 : 0;
+  try {
+    return data::ComandoDB::current().scalar(data::sql::nextReview(nivel));
+  } catch (const data::DatabaseError& e) {
+    log::error(std::string("No se sabe si hay otra pregunta de repaso: ") + e.what());
+    return siNoSeSabe ? nivel + 1 : 0;
+  }
+}
+
 bool GameController::hayNivel(int nivel, bool siNoSeSabe) {
   try {
     return data::ComandoDB::current().scalar(data::sql::countQuestionsOfLevel(nivel, actividadElegida())) > 0;
@@ -166,6 +180,7 @@ void GameController::SeleccionarActividad() {
   auto& settings = engine().settings();
   // Adding 0 creates the key when absent and never overwrites another game's coins.
   settings.add(keys::DineroUsuario, 0);
+  respuestasEnRonda_ = 0;
   ConsultarActividad();
   quitarPista();
   ponerDibujos();
@@ -199,13 +214,15 @@ void GameController::ConsultarDibujoYPista(int nivel) {
   Dibujo.clear();
   Pista.clear();
   try {
-    data::ComandoDB::current().select(data::sql::pictureAndHintOfLevel(nivel, actividadElegida()),
-                                      data::RowErrors::AnyKind, [this](const data::Row& row) {
-                                        // The row of the question asked, should a level hold more than one.
-                                        if (row.getString(t::kPosPreguntaDeDibujo) != Pregunta) return;
-                                        Dibujo = row.getString(t::kPosDibujo);
-                                        Pista = row.getString(t::kPosPista);
-                                      });
+    // A review question keeps its own copy of both; its number is the list's row.
+    const std::string sql = enRepaso() ? data::sql::pictureAndHintOfReview(nivel)
+                                       : data::sql::pictureAndHintOfLevel(nivel, actividadElegida());
+    data::ComandoDB::current().select(sql, data::RowErrors::AnyKind, [this](const data::Row& row) {
+      // The row of the question asked, should a level hold more than one.
+      if (row.getString(t::kPosPreguntaDeDibujo) != Pregunta) return;
+      Dibujo = row.getString(t::kPosDibujo);
+      Pista = row.getString(t::kPosPista);
+    });
   } catch (const data::DatabaseError& e) {
     // Both are extras: the question is asked without them.
     log::warning(std::string("La pregunta se hace sin dibujo ni pista: ") + e.what());
@@ -252,15 +269,27 @@ void GameController::quitarPista() {
   mostrar(panelPista, false);
 }
 
-int GameController::actividadElegida() { return data::activityShown(engine().settings()); }
+int GameController::actividadElegida() {
+  if (enRepaso()) {
+    try {
+      const int actividad =
+          data::ComandoDB::current().scalar(data::sql::reviewActivity(engine().settings().get(keys::nivelActividad)));
+      if (actividad > 0) return actividad;
+    } catch (const data::DatabaseError& e) {
+      log::error(std::string("No se sabe la actividad de la pregunta de repaso: ") + e.what());
+    }
+  }
+  return data::activityShown(engine().settings());
+}
 
 void GameController::ComandoWhere_AND(int nivel) {
-  data::ComandoDB::current().select(data::sql::questionOfLevel(nivel, actividadElegida()), data::RowErrors::AnyKind,
-                                    [this](const data::Row& row) {
-                                      Pregunta = row.getString(0);
-                                      Respuesta = row.getInt32(1);
-                                      rewards = row.getInt32(2);
-                                    });
+  const std::string consulta =
+      enRepaso() ? data::sql::reviewQuestion(nivel) : data::sql::questionOfLevel(nivel, actividadElegida());
+  data::ComandoDB::current().select(consulta, data::RowErrors::AnyKind, [this](const data::Row& row) {
+    Pregunta = row.getString(0);
+    Respuesta = row.getInt32(1);
+    rewards = row.getInt32(2);
+  });
 }
 
 void GameController::UPDATE(int estrellas, int record, int nivel) {
@@ -274,8 +303,10 @@ bool GameController::GuardarNivel(int nivel, const data::AnswerRecord& respuesta
     // The level's stars and record, the next level's unlock and the answer's row are
     // saved together or not at all.
     data::GameDatabase::Transaction saved(db);
-    UPDATE(guardarIntentos, guardarScore, nivel);
-    UPDATE2(nivel + 1);
+    if (!enRepaso()) {
+      UPDATE(guardarIntentos, guardarScore, nivel);
+      UPDATE2(nivel + 1);
+    }
     db.recordAnswer(respuesta);
     saved.commit();
     return true;
@@ -307,13 +338,17 @@ void GameController::EvaluarResultado() {
   auto& settings = engine().settings();
   const int evaluadas = settings.get(keys::numeroActividades);
   if (evaluadas <= 2) settings.set(keys::numeroActividades, evaluadas + 1);
+  ++respuestasEnRonda_;
 
   log::info("Respuesta: figura " + std::to_string(FiguraEntrante) +
             (FiguraEntrante == Respuesta ? ", correcta" : ", incorrecta"));
   if (FiguraEntrante == Respuesta) {
     guardarScore = guardarIntentos * kPuntosPorCorazon;
     const int nivel = settings.get(keys::nivelActividad);
-    if (scorePanel != nullptr) scorePanel->setText(hayNivel(nivel + 1, true) ? kFinalGanado : kFinalUltimoNivel);
+    if (scorePanel != nullptr) {
+      // The review has no levels to have won them all: its last question is won like any.
+      scorePanel->setText(enRepaso() || siguienteNivel(nivel, true) != 0 ? kFinalGanado : kFinalUltimoNivel);
+    }
     mostrarRespuesta(true);
     ponerPuntos();
     // The coins go with the level they were won on: a level that could not be saved
@@ -362,7 +397,11 @@ data::AnswerRecord GameController::respuestaJuzgada(bool correcta) {
   answer.pregunta = Pregunta;
   answer.figura = FiguraEntrante;
   answer.correcta = correcta;
+  answer.primerIntento = respuestasEnRonda_ == 1;
+  answer.respuesta = Respuesta;
   const int nivel = engine().settings().get(keys::nivelActividad);
+  // A review question belongs to no level of the map.
+  if (enRepaso()) return answer;
   try {
     // The teacher counts levels within the activity, as in the questions file.
     answer.nivel = data::ComandoDB::current().scalar(data::sql::levelNumberInActivity(answer.actividad, nivel));
@@ -456,6 +495,7 @@ void GameController::MostrarBadges() {
 
 void GameController::JuegoNuevo() {
   guardarIntentos = kCorazones;
+  respuestasEnRonda_ = 0;
   guardarScore = 0;
   finalPendiente_ = false;
   if (diciendoRespuesta()) terminarDeDecir();
@@ -477,11 +517,12 @@ void GameController::JuegoNuevo() {
 void GameController::SiguienteNivel() {
   if (!Siguiente) return;
   auto& settings = engine().settings();
-  const int siguiente = settings.get(keys::nivelActividad) + 1;
-  // After the activity's last level there is no question to play: back to the map.
-  // Unknown (the database cannot answer): the map, which always opens.
-  if (!hayNivel(siguiente, false)) {
-    engine().loadScene(kEscenaMapa);
+  const int siguiente = siguienteNivel(settings.get(keys::nivelActividad), false);
+  // After the activity's last level there is no question to play: back to the map
+  // (after the review's last question, to the choice of activity). Unknown (the
+  // database cannot answer): there too, as those always open.
+  if (siguiente == 0) {
+    engine().loadScene(enRepaso() ? kEscenaActividades : kEscenaMapa);
     return;
   }
   settings.set(keys::nivelActividad, siguiente);

@@ -125,6 +125,12 @@ class GameController : public engine::Script {
   // Adds a wrong answer to the answer record.
   void RegistrarRespuesta(const data::AnswerRecord& respuesta);
   int actividadElegida();
+  // While the child's review list is asked, a "level" is a row of that list:
+  // nothing is unlocked, and the next one is the list's next row.
+  bool enRepaso();
+  // The level (or review row) after `nivel`, 0 when there is none; `siNoSeSabe`
+  // stands for the next when the database cannot say.
+  int siguienteNivel(int nivel, bool siNoSeSabe);
   DetectorRespuesta* zona() const;
   void mostrarRespuesta(bool correcta);
   // Whether the activity has a question for `nivel`; `siNoSeSabe` when the
@@ -139,6 +145,8 @@ class GameController : public engine::Script {
   void pintarEstrellas(int llenas);
 
   int guardarScore = 0;
+  // Answers judged in this round: the first one counts for the review list.
+  int respuestasEnRonda_ = 0;
   bool Siguiente = false;
   bool estadoPanel = false;
   bool finalPendiente_ = false;

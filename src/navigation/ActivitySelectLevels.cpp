@@ -8,7 +8,12 @@ namespace mesarion::navigation {
 
 void ActivitySelectLevels::sceneChange() {
   engine::log::info("La actividad es " + std::to_string(Actividad));
-  engine().settings().set(data::keys::Actividad, Actividad);
+  auto& settings = engine().settings();
+  settings.set(data::keys::Actividad, Actividad);
+  // The map shows the activity chosen, from its first page, and plays its levels.
+  settings.set(data::keys::ActividadMapa, Actividad);
+  settings.set(data::keys::PaginaMapa, 0);
+  settings.set(data::keys::Repaso, 0);
   engine().loadScene(id_scene.index);
 }
 

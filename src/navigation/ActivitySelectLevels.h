@@ -1,5 +1,6 @@
 // The target that chooses an activity: when full it stores the activity number
-// and opens its scene. Holds references to widgets of its scene. Main thread only.
+// (for the map and the exercise too, leaving any review) and opens its scene. Holds references to widgets of its scene.
+// Main thread only.
 #pragma once
 
 #include "engine/ScriptRegistry.h"
@@ -13,7 +14,8 @@ class ActivitySelectLevels : public DwellSelector {
   int Actividad = 0;
   engine::SceneRef id_scene;
 
-  // Logs the choice, stores it under the key Actividad and opens `id_scene`.
+  // Logs the choice, stores it under the keys Actividad and ActividadMapa (the
+  // map's first page, no review) and opens `id_scene`.
   void sceneChange();
 
  protected:

@@ -15,6 +15,8 @@ void GamePlay::sceneChange() {
   // A level whose scene failed to load is not chosen again and again.
   if (engine().sceneLoadFailed(id_scene.index)) return;
   engine::log::info("Nivel de la escena: " + std::to_string(id_scene.index));
+  // A level of the map is played as a level, even straight after a review.
+  engine().settings().set(data::keys::Repaso, 0);
   engine().settings().set(data::keys::nivelActividad, nivel);
   engine().loadScene(id_scene.index);
 }

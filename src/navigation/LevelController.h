@@ -1,6 +1,7 @@
 // The level map: when its scene starts it reads the levels of the chosen
-// activity (activity 1 unless the map was turned to a teacher's own) and
-// makes one button per level from a template under a container. A playable level
+// activity (activity 1 unless another was chosen) and makes one button per
+// level of the page shown from a template under a container; an activity with
+// more levels than a page holds is shown a page at a time. A playable level
 // shows its number and stars and its selector carries the level; a locked one
 // shows the lock, and its button and selector are switched off. Holds references
 // to objects of its scene. Main thread only.
@@ -27,6 +28,11 @@ class LevelController : public engine::Script {
   // Set in the scene: the lock, and one picture per star count (0 to 3).
   engine::Picture candado;
   std::vector<engine::Picture> Estrellas;
+  // Set in the scene: how many levels a page of the map holds (0: all), the
+  // "more" target shown when there are other pages, and a text for the activity's name.
+  int porPagina = 0;
+  engine::SceneObject* masNiveles = nullptr;
+  engine::Text* nombreActividad = nullptr;
 
   // Lists the levels (ComandoDB has opened the database in the first start step).
   void start() override;

@@ -45,7 +45,7 @@ TEST_F(TeacherCommands, ABadFileIsRefusedWithEveryLineAndNothingChanges) {
   EXPECT_EQ(run({"preguntas", "importar", (files / "q.csv").string()}), 1);
   EXPECT_THAT(err.str(), HasSubstr("q.csv:3: la pregunta está vacía"));
   EXPECT_THAT(err.str(), HasSubstr("q.csv:4: la respuesta"));
-  EXPECT_EQ(queryInt(anaDb(), "SELECT count(*) FROM TablaActividades"), 15);
+  EXPECT_EQ(queryInt(anaDb(), "SELECT count(*) FROM TablaActividades"), shippedLevels());
   EXPECT_FALSE(std::filesystem::exists(mainDb()));
 }
 
@@ -65,7 +65,8 @@ TEST_F(TeacherCommands, AGoodFileReachesEveryProfileAndKeepsItsProgress) {
   ASSERT_EQ(run({"preguntas", "exportar", (files / "fuera.csv").string()}), 0) << err.str();
   EXPECT_EQ(readBytes(files / "fuera.csv"),
             "\xEF\xBB\xBF"
-            "actividad,nivel,pregunta,respuesta\r\n1,1,\"Uno, dos\",1\r\n1,2,Dos,2\r\n");
+            "actividad,nivel,pregunta,respuesta,nombre_actividad,dibujo,pista\r\n1,1,\"Uno, dos\",1,Actividad 1,,\r\n"
+            "1,2,Dos,2,Actividad 1,,\r\n");
 }
 
 TEST_F(TeacherCommands, AProfileThatCannotTakeTheQuestionsLeavesEveryProfileAsItWas) {
@@ -78,7 +79,7 @@ TEST_F(TeacherCommands, AProfileThatCannotTakeTheQuestionsLeavesEveryProfileAsIt
   EXPECT_THAT(err.str(), HasSubstr("No se importó nada"));
   for (const auto& db : {mainDb(), anaDb()}) {
     SCOPED_TRACE(db.string());
-    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), 15);
+    EXPECT_EQ(queryInt(db, "SELECT count(*) FROM TablaActividades"), shippedLevels());
     EXPECT_EQ(queryInt(db, "SELECT Propia FROM Contenido"), 0);
   }
 }
@@ -114,7 +115,7 @@ TEST_F(TeacherCommands, ProgressFilesAreWrittenForEveryProfile) {
   makeDatabase(anaDb(), Content::Shipped, "UPDATE Niveles SET Estrellas = 2, Record = 100 WHERE Nivel = 1;");
   ASSERT_EQ(run({"progreso", "--csv", (files / "p.csv").string(), "--respuestas", (files / "r.csv").string()}), 0)
       << err.str();
-  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0\r\n"));
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0,0\r\n"));
   EXPECT_EQ(readBytes(files / "r.csv"),
             "\xEF\xBB\xBF"
             "momento,perfil,actividad,nivel,pregunta,figura,resultado\r\n");
@@ -132,11 +133,12 @@ TEST_F(TeacherCommands, ASpanishSpreadsheetsFilesGoInAndComeOutWithSemicolons) {
   ASSERT_EQ(run({"preguntas", "exportar", (files / "out.csv").string(), "--separador", ";"}), 0) << err.str();
   EXPECT_EQ(readBytes(files / "out.csv"),
             "\xEF\xBB\xBF"
-            "actividad;nivel;pregunta;respuesta\r\n1;1;\"Uno, dos; tres\";3\r\n1;2;Dos;2\r\n");
+            "actividad;nivel;pregunta;respuesta;nombre_actividad;dibujo;pista\r\n"
+            "1;1;\"Uno, dos; tres\";3;Actividad 1;;\r\n1;2;Dos;2;Actividad 1;;\r\n");
   ASSERT_EQ(run({"progreso", "--separador", ";", "--csv", (files / "p.csv").string()}), 0) << err.str();
-  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana;1;1;2;100;0;0;0\r\n"));
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana;1;1;2;100;0;0;0;0\r\n"));
   ASSERT_EQ(run({"progreso", "--csv", (files / "p.csv").string()}), 0) << err.str();
-  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0\r\n"));
+  EXPECT_THAT(readBytes(files / "p.csv"), HasSubstr("\r\nana,1,1,2,100,0,0,0,0\r\n"));
 }
 
 TEST_F(TeacherCommands, ASeparatorOtherThanACommaOrASemicolonIsRefused) {

@@ -60,7 +60,7 @@ TEST_F(ComandoDBScene, OpensTheCopyBeforeOtherScriptsStart) {
   ASSERT_NE(ComandoDB::instance, nullptr);
   EXPECT_EQ(ComandoDB::instance->rutaDB(), copy());
   EXPECT_TRUE(fs::exists(copy()));
-  EXPECT_EQ(counter().levels, 15);
+  EXPECT_EQ(counter().levels, shippedLevels());
 }
 
 TEST_F(ComandoDBScene, ProgressWrittenInOneRunIsThereInTheNext) {
@@ -82,7 +82,7 @@ TEST_F(ComandoDBScene, ANewInstanceClosesTheConnectionItReplaces) {
   // The scene that ends takes its instance along; the next one opens its own.
   f.engine->loadSceneNow(0);
   EXPECT_NE(ComandoDB::instance, nullptr);
-  EXPECT_EQ(counter().levels, 15);
+  EXPECT_EQ(counter().levels, shippedLevels());
   f.engine->loadSceneNow(3);
   EXPECT_EQ(ComandoDB::instance, nullptr);
 }
@@ -111,7 +111,7 @@ TEST_F(ComandoDBScene, ADamagedCopyIsReplacedAndTheSceneRuns) {
   for (const auto& line : log.lines()) errors += line.level == LogLevel::Error ? 1 : 0;
   EXPECT_EQ(errors, 1U);
   EXPECT_TRUE(log.contains(LogLevel::Error, "damaged"));
-  EXPECT_EQ(counter().levels, 15);
+  EXPECT_EQ(counter().levels, shippedLevels());
 }
 
 TEST_F(ComandoDBScene, AQueryWithoutADatabaseEndsItsHandlerClearly) {
@@ -132,7 +132,7 @@ TEST_F(ComandoDBScene, AFailedFirstCopyIsRetriedAtTheNextStart) {
 
   makeDatabase(packaged(), Content::Shipped);
   f.engine->loadSceneNow(0);
-  EXPECT_EQ(counter().levels, 15);
+  EXPECT_EQ(counter().levels, shippedLevels());
 }
 
 }  // namespace

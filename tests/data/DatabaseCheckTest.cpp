@@ -235,7 +235,7 @@ TEST_P(DamageAfterACleanClose, IsFoundAtTheNextOpen) {
   engine::log::Capture log;
   GameDatabase db;
   db.open(platform());
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
   EXPECT_EQ(queryInt(copy(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 0);
   EXPECT_TRUE(log.contains(engine::LogLevel::Error, "copied again"));
 }

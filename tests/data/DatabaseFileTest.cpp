@@ -10,6 +10,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/GameDatabase.h"
+#include "data/SchemaCheck.h"
 #include "data/PackagedCopy.h"
 #include "data/Statements.h"
 #include "common/Log.h"
@@ -78,8 +79,9 @@ TEST_F(PackagedDatabase, ASecondStartKeepsTheProgressOfTheFirst) {
   }
   GameDatabase second;
   second.open(platform());
-  // One perfect level of fifteen.
-  EXPECT_EQ(second.levelPercentage(sql::countPerfectLevels()), 6.0F);
+  // One perfect level of all the activities' levels.
+  EXPECT_EQ(second.scalar(sql::countPerfectLevels()), 1);
+  EXPECT_EQ(second.levelPercentage(sql::countPerfectLevels()), static_cast<float>(100 / shippedLevels()));
   EXPECT_EQ(queryInt(copy(), "SELECT Estado FROM Niveles WHERE Nivel = 2"), 1);
   EXPECT_EQ(queryInt(copy(), "SELECT Record FROM Niveles WHERE Nivel = 1"), 150);
 }
@@ -91,7 +93,7 @@ TEST_F(PackagedDatabase, AnInterruptedCopyIsMadeAgain) {
   db.open(platform());
   EXPECT_EQ(readBytes(copy()), shippedBytes);
   EXPECT_FALSE(fs::exists(data::temporaryCopyPath(copy())));
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 TEST_F(PackagedDatabase, ALeftoverTemporaryFileDoesNotReplaceTheProgress) {
@@ -144,7 +146,7 @@ TEST_F(PackagedDatabase, ACopyCutShortLeavesNothingAndTheNextStartCopiesAgain) {
   GameDatabase db;
   db.open(platform());
   EXPECT_EQ(readBytes(copy()), shippedBytes);
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 struct Damage {
@@ -170,7 +172,7 @@ TEST_P(DamagedCopy, IsSetAsideWithATimeStampAndCopiedAgain) {
   GameDatabase db;
   db.open(platform());
 
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
   EXPECT_EQ(readBytes(copy()), shippedBytes);
   const auto names = filesInData();
   ASSERT_EQ(names.size(), 2U);
@@ -194,36 +196,57 @@ struct WrongType {
   const char* name;
   const char* sql;
   const char* column;
+  // What the salvage could not keep, as the message says it.
+  const char* lost;
+  // A value of the salvaged file and what it must be.
+  const char* check;
+  std::int64_t expected;
 };
 
+// The progress every case starts from: level 1 won, level 2 open, a badge, an avatar.
+constexpr const char* kPlayed =
+    "UPDATE Niveles SET Estrellas = 3, Estado = 1, Record = 150 WHERE Nivel = 1;"
+    "UPDATE Niveles SET Estado = 1 WHERE Nivel = 2;"
+    "UPDATE RewardsUser SET Estado = 1 WHERE id = 1;"
+    "UPDATE ProductosTienda SET EstadoProducto = 1 WHERE id = 2;";
+
 // Files whose tables and columns are all there, with a column of another type
-// than the game reads: they used to pass and then judge every answer wrong.
+// than the game reads: they used to pass and then judge every answer wrong,
+// and later to be set aside whole with every star in them.
 const WrongType kWrongTypes[] = {
     {"AnswerDeclaredText",
      "ALTER TABLE TablaActividades RENAME COLUMN Respuesta TO RespuestaVieja;"
      "ALTER TABLE TablaActividades ADD COLUMN Respuesta TEXT;"
      "UPDATE TablaActividades SET Respuesta = 'tres'",
-     "Respuesta"},
-    {"StarsHoldingText", "UPDATE Niveles SET Estrellas = 'tres' WHERE Nivel = 2", "Estrellas"},
-    {"QuestionHoldingBytes", "UPDATE TablaActividades SET Pregunta = X'41' WHERE NivelActividad = 1", "Pregunta"},
-    {"PriceHoldingAFraction", "UPDATE ProductosTienda SET Precio = 1.5 WHERE id = 1", "Precio"},
+     "Respuesta", "las preguntas (se usan las del juego)",
+     "SELECT Respuesta FROM TablaActividades WHERE NivelActividad = 1", 4},
+    {"StarsHoldingText", "UPDATE Niveles SET Estrellas = 'tres' WHERE Nivel = 2", "Estrellas",
+     "1 valor de Niveles.Estrellas (queda en 0)", "SELECT Estrellas + 10 * Estado FROM Niveles WHERE Nivel = 2", 10},
+    {"QuestionHoldingBytes", "UPDATE TablaActividades SET Pregunta = X'41' WHERE NivelActividad = 1", "Pregunta",
+     "las preguntas", "SELECT typeof(Pregunta) = 'text' FROM TablaActividades WHERE NivelActividad = 1", 1},
+    {"PriceHoldingAFraction", "UPDATE ProductosTienda SET Precio = 1.5 WHERE id = 1", "Precio",
+     "1 fila de ProductosTienda (queda lo que trae el juego)", "SELECT Precio FROM ProductosTienda WHERE id = 1", 100},
+    {"LevelNumberHoldingText", "UPDATE Niveles SET Nivel = 'dos' WHERE Nivel = 2", "Nivel", "1 fila de Niveles",
+     "SELECT count(*) FROM Niveles WHERE Nivel = 2 AND Actividad = 1", 1},
 };
 
 class WrongTypedCopy : public PackagedDatabase, public ::testing::WithParamInterface<WrongType> {};
 
-TEST_P(WrongTypedCopy, IsHandledAsADamagedOneAndTheMessageSaysTheProgressWasReset) {
+TEST_P(WrongTypedCopy, IsSalvagedKeepingEveryRowThatReadsAndSaysWhatWasNot) {
   fs::create_directories(copy().parent_path());
   fs::copy_file(packaged(), copy());
   {
     engine::sqlite::Connection other(copy(), engine::sqlite::OpenMode::ReadWrite);
+    other.exec(kPlayed);
     other.exec(GetParam().sql);
   }
   const std::string wrong = readBytes(copy());
   engine::log::Capture log;
   GameDatabase db;
   db.open(platform());
+  db.close();
 
-  EXPECT_EQ(readBytes(copy()), shippedBytes);
+  // The damaged original stays beside the salvaged file, untouched.
   const auto names = filesInData();
   ASSERT_EQ(names.size(), 2U);
   EXPECT_EQ(readBytes(data / names[1].string()), wrong);
@@ -231,12 +254,44 @@ TEST_P(WrongTypedCopy, IsHandledAsADamagedOneAndTheMessageSaysTheProgressWasRese
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_EQ(lines[0].level, LogLevel::Error);
   EXPECT_THAT(lines[0].text, HasSubstr(GetParam().column));
-  EXPECT_THAT(lines[0].text, HasSubstr("progress kept in that file was reset"));
-  EXPECT_THAT(lines[0].text, HasSubstr("moved to " + (data / names[1].string()).string()));
+  EXPECT_THAT(lines[0].text, HasSubstr("se conservó todo lo que se lee"));
+  EXPECT_THAT(lines[0].text, HasSubstr("No se pudo conservar: " + std::string(GetParam().lost)));
+  EXPECT_THAT(lines[0].text, HasSubstr("se guardó aparte en " + (data / names[1].string()).string()));
+
+  // Every row that reads is there, and the file now passes the check.
+  EXPECT_EQ(queryInt(copy(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+  EXPECT_EQ(queryInt(copy(), "SELECT Record FROM Niveles WHERE Nivel = 1"), 150);
+  EXPECT_EQ(queryInt(copy(), "SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
+  EXPECT_EQ(queryInt(copy(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
+  EXPECT_EQ(queryInt(copy(), "SELECT count(*) FROM Niveles"), shippedLevels());
+  EXPECT_EQ(queryInt(copy(), GetParam().check), GetParam().expected);
+  engine::sqlite::Connection check(copy(), engine::sqlite::OpenMode::ReadOnly);
+  EXPECT_EQ(data::findSchemaProblem(check), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, WrongTypedCopy, ::testing::ValuesIn(kWrongTypes),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// A second start finds nothing to salvage and keeps what the first kept.
+TEST_F(PackagedDatabase, ASalvagedCopyIsPlayedOnAtTheNextStart) {
+  fs::create_directories(copy().parent_path());
+  fs::copy_file(packaged(), copy());
+  {
+    engine::sqlite::Connection other(copy(), engine::sqlite::OpenMode::ReadWrite);
+    other.exec(kPlayed);
+    other.exec("UPDATE Niveles SET Estrellas = 'tres' WHERE Nivel = 2");
+  }
+  {
+    GameDatabase first;
+    first.open(platform());
+  }
+  engine::log::Capture log;
+  GameDatabase second;
+  second.open(platform());
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(filesInData().size(), 2U);
+  EXPECT_EQ(second.scalar("SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+}
 
 TEST_F(PackagedDatabase, ADamagedCopyThatCannotBeReplacedIsOneError) {
   writeBytes(copy(), std::string(5000, 'x'));
@@ -255,7 +310,7 @@ TEST_F(PackagedDatabase, ADamagedCopyThatCannotBeReplacedIsOneError) {
   // The next start, with the packaged file back, copies it.
   makeDatabase(packaged(), Content::Shipped);
   db.open(platform());
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 struct BrokenCopy {
@@ -286,7 +341,7 @@ TEST_P(FailedFirstCopy, LeavesNoFileAndIsRetriedAtTheNextStart) {
   makeDatabase(packaged(), Content::Shipped);
   GameDatabase db;
   db.open(platform());
-  EXPECT_EQ(db.scalar(sql::countAllLevels()), 15);
+  EXPECT_EQ(db.scalar(sql::countAllLevels()), shippedLevels());
 }
 
 INSTANTIATE_TEST_SUITE_P(

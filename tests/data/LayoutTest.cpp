@@ -52,13 +52,59 @@ TEST_F(LayoutOnOpen, AFileOfAnOlderGameGetsTheStepsAndKeepsItsProgress) {
   EXPECT_EQ(queryInt(playerFile(), kIndexCount), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Record FROM Niveles WHERE Nivel = 2"), 100);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Estado <> 0"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Actividad = 1 AND Estado <> 0"), 3);
   EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
   EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Respuestas"), 3);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Actividades WHERE id = 1"), 1);
-  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo = '' AND Pista = ''"),
-            queryInt(playerFile(), "SELECT count(*) FROM TablaActividades"));
+  // The packaged content of this game reached it, with its names, pictures and hints.
+  const fs::path packaged = assets / "db/Mesarion.db";
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Version FROM Contenido"),
+            queryInt(packaged, "SELECT Version FROM Contenido"));
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles"), shippedLevels());
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Actividades"),
+            queryInt(packaged, "SELECT count(*) FROM Actividades"));
+  EXPECT_EQ(queryText(playerFile(), "SELECT Nombre FROM Actividades WHERE id = 2"),
+            queryText(packaged, "SELECT Nombre FROM Actividades WHERE id = 2"));
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"),
+            queryInt(packaged, "SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"));
+  EXPECT_GT(queryInt(playerFile(), "SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"), 0);
+  // Every other activity starts with its first level open and nothing won.
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles WHERE Actividad <> 1 AND Estrellas <> 0"), 0);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(DISTINCT Actividad) FROM Niveles WHERE Estado <> 0"),
+            queryInt(packaged, "SELECT count(*) FROM Actividades"));
+}
+
+// The same file of an older game with a cell of the wrong type: salvaged, then
+// brought up to this game's layout and content, with every star that reads.
+TEST_F(LayoutOnOpen, ADamagedFileOfAnOlderGameIsSalvagedAndUpgraded) {
+  fs::copy_file(fs::path(MESARION_SOURCE_DIR) / "tests/data/fixtures/layout-1-played.db", playerFile());
+  {
+    sqlite::Connection damage(playerFile(), sqlite::OpenMode::ReadWrite);
+    damage.exec("UPDATE Niveles SET Estrellas = 'tres' WHERE Nivel = 2");
+  }
+  const std::string damaged = readBytes(playerFile());
+  {
+    data::GameDatabase db;
+    db.open(platform());
+  }
+  EXPECT_EQ(queryInt(playerFile(), "PRAGMA user_version"), data::currentLayoutVersion());
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estrellas FROM Niveles WHERE Nivel = 2"), 0);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM Niveles WHERE Nivel = 2"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT Estado FROM RewardsUser WHERE id = 1"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Respuestas"), 3);
+  EXPECT_EQ(queryInt(playerFile(), "SELECT count(*) FROM Niveles"), shippedLevels());
+  EXPECT_EQ(queryText(playerFile(), "SELECT Nombre FROM Actividades WHERE id = 2"), "Contar");
+  // The damaged file itself is kept beside, as it was.
+  int aside = 0;
+  for (const auto& entry : fs::directory_iterator(playerFile().parent_path())) {
+    if (entry.path().filename().string().starts_with("Mesarion.db.damaged-")) {
+      ++aside;
+      EXPECT_EQ(readBytes(entry.path()), damaged);
+    }
+  }
+  EXPECT_EQ(aside, 1);
 }
 
 TEST_F(LayoutOnOpen, AFileOfANewerGameIsRefusedAndLeftAsItWas) {
@@ -138,9 +184,9 @@ TEST(AnswersExport, ALongRecordIsHandedOnInPiecesThatMakeTheWhole) {
   EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 5001);
   // The counts per level are one pass over the answers: 5000 spread over three levels.
   const std::string progress = data::progressCsv(profiles);
-  EXPECT_THAT(progress, HasSubstr("ana,1,1,3,150,1666,833,0\r\n"));
-  EXPECT_THAT(progress, HasSubstr("ana,1,2,0,0,1667,834,\r\n"));
-  EXPECT_THAT(progress, HasSubstr("ana,1,3,0,0,1667,833,\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,1,3,150,1666,833,0,0\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,2,0,0,1667,834,,\r\n"));
+  EXPECT_THAT(progress, HasSubstr("ana,1,3,0,0,1667,833,,\r\n"));
 }
 
 }  // namespace

@@ -90,9 +90,10 @@ TEST_F(TwoProfiles, AnswersComeInTimeOrderAcrossTheProfiles) {
 
 TEST_F(TwoProfiles, BothFilesTakeSemicolonsForASpanishSpreadsheet) {
   const std::string progress = data::progressCsv(profiles, ';');
-  EXPECT_THAT(progress, ::testing::StartsWith("\xEF\xBB\xBF"
-                                              "perfil;actividad;nivel;estrellas;record;intentos;aciertos;medallas\r\n"
-                                              "ana;1;1;3;150;2;1;1\r\nana;1;2;0;0;1;0;\r\n"));
+  EXPECT_THAT(progress,
+              ::testing::StartsWith("\xEF\xBB\xBF"
+                                    "perfil;actividad;nivel;estrellas;record;intentos;aciertos;medallas;repaso\r\n"
+                                    "ana;1;1;3;150;2;1;1;0\r\nana;1;2;0;0;1;0;;\r\n"));
   const std::string answers = data::answersCsv(profiles, ';');
   EXPECT_THAT(answers, ::testing::HasSubstr("\r\n2026-03-02T10:00:00+01:00;ana;1;1;\"¿Cuántas patas, dime?\";3;"
                                             "incorrecta\r\n"));
@@ -148,7 +149,7 @@ TEST_F(TwoProfiles, ADatabaseFromBeforeTheAnswerRecordCountsNoAttempts) {
   const std::vector<data::ProfileDatabase> old = {{"viejo", dir / "viejo" / "Mesarion.db"}};
   EXPECT_EQ(data::progressCsv(old),
             "\xEF\xBB\xBF"
-            "perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas\r\nviejo,1,1,1,50,0,0,0\r\n");
+            "perfil,actividad,nivel,estrellas,record,intentos,aciertos,medallas,repaso\r\nviejo,1,1,1,50,0,0,0,0\r\n");
   EXPECT_EQ(data::answersCsv(old),
             "\xEF\xBB\xBF"
             "momento,perfil,actividad,nivel,pregunta,figura,resultado\r\n");
@@ -170,7 +171,7 @@ TEST(AnswerRecord, AnAnswerIsStoredWithItsUtcTimeAndTextsAsValues) {
   EXPECT_EQ(row.getString(4), "¿Y si digo '); DROP TABLE Niveles; --?");
   EXPECT_EQ(row.getInt32(5), 5);
   EXPECT_EQ(row.getInt32(6), 1);
-  EXPECT_EQ(check.scalar("SELECT count(*) FROM Niveles").value_or(-1), 15);
+  EXPECT_EQ(check.scalar("SELECT count(*) FROM Niveles").value_or(-1), shippedLevels());
 }
 
 }  // namespace

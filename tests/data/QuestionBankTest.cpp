@@ -19,6 +19,7 @@ using engine::sqlite::OpenMode;
 using ::testing::HasSubstr;
 
 constexpr const char* kHeader = "actividad,nivel,pregunta,respuesta\n";
+constexpr const char* kLongHeader = "actividad,nivel,pregunta,respuesta,nombre_actividad,dibujo,pista\n";
 
 struct BadFile {
   const char* name;
@@ -61,7 +62,57 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"SemicolonFileWithACommaRow", "actividad;nivel;pregunta;respuesta\n1,1,Uno,1\n", 2, "1 columnas"},
         BadFile{"SemicolonFileMissingHeader", "1;1;Uno;1\n", 1, "cabecera"},
         BadFile{"NoQuestions", kHeader, 1, "no tiene preguntas"},
-        BadFile{"LineBreakInAQuestion", std::string(kHeader) + "1,1,\"Uno\ny medio\",1\n", 2, "salto de línea"}),
+        BadFile{"LineBreakInAQuestion", std::string(kHeader) + "1,1,\"Uno\ny medio\",1\n", 2, "salto de línea"},
+        BadFile{"FourColumnsUnderTheLongHeader", std::string(kLongHeader) + "1,1,Uno,1\n", 2, "se esperan 7"},
+        BadFile{"SevenColumnsUnderTheShortHeader", std::string(kHeader) + "1,1,Uno,1,Mía,,\n", 2, "se esperan 4"},
+        BadFile{"UnknownPicture", std::string(kLongHeader) + "1,1,Uno,1,Mía,perro:3,\n", 2, "«perro:3»"},
+        BadFile{"PictureCountZero", std::string(kLongHeader) + "1,1,Uno,1,Mía,manzana:0,\n", 2, "del 1 al 9"},
+        BadFile{"PictureCountTen", std::string(kLongHeader) + "1,1,Uno,1,Mía,manzana:10,\n", 2, "manzana:10"},
+        BadFile{"PictureWithoutCount", std::string(kLongHeader) + "1,1,Uno,1,Mía,manzana,\n", 2, "manzana:3"},
+        BadFile{"PictureAPath", std::string(kLongHeader) + "1,1,Uno,1,Mía,../../etc:3,\n", 2, "dibujo"},
+        BadFile{"TwoNamesForOneActivity", std::string(kLongHeader) + "1,1,Uno,1,Mía,,\n1,2,Dos,2,Tuya,,\n", 3,
+                "ya se llama «Mía» en la línea 2"},
+        BadFile{"LineBreakInAHint", std::string(kLongHeader) + "1,1,Uno,1,Mía,,\"Mira\nbien\"\n", 2, "salto de línea"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct Columns {
+  const char* name;
+  std::string text;
+  data::Question expected;
+};
+
+class QuestionColumns : public ::testing::TestWithParam<Columns> {};
+
+// A file of the four columns of older games still reads, without a name, picture or hint.
+TEST_P(QuestionColumns, ReadIntoTheQuestion) {
+  const Columns& c = GetParam();
+  const auto parsed = parseQuestions(c.text);
+  ASSERT_TRUE(parsed.problems.empty()) << parsed.problems.front().message;
+  ASSERT_EQ(parsed.questions.size(), 1U);
+  const data::Question& q = parsed.questions.front();
+  EXPECT_EQ(q.actividad, c.expected.actividad);
+  EXPECT_EQ(q.pregunta, c.expected.pregunta);
+  EXPECT_EQ(q.respuesta, c.expected.respuesta);
+  EXPECT_EQ(q.nombreActividad, c.expected.nombreActividad);
+  EXPECT_EQ(q.dibujo, c.expected.dibujo);
+  EXPECT_EQ(q.pista, c.expected.pista);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuestionImport, QuestionColumns,
+    ::testing::Values(
+        Columns{"FourColumns",
+                std::string(kHeader) + "2,1,¿Cuántos ojos tienes?,2\n",
+                {2, 1, "¿Cuántos ojos tienes?", 2, "", "", ""}},
+        Columns{"SevenColumns",
+                std::string(kLongHeader) + "2,1,¿Cuántos patos hay?,3,Contar patos,pato:3,Cuéntalos uno por uno\n",
+                {2, 1, "¿Cuántos patos hay?", 3, "Contar patos", "pato:3", "Cuéntalos uno por uno"}},
+        Columns{"SevenColumnsLeftEmpty",
+                std::string(kLongHeader) + "2,1,Pon el tres,3,,,\n",
+                {2, 1, "Pon el tres", 3, "", "", ""}},
+        Columns{"SpreadsheetHeaderCaseAndSpaces",
+                "Actividad, Nivel ,Pregunta,Respuesta,Nombre_Actividad,Dibujo,Pista\n1,1,Uno,1,Mía, gato:9 ,\n",
+                {1, 1, "Uno", 1, "Mía", "gato:9", ""}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(QuestionImport, EveryFaultOfAFileIsListedInLineOrder) {
@@ -196,6 +247,38 @@ TEST_F(QuestionBankOnFile, ImportReplacesTheQuestionsAndKeepsEveryLevelsProgress
   EXPECT_EQ(count("SELECT Version FROM Contenido WHERE id = 1"), 77);
 }
 
+TEST_F(QuestionBankOnFile, NamesPicturesAndHintsAreStoredAndExportedAgain) {
+  const std::string text = std::string("\xEF\xBB\xBF") +
+                           "actividad,nivel,pregunta,respuesta,nombre_actividad,dibujo,pista\r\n"
+                           "1,1,¿Cuántos patos hay?,3,Patos,pato:3,Cuéntalos uno por uno\r\n"
+                           "1,2,Pon el dos,2,Patos,,\r\n"
+                           "2,1,Otra,4,,,\r\n";
+  import(text);
+  EXPECT_EQ(queryText(file(), "SELECT Dibujo FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 1"),
+            "pato:3");
+  EXPECT_EQ(queryText(file(), "SELECT Pista FROM TablaActividades WHERE Actividad = 1 AND NivelActividad = 1"),
+            "Cuéntalos uno por uno");
+  EXPECT_EQ(queryText(file(), "SELECT Nombre FROM Actividades WHERE id = 1"), "Patos");
+  // Without a name of its own the activity is called by its number, not by the
+  // packaged activity that had that number.
+  EXPECT_EQ(queryText(file(), "SELECT Nombre FROM Actividades WHERE id = 2"), "Actividad 2");
+  EXPECT_EQ(count("SELECT count(*) FROM Actividades"), 2);
+  EXPECT_EQ(data::exportQuestions(db), std::string("\xEF\xBB\xBF") +
+                                           "actividad,nivel,pregunta,respuesta,nombre_actividad,dibujo,pista\r\n"
+                                           "1,1,¿Cuántos patos hay?,3,Patos,pato:3,Cuéntalos uno por uno\r\n"
+                                           "1,2,Pon el dos,2,Patos,,\r\n"
+                                           "2,1,Otra,4,Actividad 2,,\r\n");
+}
+
+TEST_F(QuestionBankOnFile, TheShippedBankExportedAndImportedKeepsItsActivitiesPicturesAndHints) {
+  const std::string before =
+      queryText(file(), "SELECT group_concat(id || Nombre || Dibujo || Pista, '|') FROM Actividades");
+  import(data::exportQuestions(db));
+  EXPECT_EQ(queryText(file(), "SELECT group_concat(id || Nombre || Dibujo || Pista, '|') FROM Actividades"), before);
+  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"),
+            shippedCount("SELECT count(*) FROM TablaActividades WHERE Dibujo <> ''"));
+}
+
 TEST_F(QuestionBankOnFile, ALevelAddedToOneActivityLeavesAnothersProgressWithIt) {
   import(std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n2,1,Otra uno,3\n2,2,Otra dos,4\n");
   db.exec("UPDATE Niveles SET Estrellas = 3 WHERE Actividad = 2 AND Nivel = 3");
@@ -207,8 +290,9 @@ TEST_F(QuestionBankOnFile, ALevelAddedToOneActivityLeavesAnothersProgressWithIt)
   EXPECT_EQ(count("SELECT Estado FROM Niveles WHERE Actividad = 1 AND Nivel = 3"), 1);
   EXPECT_EQ(data::exportQuestions(db),
             "\xEF\xBB\xBF"
-            "actividad,nivel,pregunta,respuesta\r\n1,1,Uno,1\r\n1,2,Dos,2\r\n1,3,Tres,3\r\n"
-            "2,1,Otra uno,3\r\n2,2,Otra dos,4\r\n");
+            "actividad,nivel,pregunta,respuesta,nombre_actividad,dibujo,pista\r\n1,1,Uno,1,Actividad 1,,\r\n"
+            "1,2,Dos,2,Actividad 1,,\r\n1,3,Tres,3,Actividad 1,,\r\n2,1,Otra uno,3,Actividad 2,,\r\n"
+            "2,2,Otra dos,4,Actividad 2,,\r\n");
 }
 
 TEST_F(QuestionBankOnFile, ANewLevelAfterOneWithStarsIsPlayable) {
@@ -227,19 +311,19 @@ TEST_F(QuestionBankOnFile, AFailedImportChangesNothing) {
       "BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto parsed = parseQuestions(std::string(kHeader) + "1,1,Uno,1\n1,2,Dos,2\n");
   EXPECT_THROW(data::replaceQuestions(db, parsed.questions, 5), engine::sqlite::Error);
-  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), 15);
-  EXPECT_EQ(count("SELECT count(*) FROM Niveles"), 15);
+  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), shippedLevels());
+  EXPECT_EQ(count("SELECT count(*) FROM Niveles"), shippedLevels());
   EXPECT_EQ(count("SELECT Propia FROM Contenido"), 0);
 }
 
 TEST_F(QuestionBankOnFile, ExportThenImportGivesTheSameBank) {
   db.exec("UPDATE TablaActividades SET Pregunta = '=SUMA(1,2), \"dijo\"' WHERE NivelActividad = 2");
   const std::string exported = data::exportQuestions(db);
-  EXPECT_THAT(exported, HasSubstr("1,2,\"'=SUMA(1,2), \"\"dijo\"\"\",1\r\n"));
+  EXPECT_THAT(exported, HasSubstr("1,2,\"'=SUMA(1,2), \"\"dijo\"\"\",1,"));
   const std::string before = exported;
   import(exported);
   EXPECT_EQ(data::exportQuestions(db), before);
-  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), 15);
+  EXPECT_EQ(count("SELECT count(*) FROM TablaActividades"), shippedLevels());
   EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
 }
 
@@ -247,8 +331,8 @@ TEST_F(QuestionBankOnFile, AnExportWithSemicolonsImportsBackTheSameBank) {
   db.exec("UPDATE TablaActividades SET Pregunta = 'Uno; dos, tres' WHERE NivelActividad = 2");
   const std::string before = data::exportQuestions(db);
   const std::string exported = data::exportQuestions(db, ';');
-  EXPECT_THAT(exported, HasSubstr("actividad;nivel;pregunta;respuesta\r\n"));
-  EXPECT_THAT(exported, HasSubstr("\r\n1;2;\"Uno; dos, tres\";1\r\n"));
+  EXPECT_THAT(exported, HasSubstr("actividad;nivel;pregunta;respuesta;nombre_actividad;dibujo;pista\r\n"));
+  EXPECT_THAT(exported, HasSubstr("\r\n1;2;\"Uno; dos, tres\";1;Números de cada día;;\r\n"));
   import(exported);
   EXPECT_EQ(data::exportQuestions(db), before);
   EXPECT_EQ(count("SELECT Estrellas FROM Niveles WHERE Nivel = 2"), 2);
@@ -277,16 +361,16 @@ class OlderPlayerDatabase : public ::testing::Test {
 TEST_F(OlderPlayerDatabase, TakesTheNewerPackagedQuestionsAndKeepsItsProgress) {
   Connection db(player(), OpenMode::ReadWrite);
   EXPECT_TRUE(data::updateContentFrom(db, packaged()));
-  EXPECT_EQ(db.scalar("SELECT count(*) FROM TablaActividades").value_or(-1), 15);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM TablaActividades").value_or(-1), shippedLevels());
   EXPECT_EQ(db.scalar("SELECT count(*) FROM TablaActividades WHERE Pregunta = 'vieja'").value_or(-1), 0);
-  EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles").value_or(-1), 15);
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles").value_or(-1), shippedLevels());
   EXPECT_EQ(db.scalar("SELECT Estrellas FROM Niveles WHERE Nivel = 3").value_or(-1), 2);
   EXPECT_EQ(db.scalar("SELECT Estado FROM Niveles WHERE Nivel = 4").value_or(-1), 1);
   EXPECT_EQ(db.scalar("SELECT Estado FROM Niveles WHERE Nivel = 11").value_or(-1), 0);
   EXPECT_EQ(db.scalar("SELECT Estado FROM RewardsUser WHERE id = 1").value_or(-1), 1);
   // The answer record exists now, and the stamp says which content it holds.
   EXPECT_EQ(db.scalar("SELECT count(*) FROM Respuestas").value_or(-1), 0);
-  EXPECT_EQ(data::contentVersionOf(db).version, 1);
+  EXPECT_EQ(data::contentVersionOf(db).version, queryInt(packaged(), "SELECT Version FROM Contenido"));
   // Once up to date, nothing more is done.
   EXPECT_FALSE(data::updateContentFrom(db, packaged()));
 }

@@ -104,6 +104,10 @@ TEST(Profiles, TwoChildrenKeepTheirOwnProgressMoneyAndAnswers) {
   EXPECT_EQ(queryInt(anaDb, "SELECT Correcta FROM Respuestas ORDER BY id LIMIT 1"), 0);
   EXPECT_EQ(queryInt(anaDb, "SELECT Correcta FROM Respuestas ORDER BY id DESC LIMIT 1"), 1);
   EXPECT_EQ(queryInt(anaDb, "SELECT Nivel FROM Respuestas ORDER BY id DESC LIMIT 1"), 1);
+  // Ana missed level 1 at the first try: it waits on her own review list.
+  EXPECT_EQ(queryInt(anaDb, "SELECT count(*) FROM Repaso"), 1);
+  EXPECT_EQ(queryText(anaDb, "SELECT Pregunta FROM Repaso"),
+            queryText(anaDb, "SELECT Pregunta FROM TablaActividades WHERE NivelActividad = 1"));
 
   {
     ProfileSession beto(root.path(), "beto");
@@ -112,6 +116,7 @@ TEST(Profiles, TwoChildrenKeepTheirOwnProgressMoneyAndAnswers) {
     beto.engine().loadSceneNow(1);  // the level map opens beto's database
     EXPECT_EQ(queryInt(beto.database(), "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 0);
     EXPECT_EQ(queryInt(beto.database(), "SELECT count(*) FROM Respuestas"), 0);
+    EXPECT_EQ(queryInt(beto.database(), "SELECT count(*) FROM Repaso"), 0) << "Ana's misses are hers alone";
   }
   // The main profile's files in the data folder itself were never touched.
   EXPECT_FALSE(std::filesystem::exists(root / "Mesarion.db"));

@@ -58,7 +58,7 @@ TEST_F(RewardRules, BadgesGrantedTogetherAreShownOneAfterTheOther) {
   x.f.engine->settings().set("numeroActividades", 1);
   {
     engine::sqlite::Connection c(x.f.data / "Mesarion.db", engine::sqlite::OpenMode::ReadWrite);
-    c.exec("UPDATE Niveles SET Estrellas = 1 WHERE Nivel <= 4");
+    c.exec("UPDATE Niveles SET Estrellas = 1 WHERE Nivel <= (SELECT (count(*) + 3) / 4 FROM Niveles)");
   }
   rules().RewardControl();
   ASSERT_EQ(earned(1), 1);

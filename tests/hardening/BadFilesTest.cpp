@@ -122,7 +122,8 @@ const std::vector<BadFile> kBadFiles = {
      },
      0, Said::Error, theDb, "does not hold the game's tables", Progress::Restored, true, theDb},
     // Right answers judged wrong and an empty map: the file passes for the game's
-    // until the types of its columns are checked.
+    // until the types of its columns are checked; its rows that read are kept,
+    // its questions are the game's again.
     {"WrongTypedColumnsDatabase",
      [](Folders& f) {
        fs::remove(f.db());
@@ -137,7 +138,7 @@ const std::vector<BadFile> kBadFiles = {
        }
        f.brokenBytes = readBytes(f.db());
      },
-     0, Said::Error, theDb, "the progress kept in that file was reset", Progress::Restored, true, theDb},
+     0, Said::Error, theDb, "No se pudo conservar: las preguntas", Progress::Restored, true, theDb},
     {"DamagedSettings", [](Folders& f) { overwrite(f, f.settings(), randomBytes(4096)); }, 0, Said::Error, theSettings,
      "is damaged", Progress::Kept, false, theSettings},
     {"MalformedScene", [](Folders& f) { writeBytes(f.scene("mapa.json"), "{ \"objects\": [ { \"name\": "); }, 1,
@@ -261,7 +262,7 @@ TEST_P(BadFiles, OneClearMessageNoCrashAndTheGoodDataKept) {
   }
   {
     engine::sqlite::Connection db(f.db(), engine::sqlite::OpenMode::ReadOnly);
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles"), 15);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Niveles"), shippedLevels());
   }
 
   const fs::path broken = c.setAside(f);

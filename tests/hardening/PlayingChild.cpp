@@ -87,7 +87,8 @@ class Player {
     if (level < 1) engine_->settings().set(keys::nivelActividad, 1);
     engine_->loadSceneNow(kExerciseScene);
     checkLog();
-    lastLevel_ = static_cast<int>(data::ComandoDB::current().scalar("SELECT max(Nivel) FROM Niveles"));
+    lastLevel_ =
+        static_cast<int>(data::ComandoDB::current().scalar("SELECT max(Nivel) FROM Niveles WHERE Actividad = 1"));
     if (level > lastLevel_) {
       engine_->settings().set(keys::nivelActividad, 1);
       engine_->loadSceneNow(kExerciseScene);

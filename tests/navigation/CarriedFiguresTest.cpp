@@ -164,7 +164,7 @@ const Sequence kSequences[] = {
        EXPECT_EQ(t.engine->sceneIndex(), kMenu);
 
        t.restFigureOn("Jugar");  // slid, never lifted
-       EXPECT_TRUE(t.waitForScene(kMap, t.kDwellFrames));
+       EXPECT_TRUE(t.waitForScene(kChoice, t.kDwellFrames));
      }},
     {"AFigureMovedOntoAShownTargetFillsIt",
      [](CarriedFigures& t) {
@@ -173,14 +173,14 @@ const Sequence kSequences[] = {
        t.restFigureAt({640, 150});
        t.frames(5);
        t.restFigureOn("Jugar");
-       EXPECT_TRUE(t.waitForScene(kMap, t.kDwellFrames));
+       EXPECT_TRUE(t.waitForScene(kChoice, t.kDwellFrames));
      }},
     {"AFigurePutDownOnAShownTargetFillsIt",
      [](CarriedFigures& t) {
        t.engine->loadSceneNow(kMenu);
        t.frames(1);
        t.restFigureOn("Jugar");
-       EXPECT_TRUE(t.waitForScene(kMap, t.kDwellFrames));
+       EXPECT_TRUE(t.waitForScene(kChoice, t.kDwellFrames));
      }},
 };
 

@@ -105,7 +105,7 @@ TEST_F(QuietLog, AWalkThroughTheScreensLogsOneReadableLinePerEvent) {
   engine->loadSceneNow(kMenu);
   frames(1);
   {
-    SCOPED_TRACE("menu: figures slid over the targets, the explanation, then the map");
+    SCOPED_TRACE("menu: figures slid over the targets, the explanation, then the activity choice and the map");
     passOver("Avatar");
     passOver("Tienda");
     restFigureOn("Explicacion", 1);
@@ -114,12 +114,17 @@ TEST_F(QuietLog, AWalkThroughTheScreensLogsOneReadableLinePerEvent) {
     frames(3 * kFramesPerSecond);
     const std::vector<std::string> debug = debugLines();
     restFigureOn("Jugar", 2);
+    ASSERT_TRUE(waitForScene(kChoice, kDwellFrames));
+    liftFigures();
+    frames(1);
+    restFigureOn(*object("Actividades").children().at(0), 2);
     ASSERT_TRUE(waitForScene(kMap, kDwellFrames));
     liftFigures();
     frames(1);
     const auto lines = shownLines();
     expectReadable(lines);
     EXPECT_TRUE(has(lines, "Escena 0: menu")) << joined(lines);
+    EXPECT_TRUE(has(lines, "Actividades: 8, página 1")) << joined(lines);
     EXPECT_TRUE(has(lines, "La actividad es 1")) << joined(lines);
     EXPECT_FALSE(has(lines, "Entro")) << joined(lines);
     EXPECT_FALSE(has(lines, "Figura 1")) << "a figure put down is for debugging:\n" << joined(lines);

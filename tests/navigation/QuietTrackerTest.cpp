@@ -92,7 +92,7 @@ TEST_P(QuietSenderAtPace, AMenuTargetOfASilentSenderLeavesTheMenu) {
   engine->loadSceneNow(kMenu);
   frame();
   restFigureOn("Jugar", 1);
-  EXPECT_TRUE(waitForScene(kMap, static_cast<int>(static_cast<float>(kDwellFrames) / GetParam())));
+  EXPECT_TRUE(waitForScene(kChoice, static_cast<int>(static_cast<float>(kDwellFrames) / GetParam())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paces, QuietSenderAtPace, ::testing::Values(1.0F, 0.5F, targets::kMinPace),

@@ -262,12 +262,13 @@ TEST_P(SceneControls, AFigureOnOneTargetTouchesNoOther) {
 }
 
 std::string sceneName(const ::testing::TestParamInfo<int>& c) {
-  static const char* const kNames[] = {"menu", "mapa", "avatar", "ejercicio", "tienda", "reinicio", "perfiles"};
+  static const char* const kNames[] = {"menu",   "mapa",     "avatar",   "ejercicio",
+                                       "tienda", "reinicio", "perfiles", "actividades"};
   return kNames[c.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneControls,
-                         ::testing::Values(kMenu, kMap, kAvatarScreen, kExercise, kStore, kReset, kProfiles),
+                         ::testing::Values(kMenu, kMap, kAvatarScreen, kExercise, kStore, kReset, kProfiles, kChoice),
                          sceneName);
 
 }  // namespace

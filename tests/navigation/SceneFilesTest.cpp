@@ -24,8 +24,9 @@ namespace keys = data::keys;
 
 // The navigation scenes at their indices; the exercise (index 3) is stood in for
 // by an empty scene, since its scripts live in another library.
-const std::vector<std::string> kSceneFiles = {"menu.json",   "mapa.json",     "avatar.json",  "",
-                                              "tienda.json", "reinicio.json", "perfiles.json"};
+const std::vector<std::string> kSceneFiles = {"menu.json",   "mapa.json",     "avatar.json",   "",
+                                              "tienda.json", "reinicio.json", "perfiles.json", "actividades.json"};
+constexpr int kChoice = 7;
 constexpr int kExercise = 3;
 
 // The real scene files, art and packaged database of the build tree, seen
@@ -129,7 +130,7 @@ TEST_P(EveryScene, EveryTargetFillsInAboutOneAndAHalfSecondsAndShowsItsProgress)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::Values(0, 1, 2, 4, 5),
+INSTANTIATE_TEST_SUITE_P(Scenes, EveryScene, ::testing::Values(0, 1, 2, 4, 5, kChoice),
                          [](const ::testing::TestParamInfo<int>& c) {
                            return fs::path(kSceneFiles[static_cast<std::size_t>(c.param)]).stem().string();
                          });
@@ -164,10 +165,13 @@ TEST_P(Routes, LeadWhereTheirLabelsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Routes,
     ::testing::Values(
-        Route{"MenuPlayByFigure", 0, "Jugar", true, 1}, Route{"MenuPlayByClick", 0, "Jugar", false, 1},
-        Route{"MenuAvatarByFigure", 0, "Avatar", true, 2}, Route{"MenuAvatarByClick", 0, "Avatar", false, 2},
-        Route{"MenuStoreByFigure", 0, "Tienda", true, 4}, Route{"MenuStoreByClick", 0, "Tienda", false, 4},
-        Route{"MapBackByFigure", 1, "Menu", true, 0}, Route{"MapBackByClick", 1, "Inicio", false, 0},
+        Route{"MenuPlayByFigure", 0, "Jugar", true, kChoice}, Route{"MenuPlayByClick", 0, "Jugar", false, kChoice},
+        Route{"ChoiceFirstActivityByFigure", kChoice, "Actividades/BotonActividad", true, 1},
+        Route{"ChoiceFirstActivityByClick", kChoice, "Actividades/BotonActividad", false, 1},
+        Route{"ChoiceBackByClick", kChoice, "Inicio", false, 0}, Route{"MenuAvatarByFigure", 0, "Avatar", true, 2},
+        Route{"MenuAvatarByClick", 0, "Avatar", false, 2}, Route{"MenuStoreByFigure", 0, "Tienda", true, 4},
+        Route{"MenuStoreByClick", 0, "Tienda", false, 4}, Route{"MapBackByFigure", 1, "Menu", true, 0},
+        Route{"MapBackByClick", 1, "Inicio", false, 0},
         Route{"MapFirstLevelByFigure", 1, "Niveles/BotonNivel", true, kExercise},
         Route{"AvatarBackByFigure", 2, "Menu", true, 0}, Route{"AvatarBackByClick", 2, "Inicio", false, 0},
         Route{"StoreBackByFigure", 4, "Menu", true, 0}, Route{"StoreBackByClick", 4, "Inicio", false, 0},

@@ -40,6 +40,7 @@ inline constexpr int kExercise = 3;
 inline constexpr int kStore = 4;
 inline constexpr int kReset = 5;
 inline constexpr int kProfiles = 6;
+inline constexpr int kChoice = 7;
 
 class TableFixture : public ::testing::Test {
  public:

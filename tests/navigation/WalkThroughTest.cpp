@@ -33,14 +33,19 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
   engine->loadSceneNow(kMenu);
   frames(1);
   {
-    SCOPED_TRACE("menu -> level map");
+    SCOPED_TRACE("menu -> activity choice -> level map");
     EXPECT_FALSE(fs::exists(databaseCopy())) << "the menu opens no database";
     restFigureOn("Jugar");
+    ASSERT_TRUE(waitForScene(kChoice, kDwellFrames));
+    liftFigures();
+    frames(1);
+    ASSERT_TRUE(fs::exists(databaseCopy())) << "the activity choice did not copy the packaged database";
+    EXPECT_EQ(text("Actividades/BotonActividad/Etiqueta"), "Números de cada día");
+    restFigureOn(*object("Actividades").children().at(0));
     ASSERT_TRUE(waitForScene(kMap, kDwellFrames));
     liftFigures();
     frames(1);
     EXPECT_EQ(stored(keys::Actividad), 1);
-    ASSERT_TRUE(fs::exists(databaseCopy())) << "the map did not copy the packaged database";
     EXPECT_EQ(db("SELECT COUNT(*) FROM Niveles WHERE Actividad = 1"), 15);
     EXPECT_EQ(db("SELECT COUNT(*) FROM Niveles WHERE Estrellas > 0"), 0) << "a fresh copy has no stars";
     EXPECT_EQ(level(1, "Estado"), 1);
@@ -205,7 +210,8 @@ TEST_F(WalkThrough, MenuMapLevelOneWinNextLevelStoreAndAvatarScreen) {
     }
     const std::int64_t share =
         db("SELECT COUNT(*) FROM Niveles WHERE Estrellas > 0") * 100 / db("SELECT COUNT(*) FROM Niveles");
-    EXPECT_EQ(share, 6) << "one of fifteen levels starred";
+    EXPECT_EQ(db("SELECT COUNT(*) FROM Niveles WHERE Estrellas > 0"), 1);
+    EXPECT_EQ(share, 100 / shippedLevels()) << "one level starred among every activity's";
     EXPECT_EQ(text("Progreso/Leyenda"), "Progreso: " + std::to_string(share) + "%");
     EXPECT_EQ(text("Rango/Valor"), "Novato") << "a share up to 10% is the first rank";
     EXPECT_EQ(text("Dinero/Valor"), std::to_string(stored(keys::DineroUsuario)));

@@ -20,6 +20,8 @@
 #include "speech/RecordingSpeaker.h"
 #include "speech/SpeechText.h"
 #include "speech/WavFile.h"
+#include "store/Sqlite.h"
+#include "support/DataFiles.h"
 #include "support/TempDir.h"
 
 namespace mesarion::speech {
@@ -114,6 +116,31 @@ TEST_F(EspeakSpeakerTest, InstructionToWavIsAudibleAndAsLongAsEstimated) {
   EXPECT_GT(rms(clip.samples), kAudibleRms);
   EXPECT_NEAR(clip.seconds(), estimate, 0.4 * estimate) << "real " << clip.seconds() << " s, estimate " << estimate;
   EXPECT_TRUE(out.plays().empty()) << "a request with an output file plays nothing";
+}
+
+// The hints the game says after a miss, as the packaged content holds them: each
+// is read aloud by the Spanish voice, audibly and about as long as the game waits for it.
+TEST_F(EspeakSpeakerTest, EveryPackagedHintIsSpokenByTheSpanishVoice) {
+  testing::makeDatabase(dir / "Mesarion.db", testing::Content::Shipped);
+  engine::sqlite::Connection db(dir / "Mesarion.db", engine::sqlite::OpenMode::ReadOnly);
+  auto rows = db.prepare("SELECT Pista FROM Actividades UNION SELECT Pista FROM TablaActividades WHERE Pista <> ''");
+  std::vector<std::string> hints;
+  while (rows.step()) hints.push_back(rows.getString(0));
+  ASSERT_GE(hints.size(), 6U);
+  const auto voice = speaker->getVoiceForCulture("es", 0, "", true);
+  ASSERT_TRUE(voice);
+  double spoken = 0.0;
+  for (const std::string& hint : hints) {
+    SCOPED_TRACE(hint);
+    const auto clip = speaker->synthesize(hint, voice, 1.0F, 1.0F, 1.0F, true);
+    ASSERT_TRUE(clip);
+    const float estimate = speaker->estimateSeconds(hint, 1.0F, 175.0F, 0.9F);
+    EXPECT_GT(rms(clip->samples), kAudibleRms);
+    EXPECT_NEAR(clip->seconds(), estimate, 0.5 * estimate);
+    spoken += clip->seconds();
+  }
+  // A hint of a few words takes a second or more to say.
+  EXPECT_GT(spoken, static_cast<double>(hints.size()));
 }
 
 TEST_F(EspeakSpeakerTest, NoVoiceOrAForeignVoiceSpeaksWithTheSpanishVoice) {

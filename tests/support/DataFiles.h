@@ -60,6 +60,23 @@ inline std::string queryText(const std::filesystem::path& file, std::string_view
   return row.step() ? row.getString(0) : std::string("<no row>");
 }
 
+// How many levels the shipped content holds, across its activities, and how
+// many of them activity 1 has: counted from the packaged files themselves.
+inline std::int64_t shippedCount(std::string_view sql) {
+  engine::sqlite::Connection db(":memory:", engine::sqlite::OpenMode::ReadWriteCreate);
+  db.exec(readSourceFile("assets/db/schema.sql"));
+  db.exec(readSourceFile("assets/db/content.sql"));
+  return db.scalar(sql).value_or(-1);
+}
+inline int shippedLevels() {
+  static const auto levels = static_cast<int>(shippedCount("SELECT count(*) FROM Niveles"));
+  return levels;
+}
+inline int shippedLevelsOfActivity1() {
+  static const auto levels = static_cast<int>(shippedCount("SELECT count(*) FROM Niveles WHERE Actividad = 1"));
+  return levels;
+}
+
 namespace {
 // Parameterised cases print as their names, not as bytes.
 template <class T>
