@@ -3,46 +3,189 @@
 #include <algorithm>
 #include <cmath>
 
-#include "camera/SheetLayout.h"
-
 namespace mesarion::camera {
 
-void MatTracker::update(const std::vector<TagSighting>& sightings) {
-  std::array<std::optional<TagSighting>, 4> seen;
-  int inFrame = 0;
+namespace {
+
+// A corner tag's five known points on the sheet, in the order Kept holds them:
+// libapriltag's corners (counter-clockwise from the tag's own bottom left, y down
+// on the sheet), then the centre.
+std::array<Point, 5> sheetPoints(const layout::MatSheet& sheet, int corner, double size) {
+  const Point c = sheet.cornerCentre(corner);
+  const double h = size / 2;
+  return {{{c.x - h, c.y + h}, {c.x + h, c.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}, c}};
+}
+
+double sideOf(const TagSighting& s) {
+  double sum = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    const Point a = s.corners[i];
+    const Point b = s.corners[(i + 1) % 4];
+    sum += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  return sum / 4;
+}
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+int MatTracker::cornersUsed() const {
+  if (!known()) return 0;
+  return static_cast<int>(std::count_if(kept_.begin(), kept_.end(), [](const auto& k) { return k.has_value(); }));
+}
+
+bool MatTracker::agrees(const Kept& k, int corner) const {
+  const auto expected = sheetPoints(*sheet_, corner, cornerSize_);
+  const double tolerance = std::max(kAgreePixels, kAgreeShare * k.side);
+  for (unsigned i = 0; i < expected.size(); ++i) {
+    if (distance(sheetToPicture_.apply(expected[i]), k.points[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+bool MatTracker::refit(const layout::MatSheet& sheet) {
+  double sides = 0;
+  int count = 0;
+  for (const auto& k : kept_) {
+    if (!k) continue;
+    sides += k->side;
+    ++count;
+  }
+  // One tag alone would do in principle, but the table lies far beyond it: a
+  // fraction of a pixel on its corners becomes centimetres across the mat.
+  if (count < 2) return false;
+  std::optional<Homography> best;
+  double bestError = 0;
+  double bestSize = 0;
+  for (const double size : sheet.cornerSizes) {
+    std::vector<Point> from;
+    std::vector<Point> to;
+    for (unsigned c = 0; c < 4; ++c) {
+      if (!kept_[c]) continue;
+      const auto points = sheetPoints(sheet, static_cast<int>(c), size);
+      from.insert(from.end(), points.begin(), points.end());
+      to.insert(to.end(), kept_[c]->points.begin(), kept_[c]->points.end());
+    }
+    const auto h = Homography::fit(from, to);
+    if (!h) continue;
+    double squares = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) squares += std::pow(distance(h->apply(from[i]), to[i]), 2);
+    const double error = std::sqrt(squares / static_cast<double>(from.size()));
+    if (!best || error < bestError) {
+      best = h;
+      bestError = error;
+      bestSize = size;
+    }
+  }
+  if (!best || bestError > std::max(kFitPixels, kFitShare * sides / count)) return false;
+  const auto inverse = best->inverse();
+  if (!inverse) return false;
+  sheetToPicture_ = *best;
+  pictureToSheet_ = inverse;
+  cornerSize_ = bestSize;
+  for (int i = 0; i < 4; ++i) corners_[static_cast<unsigned>(i)] = best->apply(sheet.cornerCentre(i));
+  smallestCardSide_ = 0;
+  for (int i = 0; i < 4; ++i) {
+    const Point c = sheet.cornerCentre(i);
+    const Point p = best->apply(c);
+    for (const Point step : {Point{layout::kCardTagSize, 0}, Point{0, layout::kCardTagSize}}) {
+      const double side = distance(p, best->apply({c.x + step.x, c.y + step.y}));
+      smallestCardSide_ = smallestCardSide_ == 0 ? side : std::min(smallestCardSide_, side);
+    }
+  }
+  return true;
+}
+
+void MatTracker::chooseSheet(const std::vector<TagSighting>& sightings) {
+  std::array<int, layout::kMats.size()> seen{};
   for (const TagSighting& s : sightings) {
-    const int corner = layout::matCorner(s.id);
+    for (std::size_t m = 0; m < layout::kMats.size(); ++m) {
+      if (layout::kMats[m]->corner(s.id) >= 0) ++seen[m];
+    }
+  }
+  std::size_t current = 0;
+  for (std::size_t m = 0; m < layout::kMats.size(); ++m) {
+    if (layout::kMats[m] == sheet_) current = m;
+  }
+  if (seen[current] > 0) return;
+  for (std::size_t m = 0; m < layout::kMats.size(); ++m) {
+    // A known mat gives way only to another seen as surely as it could be found.
+    if (seen[m] == 0 || (known() && seen[m] < 2)) continue;
+    sheet_ = layout::kMats[m];
+    kept_ = {};
+    pictureToSheet_.reset();
+    smallestCardSide_ = 0;
+    framesSince_.fill(kRecentFrames);
+    return;
+  }
+}
+
+void MatTracker::update(const std::vector<TagSighting>& sightings) {
+  chooseSheet(sightings);
+  const layout::MatSheet& sheet = *sheet_;
+  std::array<std::optional<Kept>, 4> seen;
+  for (const TagSighting& s : sightings) {
+    const int corner = sheet.corner(s.id);
     if (corner < 0 || seen[static_cast<unsigned>(corner)]) continue;
-    seen[static_cast<unsigned>(corner)] = s;
-    ++inFrame;
+    Kept k;
+    for (unsigned i = 0; i < 4; ++i) k.points[i] = s.corners[i];
+    k.points[4] = s.centre;
+    k.side = sideOf(s);
+    seen[static_cast<unsigned>(corner)] = k;
   }
   cornersSeen_ = 0;
   for (unsigned i = 0; i < 4; ++i) {
     framesSince_[i] = seen[i] ? 0 : std::min(framesSince_[i] + 1, kRecentFrames);
     if (framesSince_[i] < kRecentFrames) ++cornersSeen_;
+    if (kept_[i]) ++kept_[i]->age;
   }
-  if (inFrame < 4) return;
 
-  std::array<Point, 4> next{};
-  for (unsigned i = 0; i < 4; ++i) {
-    Point p = seen[i]->centre;
-    if (known()) {
-      const Point old = corners_[i];
-      if (std::hypot(p.x - old.x, p.y - old.y) < kStillCornerPixels) {
-        p = {old.x + kCornerSmoothing * (p.x - old.x), old.y + kCornerSmoothing * (p.y - old.y)};
-      }
+  if (known()) {
+    bool moved = false;
+    for (unsigned i = 0; i < 4; ++i) {
+      if (seen[i] && !agrees(*seen[i], static_cast<int>(i))) moved = true;
     }
-    next[i] = p;
+    if (!moved) {
+      for (unsigned i = 0; i < 4; ++i) {
+        if (!seen[i]) continue;
+        if (!kept_[i]) {
+          kept_[i] = seen[i];
+          continue;
+        }
+        Kept& k = *kept_[i];
+        for (unsigned p = 0; p < k.points.size(); ++p) {
+          k.points[p].x += kCornerSmoothing * (seen[i]->points[p].x - k.points[p].x);
+          k.points[p].y += kCornerSmoothing * (seen[i]->points[p].y - k.points[p].y);
+        }
+        k.side = seen[i]->side;
+        k.age = 0;
+      }
+      // A fit that fails (a corner seen askew for once) leaves the mat as it was.
+      refit(sheet);
+      return;
+    }
+    // The camera or the mat moved: only what is in view now tells where it lies.
+    kept_ = seen;
+    pictureToSheet_.reset();
+    smallestCardSide_ = 0;
+    refit(sheet);
+    return;
   }
-  std::array<Point, 4> sheet{};
-  for (int i = 0; i < 4; ++i) sheet[static_cast<unsigned>(i)] = layout::matCornerCentre(i);
-  // Four tags in a line (a folded or misprinted mat) leave the last good mat in place.
-  if (auto h = Homography::fromCorners(next, sheet)) {
-    pictureToSheet_ = h;
-    corners_ = next;
+
+  for (unsigned i = 0; i < 4; ++i) {
+    if (seen[i]) kept_[i] = seen[i];
+    if (kept_[i] && kept_[i]->age > kGatherFrames) kept_[i].reset();
+  }
+  // Corners gathered over frames that do not fit together were seen before and
+  // after a move: those of this frame win.
+  const auto gathered = std::count_if(kept_.begin(), kept_.end(), [](const auto& k) { return k.has_value(); });
+  if (gathered >= 2 && !refit(sheet)) {
+    kept_ = seen;
+    refit(sheet);
   }
 }
 
-Point MatTracker::toTable(Point picture) const { return layout::sheetToTable(pictureToSheet_->apply(picture)); }
+Point MatTracker::toTable(Point picture) const { return sheet_->sheetToTable(pictureToSheet_->apply(picture)); }
 
 }  // namespace mesarion::camera

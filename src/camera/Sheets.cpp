@@ -55,23 +55,23 @@ void drawTag(cairo_t* cr, const TagFamily& family, int id, double cx, double cy,
   cairo_restore(cr);
 }
 
-void drawMat(cairo_t* cr, const TagFamily& family) {
-  using namespace layout;
+void drawMat(cairo_t* cr, const TagFamily& family, const layout::MatSheet& sheet, double cornerSize) {
   cairo_save(cr);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, 0, 0, kPageWidth, kPageHeight);
+  cairo_rectangle(cr, 0, 0, sheet.pageWidth, sheet.pageHeight);
   cairo_fill(cr);
   // The table's edge, faint: the cards are read anywhere between the four tags.
   cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
   cairo_set_line_width(cr, 0.5);
-  cairo_rectangle(cr, kTableLeft, kTableTop, kTableWidth, kTableHeight);
+  cairo_rectangle(cr, sheet.tableLeft(), sheet.tableTop(), sheet.tableWidth, sheet.tableHeight);
   cairo_stroke(cr);
   for (int i = 0; i < 4; ++i) {
-    const Point c = matCornerCentre(i);
-    drawTag(cr, family, kMatCornerIds[static_cast<unsigned>(i)], c.x, c.y, kCornerTagSize);
+    const Point c = sheet.cornerCentre(i);
+    drawTag(cr, family, sheet.cornerIds[static_cast<unsigned>(i)], c.x, c.y, cornerSize);
   }
   cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
-  centredText(cr, "Mesarion: pon las tarjetas entre las cuatro esquinas", kPageWidth / 2, kTableTop - 6, 5, false);
+  centredText(cr, "Mesarion: pon las tarjetas entre las cuatro esquinas", sheet.pageWidth / 2, sheet.tableTop() - 6, 5,
+              false);
   cairo_restore(cr);
 }
 

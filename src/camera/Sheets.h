@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "camera/SheetLayout.h"
 #include "camera/TagFamily.h"
 
 using cairo_t = struct _cairo;
@@ -33,8 +34,9 @@ constexpr std::array<Rgb, 9> kFigureColours{{{0xE5, 0x39, 0x35},
 // Tag `id` with its black square `side` wide centred on (cx, cy), turned by `angle`
 // radians (clockwise on the page), its white ring around it.
 void drawTag(cairo_t* cr, const TagFamily& family, int id, double cx, double cy, double side, double angle = 0);
-// The mat sheet, its top-left corner at the origin.
-void drawMat(cairo_t* cr, const TagFamily& family);
+// The mat sheet, its top-left corner at the origin, its corner tags `cornerSize` wide.
+void drawMat(cairo_t* cr, const TagFamily& family, const layout::MatSheet& sheet = layout::kA4Mat,
+             double cornerSize = layout::kCornerTagSize);
 // Card `figure` with its tag's centre at (cx, cy), turned by `angle`; with
 // `cutLines`, the dashed outline to cut along.
 void drawCard(cairo_t* cr, const TagFamily& family, int figure, double cx, double cy, double angle, bool cutLines);

@@ -11,7 +11,7 @@ CameraNotice::CameraNotice(std::string device, std::function<camera::CameraStatu
 
 std::string CameraNotice::explain(const std::string& device, const camera::CameraStatus& status) {
   if (status.running) {
-    return status.matSeen ? "" : "Cámara " + device + ": no se ve el tapete; pon las cuatro esquinas a la vista";
+    return status.matSeen ? "" : "Cámara " + device + ": no se ve el tapete; deja a la vista dos de sus esquinas";
   }
   if (status.problem.empty() || status.problem == "starting") return "";
   return "Cámara " + device + " no disponible: se sigue con la mesa virtual y se prueba otra vez cada " +

@@ -99,9 +99,9 @@ inline std::string frameName(std::size_t i) {
 
 // What the tracker reported after each frame, read through the capture at `fps`.
 inline std::vector<std::vector<CardPose>> track(const std::vector<DeskFrame>& frames, const DeskCamera& camera,
-                                                int fps = 30) {
+                                                int fps = 30, DeskMat mat = {}) {
   TagFamily family;
-  SyntheticDesk desk(family);
+  SyntheticDesk desk(family, mat);
   TempFolder folder;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     writePng(desk.picture(frames[i].cards, camera, frames[i].look, frames[i].showMat), folder.path() / frameName(i));
