@@ -64,7 +64,7 @@ void CardTracker::follow(Track& t, Point table, double angle, double time) {
 }
 
 void CardTracker::process(const GreyView& frame, double time, bool wholeFrame) {
-  sightings_ = search_.find(frame, wholeFrame || !mat_.known());
+  sightings_ = search_.find(frame, wholeFrame, SearchHint{mat_.pictureArea(), mat_.smallestCardSide()});
   mat_.update(sightings_);
   cards_.clear();
   if (!mat_.known()) return;

@@ -85,6 +85,24 @@ bool MatTracker::refit(const layout::MatSheet& sheet) {
   pictureToSheet_ = inverse;
   cornerSize_ = bestSize;
   for (int i = 0; i < 4; ++i) corners_[static_cast<unsigned>(i)] = best->apply(sheet.cornerCentre(i));
+  // The table grown by a card's tag each side holds the corner tags and the tag of
+  // any card whose centre lies on the table.
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+  for (int i = 0; i < 4; ++i) {
+    const Point c = sheet.cornerCentre(i);
+    const Point out{c.x + (i == 1 || i == 2 ? 1 : -1) * layout::kCardTagSize,
+                    c.y + (i >= 2 ? 1 : -1) * layout::kCardTagSize};
+    const Point p = best->apply(out);
+    left = i == 0 ? p.x : std::min(left, p.x);
+    right = i == 0 ? p.x : std::max(right, p.x);
+    top = i == 0 ? p.y : std::min(top, p.y);
+    bottom = i == 0 ? p.y : std::max(bottom, p.y);
+  }
+  area_ = {static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
+           static_cast<int>(std::ceil(right - left)) + 1, static_cast<int>(std::ceil(bottom - top)) + 1};
   smallestCardSide_ = 0;
   for (int i = 0; i < 4; ++i) {
     const Point c = sheet.cornerCentre(i);
@@ -154,9 +172,11 @@ void MatTracker::update(const std::vector<TagSighting>& sightings) {
           continue;
         }
         Kept& k = *kept_[i];
+        ++k.blended;
+        const double weight = std::max(kCornerSmoothing, 1.0 / k.blended);
         for (unsigned p = 0; p < k.points.size(); ++p) {
-          k.points[p].x += kCornerSmoothing * (seen[i]->points[p].x - k.points[p].x);
-          k.points[p].y += kCornerSmoothing * (seen[i]->points[p].y - k.points[p].y);
+          k.points[p].x += weight * (seen[i]->points[p].x - k.points[p].x);
+          k.points[p].y += weight * (seen[i]->points[p].y - k.points[p].y);
         }
         k.side = seen[i]->side;
         k.age = 0;

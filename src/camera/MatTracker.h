@@ -29,7 +29,8 @@ class MatTracker {
   static constexpr double kFitPixels = 1.5;
   static constexpr double kFitShare = 0.04;
   // Agreeing sightings are blended into the kept ones by this much, so sensor
-  // noise averages out instead of shaking the mat.
+  // noise averages out instead of shaking the mat; the first few are averaged
+  // evenly, so a rough first sighting (from a coarse search) does not linger.
   static constexpr double kCornerSmoothing = 0.2;
   // While the mat is unknown, corners seen this many frames apart may still be
   // put together (the search looks at one part of the picture a frame).
@@ -51,6 +52,9 @@ class MatTracker {
   // The side in pixels of a card's tag lying where it is smallest on the mat; 0
   // while the mat is unknown.
   double smallestCardSide() const { return smallestCardSide_; }
+  // Where the table and its corner tags lie in the picture (a bounding box, perhaps
+  // beyond the picture's edges); empty while the mat is unknown.
+  Region pictureArea() const { return known() ? area_ : Region{}; }
   // The corner tags that made the mat, of the four.
   int cornersUsed() const;
 
@@ -64,7 +68,8 @@ class MatTracker {
   struct Kept {
     std::array<Point, 5> points;
     double side = 0;
-    int age = 0;  // frames since it was last seen
+    int age = 0;      // frames since it was last seen
+    int blended = 1;  // sightings averaged into it
   };
 
   bool agrees(const Kept& k, int corner) const;
@@ -81,6 +86,7 @@ class MatTracker {
   std::array<int, 4> framesSince_{kRecentFrames, kRecentFrames, kRecentFrames, kRecentFrames};
   int cornersSeen_ = 0;
   double smallestCardSide_ = 0;
+  Region area_;
 };
 
 }  // namespace mesarion::camera

@@ -1,10 +1,13 @@
 // The card tracker on synthetic desk pictures read through the real capture: every
 // card where it lies and turned as it lies, under tilt, blur, noise, uneven light
 // and hands; never a wrong figure.
+#include <apriltag/apriltag.h>
+#include <apriltag/tag36h11.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "camera/DeskFrames.h"
 #include "camera/SheetLayout.h"
@@ -89,6 +92,59 @@ INSTANTIATE_TEST_SUITE_P(
                       StillCase{"BlurOneAndAHalfWithNoise", cameraOf(640, 480, 10, -5), lookOf(1.5, 4, 0)},
                       StillCase{"DarkFarSide", cameraOf(640, 480, 15, 3), lookOf(1.0, 3, 0.45)},
                       StillCase{"WideFrameThirtyDegrees", cameraOf(1280, 720, 30, 0, 0.7), lookOf(1.5, 3, 0.3)}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+// The cards a bare libapriltag detector, as it comes, reads on the whole picture at full resolution.
+int cardsReadByBareDetector(const GreyImage& picture) {
+  apriltag_family_t* family = tag36h11_create();
+  apriltag_detector_t* detector = apriltag_detector_create();
+  apriltag_detector_add_family(detector, family);
+  detector->quad_decimate = 1;
+  detector->nthreads = 1;
+  image_u8_t view{picture.width, picture.height, picture.stride, const_cast<std::uint8_t*>(picture.pixels.data())};
+  zarray_t* detections = apriltag_detector_detect(detector, &view);
+  std::set<int> cards;
+  for (int k = 0; k < zarray_size(detections); ++k) {
+    apriltag_detection_t* d = nullptr;
+    zarray_get(detections, k, &d);
+    if (layout::isFigure(d->id)) cards.insert(d->id);
+  }
+  apriltag_detections_destroy(detections);
+  apriltag_detector_destroy(detector);
+  tag36h11_destroy(family);
+  return static_cast<int>(cards.size());
+}
+
+// A camera far from the desk, or a blurred one: where a bare detector still reads
+// every card, the tracker finds the mat while it hunts the picture part by part and
+// then sends all nine.
+class FarMat : public ::testing::TestWithParam<StillCase> {};
+
+TEST_P(FarMat, AllNineCardsAreSentWhereABareDetectorReadsThemAll) {
+  const StillCase& c = GetParam();
+  TagFamily family;
+  SyntheticDesk desk(family);
+  const GreyImage picture = desk.picture(kNineCards, c.camera, c.look);
+  ASSERT_EQ(cardsReadByBareDetector(picture), 9) << "not a desk a bare detector reads whole";
+  CardTracker tracker;
+  // One round of the hunt, then the mat's own search and a round of its bands.
+  const auto rounds = TagSearch::huntParts(c.camera.width, c.camera.height).size() + TagSearch::kBands + 2;
+  for (std::size_t i = 0; i < rounds; ++i) tracker.process(picture.view(), static_cast<double>(i) / 60);
+  ASSERT_TRUE(tracker.mat().known());
+  const auto& cards = tracker.cards();
+  EXPECT_EQ(cards.size(), kNineCards.size());
+  for (const DeskCard& truth : kNineCards) {
+    const CardPose* seen = findCard(cards, truth.figure);
+    ASSERT_NE(seen, nullptr) << "figure " << truth.figure << " not sent";
+    EXPECT_LT(positionError(*seen, truth), 2 * kPositionTolerance) << "figure " << truth.figure;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desks, FarMat,
+    ::testing::Values(StillCase{"FarWideFrame", cameraOf(1280, 720, 20, 0, 0.14), lookOf(0.8, 3, 0.2)},
+                      StillCase{"FarSmallFrame", cameraOf(640, 480, 15, 5, 0.3), lookOf(0.8, 3, 0.2)},
+                      StillCase{"BlurredWideFrame", cameraOf(1280, 720, 20, 0, 0.25), lookOf(1.5, 3, 0.2)}),
     [](const auto& named) { return std::string(named.param.name); });
 
 // Sequences: what the hold and the kept mat are for.
