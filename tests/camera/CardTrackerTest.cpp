@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 
+#include "camera/CardSender.h"
 #include "camera/DeskFrames.h"
 #include "camera/SheetLayout.h"
 
@@ -202,7 +203,8 @@ TEST(CardSequence, ACardTakenAwayLeavesAfterTheHold) {
   const std::vector<DeskCard> both{{2, {0.3, 0.5}, 0}, {8, {0.7, 0.5}, 0}};
   const std::vector<DeskCard> without{{8, {0.7, 0.5}, 0}};
   auto sequence = frames(3, both);
-  for (int i = 0; i < 8; ++i) sequence.push_back(DeskFrame{without, {}, true});
+  // Long enough to see it held, then gone.
+  for (int i = 0; i < 16; ++i) sequence.push_back(DeskFrame{without, {}, true});
   const int fps = 30;
   const auto reported = track(sequence, kCamera, fps);
   ASSERT_EQ(reported.size(), sequence.size());
@@ -212,6 +214,61 @@ TEST(CardSequence, ACardTakenAwayLeavesAfterTheHold) {
     const bool held = t - lastSeen <= CardTracker::kHoldSeconds;
     EXPECT_EQ(findCard(reported[i], 2) != nullptr, held) << "frame " << i << " at " << t << " s";
     EXPECT_NE(findCard(reported[i], 8), nullptr);
+  }
+}
+
+// A hand resting over a card for a while, then taken away: the card never leaves
+// the table and comes back as the same placement (one TUIO session throughout), so
+// the game's ring goes on filling.
+struct HandCase {
+  const char* name;
+  int handFrames;  // at 30 frames a second
+};
+
+class HandOverCard : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(HandOverCard, TheCardStaysTheSameFigure) {
+  const std::vector<DeskCard> cards{{3, {0.3, 0.5}, 0}, {7, {0.7, 0.5}, 0}};
+  auto sequence = frames(4, cards);
+  DeskLook hand;
+  hand.hands.push_back(handOver({0.3, 0.5}, 45));
+  for (int i = 0; i < GetParam().handFrames; ++i) sequence.push_back(DeskFrame{cards, hand, true});
+  for (int i = 0; i < 3; ++i) sequence.push_back(DeskFrame{cards, {}, true});
+  const auto reported = track(sequence, kCamera, 30);
+  ASSERT_EQ(reported.size(), sequence.size());
+  CardSender sender("127.0.0.1", [] { return 0; });
+  std::int64_t session = 0;
+  for (std::size_t i = 1; i < reported.size(); ++i) {
+    ASSERT_NE(findCard(reported[i], 3), nullptr) << "figure 3 lifted at frame " << i;
+    sender.send(reported[i]);
+    const auto marker = sender.tracker().marker(3);
+    ASSERT_TRUE(marker.has_value()) << "frame " << i;
+    if (session == 0) session = marker->session;
+    EXPECT_EQ(marker->session, session) << "figure 3 put down again at frame " << i;
+  }
+  // It was really hidden, and is seen again once the hand has gone.
+  EXPECT_FALSE(findCard(reported[4 + static_cast<std::size_t>(GetParam().handFrames) - 1], 3)->seen);
+  EXPECT_TRUE(findCard(reported.back(), 3)->seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, HandOverCard,
+                         ::testing::Values(HandCase{"Brief100Ms", 3}, HandCase{"Resting200Ms", 6},
+                                           HandCase{"Resting330Ms", 10}),
+                         [](const auto& named) { return std::string(named.param.name); });
+
+TEST(CardSequence, ACardCarriedOffLeavesSooner) {
+  // Slid across the mat and picked up on the move: lost while moving.
+  std::vector<DeskFrame> sequence = frames(3, {{4, {0.5, 0.5}, 0}});
+  for (const double x : {0.56, 0.62, 0.68, 0.74}) sequence.push_back(DeskFrame{{{4, {x, 0.5}, 0}}, {}, true});
+  for (int i = 0; i < 12; ++i) sequence.push_back(DeskFrame{{}, {}, true});
+  const int fps = 30;
+  const auto reported = track(sequence, kCamera, fps);
+  ASSERT_EQ(reported.size(), sequence.size());
+  const double lastSeen = 6.0 / fps;
+  for (std::size_t i = 7; i < reported.size(); ++i) {
+    const double t = static_cast<double>(i) / fps;
+    EXPECT_EQ(findCard(reported[i], 4) != nullptr, t - lastSeen <= CardTracker::kMovingHoldSeconds)
+        << "frame " << i << " at " << t << " s";
   }
 }
 
