@@ -1,6 +1,7 @@
 // Draws what is printed with cairo, in millimetres: the mat with its corner tags,
 // and the cards with their tags, their figures' big numbers in the colours the
-// game shows them in, and cut lines; and writes them as an A4 PDF. One thread at a time.
+// game shows them in, and cut lines; and writes them as an A4 or US Letter PDF. One
+// thread at a time.
 #pragma once
 
 #include <array>
@@ -41,8 +42,13 @@ void drawMat(cairo_t* cr, const TagFamily& family, const layout::MatSheet& sheet
 // `cutLines`, the dashed outline to cut along.
 void drawCard(cairo_t* cr, const TagFamily& family, int figure, double cx, double cy, double angle, bool cutLines);
 
-// The printable sheets: the mat on a landscape page, the nine cards on a portrait
-// one. Throws std::runtime_error with cairo's message when the file cannot be written.
-void writeSheetsPdf(const std::string& path, const TagFamily& family);
+// The nine cards with their cut lines on a portrait page of `sheet`'s paper, its
+// top-left corner at the origin.
+void drawCardsPage(cairo_t* cr, const TagFamily& family, const layout::MatSheet& sheet = layout::kA4Mat);
+
+// The printable sheets on `sheet`'s paper: the mat on a landscape page, the nine
+// cards on a portrait one. Throws std::runtime_error with cairo's message when the
+// file cannot be written.
+void writeSheetsPdf(const std::string& path, const TagFamily& family, const layout::MatSheet& sheet = layout::kA4Mat);
 
 }  // namespace mesarion::camera

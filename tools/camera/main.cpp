@@ -9,6 +9,7 @@
 
 #include "Preview.h"
 #include "camera/CameraSession.h"
+#include "camera/SheetLayout.h"
 #include "camera/Sheets.h"
 #include "camera/TagFamily.h"
 
@@ -103,14 +104,17 @@ int run(const CaptureSource& source, const std::string& host, int port, bool qui
   return 0;
 }
 
-int print(const std::string& out) {
+int print(const std::string& out, const std::string& paper) {
+  const layout::MatSheet& sheet = paper == "carta" ? layout::kLetterMat : layout::kA4Mat;
   try {
-    writeSheetsPdf(out, TagFamily());
+    writeSheetsPdf(out, TagFamily(), sheet);
   } catch (const std::exception& e) {
     std::cerr << "mesarion-camera: " << e.what() << "\n";
     return 1;
   }
-  std::cout << "Wrote " << out << ": page 1 the mat, page 2 the nine cards. Print at 100% (no fitting to the page).\n";
+  std::cout << "Wrote " << out << " on " << (paper == "carta" ? "US Letter" : "A4")
+            << " paper: page 1 the mat, page 2 the nine cards. Print at 100% (no fitting to the page) and check the "
+               "mat's 10 cm bar with a ruler.\n";
   return 0;
 }
 
@@ -136,8 +140,12 @@ int main(int argc, char** argv) {
   addSourceOptions(previewCommand, previewSource);
 
   std::string out = "tarjetas.pdf";
-  auto* printCommand = cli.add_subcommand("print", "Write the mat and the nine cards as an A4 PDF");
+  std::string paper = "a4";
+  auto* printCommand = cli.add_subcommand("print", "Write the mat and the nine cards as a PDF to print");
   printCommand->add_option("--out", out, "The PDF to write")->capture_default_str();
+  printCommand->add_option("--papel", paper, "The paper: a4 or carta (US Letter)")
+      ->transform(CLI::IsMember({"a4", "carta"}, CLI::ignore_case))
+      ->capture_default_str();
 
   CaptureSource source;
   try {
@@ -152,5 +160,5 @@ int main(int argc, char** argv) {
   if (cli.got_subcommand("list")) return list();
   if (*runCommand) return run(source, host, port, quiet);
   if (*previewCommand) return mesarion::tools::preview(source, stopRequested);
-  return print(out);
+  return print(out, paper);
 }
