@@ -396,7 +396,9 @@ void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, 
     osc::writeConsoleLine("null packet");
     return;
   }
-  handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, path == Path::Table});
+  const bool camera = handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, path == Path::Table});
+  // Counted as the camera's only once it is known to be, and after its arrival was.
+  if (camera && path == Path::Local) cameraPackets_.fetch_add(1);
 }
 
 void TuioClient::addTuioListener(TuioListener* listener) {
@@ -472,6 +474,8 @@ TuioClient::Statistics TuioClient::getStatistics() const {
   // more dropped than arrived.
   stats.packetsDropped = packetsDropped_.load();
   stats.tablePackets = tablePackets_.load();
+  // The camera's before all the local ones: each of its was counted there first.
+  stats.cameraPackets = cameraPackets_.load();
   stats.localPackets = localPackets_.load();
   stats.directPackets = directPackets_.load();
   stats.packetsReceived = stats.tablePackets + stats.localPackets + stats.directPackets;
@@ -492,7 +496,7 @@ void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from
   handlePacket(packet, PacketContext{from, receivedAt});
 }
 
-void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
+bool TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
   const std::lock_guard lock(messageSync);
   try {
     handleElement(packet, context, 0);
@@ -501,6 +505,7 @@ void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
     osc::writeConsoleLine(error.what());
   }
   releaseAfterFlood();
+  return context.sender != nullptr && context.sender->source == kOwnCameraSource;
 }
 
 void TuioClient::processMessage(const OSCMessage& message) {

@@ -82,6 +82,10 @@ TEST(CameraThread, CardsReachTheGamesPort) {
   EXPECT_NEAR(objects.front().getX(), 0.5, 0.005);
   EXPECT_NEAR(objects.front().getY(), 0.542, 0.009);
   client.disconnect();
+  // Only the camera sent on the game's own port, and every packet is known as the camera's.
+  const auto stats = client.getStatistics();
+  EXPECT_GT(stats.localPackets, 0U);
+  EXPECT_EQ(stats.cameraPackets, stats.localPackets);
 }
 
 TEST(PreviewPicture, OutlinesTagsAndSaysWhenNoMatIsSeen) {
