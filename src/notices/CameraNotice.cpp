@@ -14,7 +14,9 @@ std::string CameraNotice::explain(const std::string& device, const camera::Camer
     return status.matSeen ? "" : "Cámara " + device + ": no se ve el tapete; deja a la vista dos de sus esquinas";
   }
   if (status.problem.empty() || status.problem == "starting") return "";
-  return "Cámara " + device + " no disponible: se sigue con la mesa virtual y se prueba otra vez cada " +
+  // What happened first, in Spanish; the library's English detail goes to the log only.
+  const std::string happened = status.said.empty() ? "no disponible" : status.said;
+  return "Cámara " + device + ": " + happened + ". Se sigue con la mesa virtual y se prueba otra vez cada " +
          std::to_string(camera::CameraThread::kRetryInterval.count()) + " s";
 }
 

@@ -42,5 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
                       NoticeCase{"MissingSaysItIsTriedAgain", false, false, "camera /dev/video0: busy", "cada 3 s"}),
     [](const auto& named) { return std::string(named.param.name); });
 
+// What happened comes first and in Spanish; the library's English stays out of the banner.
+TEST(CameraNoticeText, SaysWhatHappenedFirstWithoutTheLibrarysEnglish) {
+  camera::CameraStatus status;
+  status.problem = "camera /dev/video0: Device '/dev/video0' is busy";
+  status.said = "la está usando otro programa";
+  const std::string text = CameraNotice::explain("/dev/video0", status);
+  EXPECT_EQ(text.rfind("Cámara /dev/video0: la está usando otro programa.", 0), 0U) << text;
+  EXPECT_EQ(text.find("busy"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace mesarion::notices

@@ -96,6 +96,12 @@ int run(const CaptureSource& source, const std::string& host, int port, bool qui
     std::cerr << "mesarion-camera: " << e.what() << "\n";
     return 1;
   }
+  if (const auto early = session->endedEarly()) {
+    std::cerr << "mesarion-camera: " << source.path << " ended early, at " << early->gave << " s of its "
+              << early->declared << " s (cut short?)\n";
+  } else if (session->ended() && !quiet) {
+    std::cout << "The input ended.\n";
+  }
   if (!matReported) std::cerr << "mesarion-camera: the mat was never seen; no figures were sent\n";
   const CameraStatus s = session->status();
   if (!quiet) {
