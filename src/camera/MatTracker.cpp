@@ -160,17 +160,33 @@ void MatTracker::update(const std::vector<TagSighting>& sightings) {
   }
 
   if (known()) {
-    bool moved = false;
+    std::array<bool, 4> agreeing{};
+    int agree = 0;
+    int disagree = 0;
     for (unsigned i = 0; i < 4; ++i) {
-      if (seen[i] && !agrees(*seen[i], static_cast<int>(i))) moved = true;
+      if (!seen[i]) continue;
+      agreeing[i] = agrees(*seen[i], static_cast<int>(i));
+      // Only the corners the mat was made from can say it moved.
+      if (kept_[i]) ++(agreeing[i] ? agree : disagree);
     }
+    // A camera or mat that moved moves every corner in view. One corner out of
+    // place while others agree is that corner's trouble (a card over part of it, a
+    // curled paper corner): its sighting is left out and the mat stands. A lone
+    // corner in view that disagrees is believed only once it has kept disagreeing.
+    loneDisagreement_ = disagree == 1 && agree == 0 ? loneDisagreement_ + 1 : 0;
+    const bool moved =
+        (disagree >= 2 && disagree > agree) || (disagree == 1 && agree == 0 && loneDisagreement_ >= kLoneFrames);
     if (!moved) {
+      std::array<bool, 4> joining{};
       for (unsigned i = 0; i < 4; ++i) {
-        if (!seen[i]) continue;
-        if (!kept_[i]) {
-          kept_[i] = seen[i];
-          continue;
-        }
+        if (!seen[i] || kept_[i]) continue;
+        // A corner new to the mat joins it; one that disagrees shows where a mat
+        // found from fewer corners was guessed wrong, if it fits with them.
+        kept_[i] = seen[i];
+        joining[i] = !agreeing[i];
+      }
+      for (unsigned i = 0; i < 4; ++i) {
+        if (!seen[i] || !agreeing[i] || kept_[i]->age == 0) continue;
         Kept& k = *kept_[i];
         ++k.blended;
         const double weight = std::max(kCornerSmoothing, 1.0 / k.blended);
@@ -181,11 +197,17 @@ void MatTracker::update(const std::vector<TagSighting>& sightings) {
         k.side = seen[i]->side;
         k.age = 0;
       }
-      // A fit that fails (a corner seen askew for once) leaves the mat as it was.
-      refit(sheet);
+      // A fit that fails leaves the mat as it was, without the corners that would not fit.
+      if (!refit(sheet)) {
+        for (unsigned i = 0; i < 4; ++i) {
+          if (joining[i]) kept_[i].reset();
+        }
+        refit(sheet);
+      }
       return;
     }
     // The camera or the mat moved: only what is in view now tells where it lies.
+    loneDisagreement_ = 0;
     kept_ = seen;
     pictureToSheet_.reset();
     smallestCardSide_ = 0;

@@ -4,7 +4,8 @@
 // them, seen in one frame or a few frames apart, find the mat; more make it surer.
 // Once found the mat is kept while the corners in view agree with it, whichever
 // they are, so hands and books over corners do not lose it; it moves on only when
-// they disagree (the camera or the mat was moved). One thread at a time.
+// they disagree (the camera or the mat was moved), not when one corner alone is
+// seen askew. One thread at a time.
 #pragma once
 
 #include <array>
@@ -35,6 +36,9 @@ class MatTracker {
   // While the mat is unknown, corners seen this many frames apart may still be
   // put together (the search looks at one part of the picture a frame).
   static constexpr int kGatherFrames = 24;
+  // A lone corner in view that disagrees with the mat this many frames running
+  // says the camera moved.
+  static constexpr int kLoneFrames = 8;
   // A corner seen within this many frames counts as in view (the still mat's
   // corners are not looked for in every frame).
   static constexpr int kRecentFrames = 4;
@@ -85,6 +89,7 @@ class MatTracker {
   std::array<Point, 4> corners_{};
   std::array<int, 4> framesSince_{kRecentFrames, kRecentFrames, kRecentFrames, kRecentFrames};
   int cornersSeen_ = 0;
+  int loneDisagreement_ = 0;
   double smallestCardSide_ = 0;
   Region area_;
 };

@@ -140,5 +140,45 @@ TEST(KeptMat, StaysWhileCornersAreHiddenAndFollowsTheCameraWhenItMoves) {
   }
 }
 
+// Nine cards drifting and turning, a corner tag now and then seen askew beside
+// them (a card's edge over its white ring): the mat stands on the corners that
+// agree, and no card strays.
+TEST(KeptMat, CardsMovingBesideTheCornersDoNotMoveTheMat) {
+  const DeskCamera camera = cameraOf(1280, 720, 20, 0, 0.75);
+  const std::vector<DeskCard> base{
+      {1, {0.17, 0.2}, 180 * kDeg},  {2, {0.5, 0.2}, 30 * kDeg},  {3, {0.83, 0.2}, 355 * kDeg},
+      {4, {0.17, 0.52}, 90 * kDeg},  {5, {0.5, 0.52}, 12 * kDeg}, {6, {0.83, 0.52}, 270 * kDeg},
+      {7, {0.17, 0.84}, 350 * kDeg}, {8, {0.5, 0.84}, 45 * kDeg}, {9, {0.83, 0.84}, 300 * kDeg}};
+  TagFamily family;
+  SyntheticDesk desk(family);
+  CardTracker tracker;
+  constexpr int kFrames = 60;
+  for (int i = 0; i < kFrames; ++i) {
+    // A few millimetres over the second, as hands nudge cards.
+    const double t = i / 60.0;
+    std::vector<DeskCard> cards = base;
+    for (DeskCard& c : cards) {
+      c.table.x += 0.01 * std::sin(2 * std::numbers::pi * t + c.figure);
+      c.table.y += 0.015 * std::cos(2 * std::numbers::pi * t + c.figure);
+      c.angle += 10 * kDeg * std::sin(2 * std::numbers::pi * t);
+    }
+    DeskLook look;
+    look.blurSigma = 1.0;
+    look.noiseSigma = 3;
+    look.lightGradient = 0.2;
+    look.seed = static_cast<std::uint32_t>(i + 1);
+    const GreyImage picture = desk.picture(cards, camera, look);
+    tracker.process(picture.view(), t);
+    if (i < 2) continue;
+    ASSERT_EQ(tracker.mat().cornersUsed(), 4) << "frame " << i;
+    for (const DeskCard& truth : cards) {
+      const CardPose* seen = findCard(tracker.cards(), truth.figure);
+      ASSERT_NE(seen, nullptr) << "frame " << i << " figure " << truth.figure;
+      // The smoothing lags a moving card a little, never by a centimetre.
+      EXPECT_LT(positionError(*seen, truth), 0.006) << "frame " << i << " figure " << truth.figure;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mesarion::camera
