@@ -49,8 +49,8 @@ class TagSearch {
 
   // The hunt while the mat is unknown. Detection costs about the same for every
   // pixel of the shrunk picture, so one part of it may hold this many pixels
-  // times the square of its decimation: about 5 ms of one core here, leaving room
-  // in 8 ms for the windows around the tags already seen.
+  // times the square of its decimation: about 5 ms of a 2.4 GHz core (bench_camera's
+  // BM_OursMatUnknown), leaving room in 8 ms for the windows around the tags seen.
   static constexpr double kHuntPixels = 48000;
   // Coarsest first: a near mat is found in the first frame, a far one later.
   static constexpr std::array<float, 3> kHuntDecimations{4.0F, 2.0F, 1.0F};
