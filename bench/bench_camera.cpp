@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 
 #include "camera/CardSender.h"
@@ -184,6 +186,67 @@ void BM_OursFrameToDatagram(benchmark::State& state) {
   score.report(state);
 }
 
+// While the mat is unknown: every frame is one part of the hunt, never the whole
+// picture at full resolution. The desk is 1280x720 with nine cards, the mat's
+// table across `share`% of the width (0: no mat at all, so the hunt never ends;
+// 14: so far that only a full-resolution detector reads the cards). Each found mat
+// is forgotten and hunted again. Counters: the frames hunted, the mean and the worst
+// frame time while hunting (ms), and the frames it took to find the mat.
+void BM_OursMatUnknown(benchmark::State& state) {
+  const double share = static_cast<double>(state.range(0)) / 100;
+  TagFamily family;
+  SyntheticDesk desk(family);
+  DeskCamera camera;
+  camera.width = 1280;
+  camera.height = 720;
+  camera.tiltDegrees = 20;
+  camera.matShare = share > 0 ? share : 0.75;
+  std::vector<GreyImage> frames;
+  for (int i = 0; i < 8; ++i) {
+    DeskLook look;
+    look.blurSigma = 0.8;
+    look.noiseSigma = 3;
+    look.lightGradient = 0.2;
+    look.seed = static_cast<std::uint32_t>(i + 1);
+    frames.push_back(desk.picture(cardsAt(i, false), camera, look, share > 0));
+  }
+  auto tracker = std::make_unique<CardTracker>();
+  std::uint64_t hunted = 0;
+  std::uint64_t found = 0;
+  std::uint64_t framesToFind = 0;
+  std::uint64_t sinceLost = 0;
+  double total = 0;
+  double worst = 0;
+  std::size_t i = 0;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const bool hunting = !tracker->mat().known();
+    const auto start = std::chrono::steady_clock::now();
+    tracker->process(frames[i].view(), static_cast<double>(n) / kFps);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    if (hunting) {
+      ++hunted;
+      ++sinceLost;
+      total += ms;
+      worst = std::max(worst, ms);
+    }
+    if (tracker->mat().known()) {
+      ++found;
+      framesToFind += sinceLost;
+      sinceLost = 0;
+      tracker = std::make_unique<CardTracker>();
+    }
+    i = (i + 1) % frames.size();
+    ++n;
+    state.ResumeTiming();
+  }
+  state.counters["hunted_frames"] = static_cast<double>(hunted);
+  state.counters["mean_ms"] = hunted > 0 ? total / static_cast<double>(hunted) : 0;
+  state.counters["worst_ms"] = worst;
+  if (found > 0) state.counters["frames_to_mat"] = static_cast<double>(framesToFind) / static_cast<double>(found);
+}
+
 // How small a card's tag may be in the picture and still be found, the measure
 // behind the printed cards' size: one card at a time on a 640x480 picture (tilt 20°,
 // blur σ 1, noise), the mat's table across `share`% of the width. Counters: the
@@ -227,6 +290,8 @@ void BM_FoundByTagSize(benchmark::State& state) {
 
 }  // namespace
 
+// Beside bare libapriltag on 1280x720 (BM_BareLibapriltag below, same run).
+BENCHMARK(BM_OursMatUnknown)->Arg(0)->Arg(14)->Arg(75)->Iterations(240)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FoundByTagSize)->DenseRange(25, 45, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibapriltag)
     ->Args({1280, 720, 2})

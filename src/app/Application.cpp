@@ -400,13 +400,15 @@ void Application::startCamera(tuio::TuioClient* client) {
   if (source.path.rfind("/dev/", 0) != 0) source.kind = camera::Capture::kindOfInput(source.path);
   auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
   const std::string device = source.path;
-  camera_ = std::make_unique<camera::CameraThread>(source, localPort, [device](const std::string& problem) {
-    if (problem.empty()) {
-      log::info("Cámara " + device + " en marcha");
-    } else {
-      log::warning("Cámara no disponible (" + problem + "); se sigue con la mesa virtual");
-    }
-  });
+  camera_ = std::make_unique<camera::CameraThread>(
+      source, localPort, [device](const std::string& said, const std::string& detail) {
+        if (detail.empty()) {
+          log::info("Cámara " + device + " en marcha");
+        } else {
+          // What happened in Spanish first; GStreamer's own (English) words after, as the reason.
+          log::warning("Cámara " + device + ": " + said + "; se sigue con la mesa virtual. Motivo: " + detail);
+        }
+      });
   auto status = [this] { return camera_->status(); };
   for (auto& layer : layers_) {
     if (auto* overlay = dynamic_cast<notices::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);

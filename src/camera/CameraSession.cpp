@@ -9,7 +9,8 @@ bool CameraSession::step(std::chrono::milliseconds timeout) {
   std::optional<CapturedFrame> frame = capture_.next(timeout);
   if (!frame) {
     if (!capture_.ended() && std::chrono::steady_clock::now() - lastFrameAt_ > kSilentLimit) {
-      throw CaptureError(path_ + ": no frames for " + std::to_string(kSilentLimit.count()) + " s");
+      throw CaptureError(path_ + ": no frames for " + std::to_string(kSilentLimit.count()) + " s",
+                         CaptureError::Reason::Stopped);
     }
     return false;
   }

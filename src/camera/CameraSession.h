@@ -15,7 +15,8 @@ namespace mesarion::camera {
 
 struct CameraStatus {
   bool running = false;
-  std::string problem;  // why the camera is not running, empty while it is
+  std::string problem;  // why the camera is not running, in the library's words; empty while it runs
+  std::string said;     // what happened, short and in Spanish, for the people at the table
   double framesPerSecond = 0;
   std::uint64_t frames = 0;
   std::uint64_t dropped = 0;
@@ -39,6 +40,7 @@ class CameraSession {
   // or has given no frame for kSilentLimit.
   bool step(std::chrono::milliseconds timeout);
   bool ended() const { return capture_.ended(); }
+  std::optional<Capture::ShortEnd> endedEarly() const { return capture_.endedEarly(); }
 
   const CardTracker& tracker() const { return tracker_; }
   const GreyImage& lastFrame() const { return frame_; }

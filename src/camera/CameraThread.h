@@ -18,10 +18,13 @@ class CameraThread {
  public:
   static constexpr std::chrono::seconds kRetryInterval{3};
 
+  // What `problem` is told: what happened, in Spanish, and the detail in the
+  // library's own words; both empty when the camera runs again.
+  using ProblemTold = std::function<void(const std::string& said, const std::string& detail)>;
+
   // `port` gives the game's local TUIO port (0 while it has none); `problem` is
-  // told, on this thread, each new reason the camera does not run, and "" when it runs again.
-  CameraThread(CaptureSource source, std::function<std::int32_t()> port,
-               std::function<void(const std::string&)> problem = {});
+  // told, on this thread, each new reason the camera does not run.
+  CameraThread(CaptureSource source, std::function<std::int32_t()> port, ProblemTold problem = {});
   ~CameraThread();
   CameraThread(const CameraThread&) = delete;
   CameraThread& operator=(const CameraThread&) = delete;
@@ -30,11 +33,12 @@ class CameraThread {
 
  private:
   void run(std::stop_token stop);
-  void report(const std::string& problem);
+  void report(const std::string& problem, const std::string& said);
+  void reportEnd(const CameraSession& session);
 
   CaptureSource source_;
   std::function<std::int32_t()> port_;
-  std::function<void(const std::string&)> problem_;
+  ProblemTold problem_;
   mutable std::mutex mutex_;
   std::condition_variable_any wake_;
   CameraStatus status_;

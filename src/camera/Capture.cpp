@@ -110,15 +110,43 @@ void needPicture(GstAppSrc* src, guint /*length*/, gpointer data) {
   gst_app_src_end_of_stream(src);
 }
 
-std::string errorText(GstMessage* m) {
+CaptureError::Reason reasonOf(const GError* error) {
+  using Reason = CaptureError::Reason;
+  if (error == nullptr) return Reason::Other;
+  if (error->domain == GST_RESOURCE_ERROR) {
+    switch (error->code) {
+      case GST_RESOURCE_ERROR_NOT_FOUND: return Reason::NotFound;
+      case GST_RESOURCE_ERROR_BUSY: return Reason::Busy;
+      case GST_RESOURCE_ERROR_OPEN_READ:
+      case GST_RESOURCE_ERROR_OPEN_READ_WRITE:
+      case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+      case GST_RESOURCE_ERROR_SETTINGS: return Reason::CannotOpen;
+      case GST_RESOURCE_ERROR_READ:
+      case GST_RESOURCE_ERROR_FAILED:
+      case GST_RESOURCE_ERROR_SEEK: return Reason::Stopped;
+      default: return Reason::Other;
+    }
+  }
+  if (error->domain == GST_STREAM_ERROR) return Reason::Unreadable;
+  return Reason::Other;
+}
+
+// The error a bus message carries, in GStreamer's words, with its kind.
+CaptureError busError(const std::string& what, GstMessage* m) {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(m, &error, &debug);
-  std::string text = error != nullptr ? error->message : "unknown error";
+  const std::string text = error != nullptr ? error->message : "unknown error";
+  const CaptureError::Reason reason = reasonOf(error);
   if (error != nullptr) g_error_free(error);
   g_free(debug);
-  return text;
+  return CaptureError(what + ": " + text, reason);
 }
+
+// Shorter than declared by more than this (seconds, or share of the length) is cut short;
+// less is a container's rounding.
+constexpr double kShortEndSeconds = 0.5;
+constexpr double kShortEndShare = 0.05;
 
 }  // namespace
 
@@ -145,7 +173,9 @@ std::string describePipeline(Capture::Pipeline& p, const CaptureSource& source) 
       break;
     case CaptureSource::Kind::File:
       p.what = source.path;
-      if (!fs::is_regular_file(source.path)) throw CaptureError(source.path + ": no such file");
+      if (!fs::is_regular_file(source.path)) {
+        throw CaptureError(source.path + ": no such file", CaptureError::Reason::NotFound);
+      }
       description = "filesrc name=source ! decodebin" + tail;
       break;
     case CaptureSource::Kind::Folder: {
@@ -154,9 +184,11 @@ std::string describePipeline(Capture::Pipeline& p, const CaptureSource& source) 
       for (const auto& entry : fs::directory_iterator(source.path, ec)) {
         if (entry.is_regular_file() && isPicture(entry.path())) p.pictures.push_back(entry.path());
       }
-      if (ec) throw CaptureError(source.path + ": " + ec.message());
+      if (ec) throw CaptureError(source.path + ": " + ec.message(), CaptureError::Reason::NotFound);
       std::sort(p.pictures.begin(), p.pictures.end());
-      if (p.pictures.empty()) throw CaptureError(source.path + ": no PNG or JPEG pictures in the folder");
+      if (p.pictures.empty()) {
+        throw CaptureError(source.path + ": no PNG or JPEG pictures in the folder", CaptureError::Reason::NoPictures);
+      }
       // One decoder for the folder: the first picture's kind; pictures of another kind are skipped.
       const std::string ext = lower(p.pictures.front().extension().string());
       const bool png = ext == ".png";
@@ -208,8 +240,33 @@ Capture::Capture(const CaptureSource& source) : p_(std::make_unique<Pipeline>())
   GstState state = GST_STATE_NULL;
   if (gst_element_get_state(p_->pipeline.get(), &state, nullptr, kStartTimeout) == GST_STATE_CHANGE_FAILURE) {
     drainBus();
-    throw CaptureError(p_->what + ": cannot start");
+    throw CaptureError(p_->what + ": cannot start", CaptureError::Reason::CannotOpen);
   }
+  gint64 duration = 0;
+  if (source.kind == CaptureSource::Kind::File &&
+      gst_element_query_duration(p_->pipeline.get(), GST_FORMAT_TIME, &duration) && duration > 0) {
+    declared_ = static_cast<double>(duration) / GST_SECOND;
+  }
+}
+
+std::string inSpanish(CaptureError::Reason reason) {
+  using Reason = CaptureError::Reason;
+  switch (reason) {
+    case Reason::NotFound: return "no se encuentra";
+    case Reason::Busy: return "la está usando otro programa";
+    case Reason::CannotOpen: return "no se puede abrir";
+    case Reason::Stopped: return "ha dejado de dar imágenes";
+    case Reason::Unreadable: return "no se puede leer";
+    case Reason::NoPictures: return "la carpeta no tiene fotos PNG ni JPEG";
+    case Reason::Other: break;
+  }
+  return "no funciona";
+}
+
+std::optional<Capture::ShortEnd> Capture::endedEarly() const {
+  if (!ended_ || !declared_) return std::nullopt;
+  if (*declared_ - reached_ <= std::max(kShortEndSeconds, kShortEndShare * *declared_)) return std::nullopt;
+  return ShortEnd{reached_, *declared_};
 }
 
 Capture::~Capture() = default;
@@ -223,7 +280,7 @@ void Capture::drainBus() {
   while (GstMessage* raw = gst_bus_pop(bus.get())) {
     GstPtr<GstMessage> m(raw);
     switch (GST_MESSAGE_TYPE(raw)) {
-      case GST_MESSAGE_ERROR: throw CaptureError(p_->what + ": " + errorText(raw));
+      case GST_MESSAGE_ERROR: throw busError(p_->what, raw);
       case GST_MESSAGE_WARNING: ++decodeFailures_; break;
       case GST_MESSAGE_EOS: ended_ = true; break;
       default: break;
@@ -264,6 +321,8 @@ std::optional<CapturedFrame> Capture::next(std::chrono::milliseconds timeout) {
   if (GST_CLOCK_TIME_IS_VALID(pts)) {
     if (!firstPts_) firstPts_ = pts;
     frame.time = static_cast<double>(pts - std::min<GstClockTime>(pts, *firstPts_)) / GST_SECOND;
+    const GstClockTime length = GST_BUFFER_DURATION(buffer);
+    reached_ = static_cast<double>(pts + (GST_CLOCK_TIME_IS_VALID(length) ? length : 0)) / GST_SECOND;
   }
   const std::uint64_t offset = GST_BUFFER_OFFSET(buffer);
   if (offset != GST_BUFFER_OFFSET_NONE) {

@@ -26,11 +26,22 @@ struct CaptureSource {
   bool realTime = true;
 };
 
-// The source could not be opened or stopped working: one line a person can act on.
+// The source could not be opened or stopped working: one line a person can act on,
+// in the library's own words, and what kind of trouble it is.
 class CaptureError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Reason { NotFound, Busy, CannotOpen, Stopped, Unreadable, NoPictures, Other };
+  explicit CaptureError(const std::string& what, Reason reason = Reason::Other)
+      : std::runtime_error(what), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
 };
+
+// What happened, short and in Spanish, for the people at the table; the library's
+// own words (English) may follow it as the detail.
+std::string inSpanish(CaptureError::Reason reason);
 
 struct CapturedFrame {
   GreyImage image;
@@ -59,6 +70,13 @@ class Capture {
   // source fails (a camera unplugged).
   std::optional<CapturedFrame> next(std::chrono::milliseconds timeout);
   bool ended() const { return ended_; }
+  // A file that ended well before the length it declares (cut short, a copy not
+  // finished): the seconds it gave and the seconds it should have; none otherwise.
+  struct ShortEnd {
+    double gave = 0;
+    double declared = 0;
+  };
+  std::optional<ShortEnd> endedEarly() const;
 
   // Frames a decoder could not read (skipped), and frames the camera numbered
   // but never delivered.
@@ -82,6 +100,9 @@ class Capture {
   std::uint64_t dropped_ = 0;
   std::optional<std::uint64_t> lastOffset_;
   std::optional<std::uint64_t> firstPts_;
+  // What a file declares it lasts, and how far its frames got (seconds).
+  std::optional<double> declared_;
+  double reached_ = 0;
 };
 
 }  // namespace mesarion::camera

@@ -1,10 +1,15 @@
 #include "camera/CardSender.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "osc/OSCSender.h"
+#include "tuio/TuioClient.h"
 
 namespace mesarion::camera {
+
+// The game counts its own camera's packets by this name.
+static_assert(std::string_view(CardSender::kSourceName) == tuio::TuioClient::kOwnCameraSource);
 
 CardSender::CardSender(std::string host, std::function<std::int32_t()> port)
     : sender_(std::move(host), std::move(port)) {}

@@ -58,13 +58,14 @@ void CardTracker::follow(Track& t, Point table, double angle, double time) {
     p.rotationAcceleration = (p.rotationSpeed - t.lastRotationSpeed) / dt;
   }
   t.lastSpeed = speed;
+  t.moving = speed > kMovingSpeed;
   t.lastRotationSpeed = p.rotationSpeed;
   t.lastSeen = time;
   p.seen = true;
 }
 
 void CardTracker::process(const GreyView& frame, double time, bool wholeFrame) {
-  sightings_ = search_.find(frame, wholeFrame || !mat_.known());
+  sightings_ = search_.find(frame, wholeFrame, SearchHint{mat_.pictureArea(), mat_.smallestCardSide()});
   mat_.update(sightings_);
   cards_.clear();
   if (!mat_.known()) return;
@@ -80,7 +81,8 @@ void CardTracker::process(const GreyView& frame, double time, bool wholeFrame) {
     follow(it->second, table, angle, time);
   }
   std::erase_if(tracks_, [time](const auto& entry) {
-    return !entry.second.pose.seen && time - entry.second.lastSeen > kHoldSeconds;
+    const Track& t = entry.second;
+    return !t.pose.seen && time - t.lastSeen > (t.moving ? kMovingHoldSeconds : kHoldSeconds);
   });
   for (auto& [figure, t] : tracks_) {
     if (!t.pose.seen) {

@@ -1,7 +1,8 @@
 // From the camera's frames to the cards on the table: finds the tags, keeps the
 // mat, places each figure's card in table coordinates (0 to 1, y down) with its
-// angle on the mat, smooths still cards, and holds a card briefly when it is not
-// seen, so a hand passing over it does not lift it. One thread at a time.
+// angle on the mat, smooths still cards, and holds a card when it is not seen, so
+// a hand resting over it does not lift it: it stays the same figure on the table,
+// its ring not started over. One thread at a time.
 #pragma once
 
 #include <map>
@@ -28,8 +29,13 @@ struct CardPose {
 
 class CardTracker {
  public:
-  // How long a card that is not seen stays on the table.
-  static constexpr double kHoldSeconds = 0.15;
+  // How long a card that vanishes where it lay stays on the table: a hand resting
+  // on it while the child thinks.
+  static constexpr double kHoldSeconds = 0.4;
+  // A card that vanishes while it moves was most likely carried off: it leaves sooner.
+  static constexpr double kMovingHoldSeconds = 0.15;
+  // Faster than this (table widths a second) a card is moving, not lying.
+  static constexpr double kMovingSpeed = 0.3;
   // A card whose centre lies this far outside the table is off the mat.
   static constexpr double kTableMargin = 0.0;
   // The 1€ filter for positions (table units) and angles (radians).
@@ -59,6 +65,7 @@ class CardTracker {
     double lastSeen = 0;
     double lastSpeed = 0;
     double lastRotationSpeed = 0;
+    bool moving = false;  // when it was last seen
     CardPose pose;
   };
 

@@ -27,7 +27,55 @@ bool solve8(std::array<std::array<double, 9>, 8>& a) {
   return true;
 }
 
+// Moves points to their centroid and scales them to a mean distance of √2 from it,
+// so that millimetres and pixels weigh alike in the least-squares system.
+std::array<double, 9> normalising(const std::vector<Point>& points) {
+  double cx = 0;
+  double cy = 0;
+  for (const Point& p : points) {
+    cx += p.x;
+    cy += p.y;
+  }
+  const auto n = static_cast<double>(points.size());
+  cx /= n;
+  cy /= n;
+  double spread = 0;
+  for (const Point& p : points) spread += std::hypot(p.x - cx, p.y - cy);
+  spread /= n;
+  const double s = spread > 1e-12 ? std::sqrt(2.0) / spread : 1.0;
+  return {s, 0, -s * cx, 0, s, -s * cy, 0, 0, 1};
+}
+
+Point applyMatrix(const std::array<double, 9>& m, Point p) { return Homography(m).apply(p); }
+
 }  // namespace
+
+std::optional<Homography> Homography::fit(const std::vector<Point>& from, const std::vector<Point>& to) {
+  if (from.size() < 4 || from.size() != to.size()) return std::nullopt;
+  const auto a = normalising(from);
+  const auto b = normalising(to);
+  // The normal equations of the 2N linear equations in the eight unknowns (h33 = 1).
+  std::array<std::array<double, 9>, 8> normal{};
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const Point p = applyMatrix(a, from[i]);
+    const Point q = applyMatrix(b, to[i]);
+    const std::array<std::array<double, 9>, 2> rows{
+        {{p.x, p.y, 1, 0, 0, 0, -q.x * p.x, -q.x * p.y, q.x}, {0, 0, 0, p.x, p.y, 1, -q.y * p.x, -q.y * p.y, q.y}}};
+    for (const auto& row : rows) {
+      for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c <= 8; ++c) normal[r][c] += row[r] * row[c];
+      }
+    }
+  }
+  if (!solve8(normal)) return std::nullopt;
+  std::array<double, 9> m{};
+  for (int i = 0; i < 8; ++i) m[i] = normal[i][8];
+  m[8] = 1;
+  // Undo the normalisation: to = b⁻¹ · m · a.
+  const auto bInverse = Homography(b).inverse();
+  if (!bInverse) return std::nullopt;
+  return Homography(multiply(bInverse->m_, multiply(m, a)));
+}
 
 std::array<double, 9> multiply(const std::array<double, 9>& a, const std::array<double, 9>& b) {
   std::array<double, 9> r{};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace mesarion::camera {
 
@@ -24,6 +25,9 @@ class Homography {
   // The map taking each `from[i]` to `to[i]`; none when the points are degenerate
   // (three on a line).
   static std::optional<Homography> fromCorners(const std::array<Point, 4>& from, const std::array<Point, 4>& to);
+  // The map taking each `from[i]` nearest to `to[i]` in the least-squares sense, for
+  // four points or more; none when they are too few or degenerate.
+  static std::optional<Homography> fit(const std::vector<Point>& from, const std::vector<Point>& to);
 
   Point apply(Point p) const;
   std::optional<Homography> inverse() const;

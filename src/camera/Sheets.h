@@ -1,12 +1,14 @@
 // Draws what is printed with cairo, in millimetres: the mat with its corner tags,
 // and the cards with their tags, their figures' big numbers in the colours the
-// game shows them in, and cut lines; and writes them as an A4 PDF. One thread at a time.
+// game shows them in, and cut lines; and writes them as an A4 or US Letter PDF. One
+// thread at a time.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "camera/SheetLayout.h"
 #include "camera/TagFamily.h"
 
 using cairo_t = struct _cairo;
@@ -33,14 +35,20 @@ constexpr std::array<Rgb, 9> kFigureColours{{{0xE5, 0x39, 0x35},
 // Tag `id` with its black square `side` wide centred on (cx, cy), turned by `angle`
 // radians (clockwise on the page), its white ring around it.
 void drawTag(cairo_t* cr, const TagFamily& family, int id, double cx, double cy, double side, double angle = 0);
-// The mat sheet, its top-left corner at the origin.
-void drawMat(cairo_t* cr, const TagFamily& family);
+// The mat sheet, its top-left corner at the origin, its corner tags `cornerSize` wide.
+void drawMat(cairo_t* cr, const TagFamily& family, const layout::MatSheet& sheet = layout::kA4Mat,
+             double cornerSize = layout::kCornerTagSize);
 // Card `figure` with its tag's centre at (cx, cy), turned by `angle`; with
 // `cutLines`, the dashed outline to cut along.
 void drawCard(cairo_t* cr, const TagFamily& family, int figure, double cx, double cy, double angle, bool cutLines);
 
-// The printable sheets: the mat on a landscape page, the nine cards on a portrait
-// one. Throws std::runtime_error with cairo's message when the file cannot be written.
-void writeSheetsPdf(const std::string& path, const TagFamily& family);
+// The nine cards with their cut lines on a portrait page of `sheet`'s paper, its
+// top-left corner at the origin.
+void drawCardsPage(cairo_t* cr, const TagFamily& family, const layout::MatSheet& sheet = layout::kA4Mat);
+
+// The printable sheets on `sheet`'s paper: the mat on a landscape page, the nine
+// cards on a portrait one. Throws std::runtime_error with cairo's message when the
+// file cannot be written.
+void writeSheetsPdf(const std::string& path, const TagFamily& family, const layout::MatSheet& sheet = layout::kA4Mat);
 
 }  // namespace mesarion::camera

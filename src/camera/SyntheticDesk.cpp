@@ -102,14 +102,14 @@ void drawHands(GreyImage& image, const std::vector<Hand>& hands) {
 
 }  // namespace
 
-Homography SyntheticDesk::sheetToPicture(const DeskCamera& camera) {
+Homography SyntheticDesk::sheetToPicture(const DeskCamera& camera, const layout::MatSheet& sheet) {
   const double f = camera.width / (2 * std::tan(camera.horizontalFovDegrees * kDegrees / 2));
   // Far enough that the table spans `matShare` of the picture when seen from straight above.
-  const double distance = f * layout::kTableWidth / (camera.matShare * camera.width);
+  const double distance = f * sheet.tableWidth / (camera.matShare * camera.width);
   const Matrix3 cameraToWorld =
       multiply(rotationZ(camera.yawDegrees * kDegrees), rotationX(camera.tiltDegrees * kDegrees));
   // World: x right and y down the sheet, z into the desk; the camera looks along its own +z.
-  const Point centre{layout::kPageWidth / 2 + camera.offset.x, layout::kPageHeight / 2 + camera.offset.y};
+  const Point centre{sheet.pageWidth / 2 + camera.offset.x, sheet.pageHeight / 2 + camera.offset.y};
   const std::array<double, 3> forward{cameraToWorld[2], cameraToWorld[5], cameraToWorld[8]};
   const std::array<double, 3> position{centre.x - distance * forward[0], centre.y - distance * forward[1],
                                        -distance * forward[2]};
@@ -128,8 +128,9 @@ Homography SyntheticDesk::sheetToPicture(const DeskCamera& camera) {
 }
 
 GreyImage SyntheticDesk::surface(const std::vector<DeskCard>& cards, bool showMat, double pixelsPerMm) const {
-  const int w = static_cast<int>((layout::kPageWidth + 2 * kDeskMargin) * pixelsPerMm);
-  const int h = static_cast<int>((layout::kPageHeight + 2 * kDeskMargin) * pixelsPerMm);
+  const layout::MatSheet& sheet = *mat_.sheet;
+  const int w = static_cast<int>((sheet.pageWidth + 2 * kDeskMargin) * pixelsPerMm);
+  const int h = static_cast<int>((sheet.pageHeight + 2 * kDeskMargin) * pixelsPerMm);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(s.get()), cairo_destroy);
@@ -138,14 +139,14 @@ GreyImage SyntheticDesk::surface(const std::vector<DeskCard>& cards, bool showMa
   cairo_scale(cr.get(), pixelsPerMm, pixelsPerMm);
   cairo_translate(cr.get(), kDeskMargin, kDeskMargin);
   if (showMat) {
-    drawMat(cr.get(), family_);
+    drawMat(cr.get(), family_, sheet, mat_.cornerSize);
   } else {
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_rectangle(cr.get(), 0, 0, layout::kPageWidth, layout::kPageHeight);
+    cairo_rectangle(cr.get(), 0, 0, sheet.pageWidth, sheet.pageHeight);
     cairo_fill(cr.get());
   }
   for (const DeskCard& c : cards) {
-    const Point mm = layout::tableToSheet(c.table);
+    const Point mm = sheet.tableToSheet(c.table);
     drawCard(cr.get(), family_, c.figure, mm.x, mm.y, c.angle, false);
   }
   cairo_surface_flush(s.get());
@@ -165,9 +166,9 @@ GreyImage SyntheticDesk::surface(const std::vector<DeskCard>& cards, bool showMa
 
 GreyImage SyntheticDesk::picture(const std::vector<DeskCard>& cards, const DeskCamera& camera, const DeskLook& look,
                                  bool showMat) const {
-  const double pixelsPerMm = kSurfaceOversampling * camera.matShare * camera.width / layout::kTableWidth;
+  const double pixelsPerMm = kSurfaceOversampling * camera.matShare * camera.width / mat_.sheet->tableWidth;
   const GreyImage desk = surface(cards, showMat, pixelsPerMm);
-  const Homography toSheet = *sheetToPicture(camera).inverse();
+  const Homography toSheet = *sheetToPicture(camera, *mat_.sheet).inverse();
   GreyImage out(camera.width, camera.height, kDeskGrey);
   for (int y = 0; y < camera.height; ++y) {
     for (int x = 0; x < camera.width; ++x) {

@@ -10,6 +10,7 @@
 
 #include "camera/Geometry.h"
 #include "camera/GreyImage.h"
+#include "camera/SheetLayout.h"
 #include "camera/TagFamily.h"
 
 namespace mesarion::camera {
@@ -37,6 +38,12 @@ struct DeskCamera {
   Point offset;           // the mat's centre off the picture's centre, in millimetres on the desk
 };
 
+// Which mat lies on the desk, and how its corner tags were printed.
+struct DeskMat {
+  const layout::MatSheet* sheet = &layout::kA4Mat;
+  double cornerSize = layout::kCornerTagSize;
+};
+
 struct DeskLook {
   double blurSigma = 0;      // pixels
   double noiseSigma = 0;     // grey levels
@@ -51,7 +58,7 @@ class SyntheticDesk {
   static constexpr double kDeskMargin = 60.0;
   static constexpr std::uint8_t kDeskGrey = 120;
 
-  explicit SyntheticDesk(const TagFamily& family) : family_(family) {}
+  explicit SyntheticDesk(const TagFamily& family, DeskMat mat = {}) : family_(family), mat_(mat) {}
 
   // The desk with these cards on the mat, as `camera` sees it; with `showMat`
   // false the mat's corner tags are left out (a desk without its mat).
@@ -59,12 +66,13 @@ class SyntheticDesk {
                     bool showMat = true) const;
 
   // Millimetres on the mat sheet to picture pixels, for `camera`.
-  static Homography sheetToPicture(const DeskCamera& camera);
+  static Homography sheetToPicture(const DeskCamera& camera, const layout::MatSheet& sheet = layout::kA4Mat);
 
  private:
   GreyImage surface(const std::vector<DeskCard>& cards, bool showMat, double pixelsPerMm) const;
 
   const TagFamily& family_;
+  DeskMat mat_;
 };
 
 }  // namespace mesarion::camera

@@ -23,6 +23,18 @@ class CameraNotice final : public engine::Layer {
 
   // The notice for a camera that does not run; empty while it runs.
   static std::string explain(const std::string& device, const camera::CameraStatus& status);
+
+  // Where the banner lies, in canvas pixels from the top left: the strip along the
+  // top edge between the screens' corner button (home, pause) and the virtual
+  // table's tray, above every title, so that it covers no control.
+  static constexpr float kLeft = 128.0F;
+  static constexpr float kRight = 1190.0F;
+  static constexpr float kHeight = 30.0F;
+  // The text's size: as large as fits the strip on one line, within these.
+  static constexpr int kLargestText = 18;
+  static constexpr int kSmallestText = 12;
+  // The text size that fits `text` on the banner's one line (it is cut to fit at the smallest).
+  static int textSizeFor(const std::string& text);
   const std::string& text() const { return text_; }
 
  private:

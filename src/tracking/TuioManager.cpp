@@ -123,6 +123,10 @@ std::string TuioManager::Summary(const mesarion::tuio::TuioClient::Statistics& s
   std::string text = "TUIO received " + std::to_string(stats.packetsReceived) +
                      " packets: " + std::to_string(stats.tablePackets) + " on the table's port, " +
                      std::to_string(stats.localPackets) + " from the game's own virtual table";
+  // The game's own camera sends on the virtual table's port: its part is named.
+  if (stats.cameraPackets > 0) {
+    text += " and camera (" + std::to_string(stats.cameraPackets) + " of them from the camera)";
+  }
   if (stats.directPackets > 0) {
     text += ", " + std::to_string(stats.directPackets) + " handed in by the game";
   }

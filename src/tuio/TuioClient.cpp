@@ -298,6 +298,8 @@ TuioClient::Statistics TuioClient::getStatistics() const {
   // more dropped than arrived.
   stats.packetsDropped = packetsDropped_.load();
   stats.tablePackets = tablePackets_.load();
+  // The camera's before all the local ones: each of its was counted there first.
+  stats.cameraPackets = cameraPackets_.load();
   stats.localPackets = localPackets_.load();
   stats.directPackets = directPackets_.load();
   stats.packetsReceived = stats.tablePackets + stats.localPackets + stats.directPackets;

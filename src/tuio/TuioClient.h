@@ -98,6 +98,9 @@ class TuioClient {
   // The in-process senders (the virtual table) reach the client on a port of their
   // own on this address, so they work even when another program holds the table's port.
   static constexpr const char* kLocalAddress = "127.0.0.1";
+  // The name the game's own camera gives in its `source` messages; its packets on the
+  // in-process senders' port are counted apart from the virtual table's.
+  static constexpr const char* kOwnCameraSource = "mesarion-camera";
 
   // Cheap figures for a diagnostics overlay.
   // Each packet is counted once, by the path it came on, when it arrives; the total
@@ -106,6 +109,7 @@ class TuioClient {
     std::uint64_t packetsReceived = 0;  // every packet that arrived, readable or not: the three below
     std::uint64_t tablePackets = 0;     // of those, the ones that came on the table's port
     std::uint64_t localPackets = 0;     // the ones on the in-process senders' port (the virtual table)
+    std::uint64_t cameraPackets = 0;    // of those, the ones the game's own camera sent (kOwnCameraSource)
     std::uint64_t directPackets = 0;    // the ones handed in by a call, not through a port
     // Of all of them, those not read to the end: empty or undecodable datagrams, and
     // packets that a bad message ended (a wrong kind, a missing argument, a value that
@@ -256,7 +260,8 @@ class TuioClient {
   // Datagram to messages: TuioClientDatagrams.cpp.
   void handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, Clock::time_point receivedAt, Path path);
   void countArrival(Path path);
-  void handlePacket(const osc::OSCPacket& packet, PacketContext context);
+  // True when the packet came from a sender named kOwnCameraSource.
+  bool handlePacket(const osc::OSCPacket& packet, PacketContext context);
   void handleElement(const osc::OSCPacket& packet, PacketContext& context, int depth);
 
   // Messages to a sender's frame: TuioClientSenders.cpp.
@@ -357,6 +362,7 @@ class TuioClient {
   std::atomic<std::uint64_t> directPackets_{0};
   std::atomic<std::uint64_t> tablePackets_{0};
   std::atomic<std::uint64_t> localPackets_{0};
+  std::atomic<std::uint64_t> cameraPackets_{0};
   std::atomic<std::size_t> liveEntityCount_{0};
   std::atomic<std::uint64_t> packetsDropped_{0};
   std::atomic<std::uint64_t> entitiesDropped_{0};

@@ -43,7 +43,9 @@ void TuioClient::handleDatagram(osc::ByteSpan bytes, const osc::Endpoint& from, 
     osc::writeConsoleLine("null packet");
     return;
   }
-  handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, path == Path::Table});
+  const bool camera = handlePacket(*packet, PacketContext{from, receivedAt, nullptr, false, path == Path::Table});
+  // Counted as the camera's only once it is known to be, and after its arrival was.
+  if (camera && path == Path::Local) cameraPackets_.fetch_add(1);
 }
 
 void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from, Clock::time_point receivedAt) {
@@ -51,7 +53,7 @@ void TuioClient::handlePacket(const OSCPacket& packet, const osc::Endpoint& from
   handlePacket(packet, PacketContext{from, receivedAt});
 }
 
-void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
+bool TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
   const std::lock_guard lock(messageSync);
   try {
     handleElement(packet, context, 0);
@@ -60,6 +62,7 @@ void TuioClient::handlePacket(const OSCPacket& packet, PacketContext context) {
     osc::writeConsoleLine(error.what());
   }
   releaseAfterFlood();
+  return context.sender != nullptr && context.sender->source == kOwnCameraSource;
 }
 
 void TuioClient::processMessage(const OSCMessage& message) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "camera/CameraThread.h"
@@ -31,14 +32,16 @@ bool eventually(Condition condition) {
 TEST(CameraThread, AMissingCameraIsToldOnceAndTheGameEndsWithoutWaiting) {
   std::mutex m;
   std::vector<std::string> problems;
+  std::vector<std::string> said;
   CaptureSource source;
   source.path = "/dev/mesarion-no-camera";
   const auto start = Clock::now();
   {
     CameraThread thread(
         source, [] { return 0; },
-        [&](const std::string& p) {
+        [&](const std::string& s, const std::string& p) {
           std::lock_guard lock(m);
+          said.push_back(s);
           problems.push_back(p);
         });
     ASSERT_TRUE(eventually([&] { return !thread.status().problem.empty() && thread.status().problem != "starting"; }));
@@ -49,6 +52,9 @@ TEST(CameraThread, AMissingCameraIsToldOnceAndTheGameEndsWithoutWaiting) {
   EXPECT_LT(Clock::now() - start, CameraThread::kRetryInterval);
   std::lock_guard lock(m);
   EXPECT_EQ(problems.size(), 1U);
+  // Said in Spanish, without GStreamer's English.
+  ASSERT_EQ(said.size(), 1U);
+  EXPECT_EQ(said.front(), "no se encuentra");
 }
 
 TEST(CameraThread, CardsReachTheGamesPort) {
@@ -82,7 +88,45 @@ TEST(CameraThread, CardsReachTheGamesPort) {
   EXPECT_NEAR(objects.front().getX(), 0.5, 0.005);
   EXPECT_NEAR(objects.front().getY(), 0.542, 0.009);
   client.disconnect();
+  // Only the camera sent on the game's own port, and every packet is known as the camera's.
+  const auto stats = client.getStatistics();
+  EXPECT_GT(stats.localPackets, 0U);
+  EXPECT_EQ(stats.cameraPackets, stats.localPackets);
 }
+
+// A video file in place of a camera: when it ends the game says so in Spanish, and
+// says when it ended before the length it declares.
+struct EndCase {
+  const char* name;
+  double kept;  // of the file's bytes
+  const char* says;
+};
+
+class VideoEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(VideoEnds, TheEndIsSaid) {
+  testing::TempFolder folder;
+  std::vector<GreyImage> frames;
+  for (int i = 0; i < 20; ++i) frames.push_back(GreyImage(160, 120, static_cast<std::uint8_t>(i * 10)));
+  const auto video = folder.path() / "mesa.mkv";
+  ASSERT_TRUE(testing::writeVideo(frames, video, 10, "matroskamux"));
+  std::filesystem::resize_file(video, static_cast<std::uintmax_t>(std::filesystem::file_size(video) * GetParam().kept));
+  CaptureSource source;
+  source.kind = CaptureSource::Kind::File;
+  source.path = video.string();
+  source.realTime = false;
+  CameraThread thread(source, [] { return 0; });
+  ASSERT_TRUE(eventually([&] { return !thread.status().said.empty(); }));
+  const CameraStatus status = thread.status();
+  EXPECT_NE(status.said.find(GetParam().says), std::string::npos) << status.said;
+  EXPECT_EQ(status.said.find("early"), std::string::npos) << status.said;
+  EXPECT_NE(status.problem.find(source.path), std::string::npos) << status.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VideoEnds,
+                         ::testing::Values(EndCase{"Whole", 1.0, "el vídeo se ha terminado"},
+                                           EndCase{"CutShort", 0.5, "antes de tiempo, a los "}),
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST(PreviewPicture, OutlinesTagsAndSaysWhenNoMatIsSeen) {
   TagFamily family;

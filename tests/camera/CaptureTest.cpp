@@ -2,6 +2,7 @@
 // an empty folder, a missing camera, a missing file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "camera/Capture.h"
@@ -93,6 +94,41 @@ TEST(Capture, AVideoFileIsReadThroughItsDecoderAndItsCardsFound) {
   EXPECT_EQ(count, 5);
   EXPECT_EQ(capture.decodeFailures(), 0U);
 }
+
+// A recording cut short (a copy not finished) plays what it has, then says it ended
+// early; a whole one just ends. Matroska states its length at its start, so a cut
+// file still declares the whole of it.
+class VideoEnd : public ::testing::TestWithParam<double> {};
+
+TEST_P(VideoEnd, ACutShortFileSaysSo) {
+  const double kept = GetParam();
+  TempFolder folder;
+  std::vector<GreyImage> frames;
+  for (int i = 0; i < 40; ++i) frames.push_back(GreyImage(160, 120, static_cast<std::uint8_t>(i * 5)));
+  const auto video = folder.path() / "mesa.mkv";
+  ASSERT_TRUE(testing::writeVideo(frames, video, 10, "matroskamux"));
+  std::filesystem::resize_file(video, static_cast<std::uintmax_t>(std::filesystem::file_size(video) * kept));
+  CaptureSource s;
+  s.kind = CaptureSource::Kind::File;
+  s.path = video.string();
+  s.realTime = false;
+  Capture capture(s);
+  int count = 0;
+  while (capture.next(std::chrono::seconds(10))) ++count;
+  EXPECT_TRUE(capture.ended());
+  const auto early = capture.endedEarly();
+  if (kept >= 1.0) {
+    EXPECT_EQ(count, 40);
+    EXPECT_FALSE(early.has_value());
+    return;
+  }
+  ASSERT_TRUE(early.has_value()) << count << " frames";
+  EXPECT_NEAR(early->declared, 4.0, 0.2);
+  EXPECT_LT(early->gave, early->declared * (kept + 0.1));
+  EXPECT_NEAR(early->gave, count / 10.0, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, VideoEnd, ::testing::Values(1.0, 0.5, 0.2));
 
 struct BadSource {
   const char* name;

@@ -1,11 +1,15 @@
 // The card tracker on synthetic desk pictures read through the real capture: every
 // card where it lies and turned as it lies, under tilt, blur, noise, uneven light
 // and hands; never a wrong figure.
+#include <apriltag/apriltag.h>
+#include <apriltag/tag36h11.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
+#include "camera/CardSender.h"
 #include "camera/DeskFrames.h"
 #include "camera/SheetLayout.h"
 
@@ -91,6 +95,59 @@ INSTANTIATE_TEST_SUITE_P(
                       StillCase{"WideFrameThirtyDegrees", cameraOf(1280, 720, 30, 0, 0.7), lookOf(1.5, 3, 0.3)}),
     [](const auto& named) { return std::string(named.param.name); });
 
+// The cards a bare libapriltag detector, as it comes, reads on the whole picture at full resolution.
+int cardsReadByBareDetector(const GreyImage& picture) {
+  apriltag_family_t* family = tag36h11_create();
+  apriltag_detector_t* detector = apriltag_detector_create();
+  apriltag_detector_add_family(detector, family);
+  detector->quad_decimate = 1;
+  detector->nthreads = 1;
+  image_u8_t view{picture.width, picture.height, picture.stride, const_cast<std::uint8_t*>(picture.pixels.data())};
+  zarray_t* detections = apriltag_detector_detect(detector, &view);
+  std::set<int> cards;
+  for (int k = 0; k < zarray_size(detections); ++k) {
+    apriltag_detection_t* d = nullptr;
+    zarray_get(detections, k, &d);
+    if (layout::isFigure(d->id)) cards.insert(d->id);
+  }
+  apriltag_detections_destroy(detections);
+  apriltag_detector_destroy(detector);
+  tag36h11_destroy(family);
+  return static_cast<int>(cards.size());
+}
+
+// A camera far from the desk, or a blurred one: where a bare detector still reads
+// every card, the tracker finds the mat while it hunts the picture part by part and
+// then sends all nine.
+class FarMat : public ::testing::TestWithParam<StillCase> {};
+
+TEST_P(FarMat, AllNineCardsAreSentWhereABareDetectorReadsThemAll) {
+  const StillCase& c = GetParam();
+  TagFamily family;
+  SyntheticDesk desk(family);
+  const GreyImage picture = desk.picture(kNineCards, c.camera, c.look);
+  ASSERT_EQ(cardsReadByBareDetector(picture), 9) << "not a desk a bare detector reads whole";
+  CardTracker tracker;
+  // One round of the hunt, then the mat's own search and a round of its bands.
+  const auto rounds = TagSearch::huntParts(c.camera.width, c.camera.height).size() + TagSearch::kBands + 2;
+  for (std::size_t i = 0; i < rounds; ++i) tracker.process(picture.view(), static_cast<double>(i) / 60);
+  ASSERT_TRUE(tracker.mat().known());
+  const auto& cards = tracker.cards();
+  EXPECT_EQ(cards.size(), kNineCards.size());
+  for (const DeskCard& truth : kNineCards) {
+    const CardPose* seen = findCard(cards, truth.figure);
+    ASSERT_NE(seen, nullptr) << "figure " << truth.figure << " not sent";
+    EXPECT_LT(positionError(*seen, truth), 2 * kPositionTolerance) << "figure " << truth.figure;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desks, FarMat,
+    ::testing::Values(StillCase{"FarWideFrame", cameraOf(1280, 720, 20, 0, 0.14), lookOf(0.8, 3, 0.2)},
+                      StillCase{"FarSmallFrame", cameraOf(640, 480, 15, 5, 0.3), lookOf(0.8, 3, 0.2)},
+                      StillCase{"BlurredWideFrame", cameraOf(1280, 720, 20, 0, 0.25), lookOf(1.5, 3, 0.2)}),
+    [](const auto& named) { return std::string(named.param.name); });
+
 // Sequences: what the hold and the kept mat are for.
 const DeskCamera kCamera = cameraOf(480, 360, 15, 0);
 
@@ -146,7 +203,8 @@ TEST(CardSequence, ACardTakenAwayLeavesAfterTheHold) {
   const std::vector<DeskCard> both{{2, {0.3, 0.5}, 0}, {8, {0.7, 0.5}, 0}};
   const std::vector<DeskCard> without{{8, {0.7, 0.5}, 0}};
   auto sequence = frames(3, both);
-  for (int i = 0; i < 8; ++i) sequence.push_back(DeskFrame{without, {}, true});
+  // Long enough to see it held, then gone.
+  for (int i = 0; i < 16; ++i) sequence.push_back(DeskFrame{without, {}, true});
   const int fps = 30;
   const auto reported = track(sequence, kCamera, fps);
   ASSERT_EQ(reported.size(), sequence.size());
@@ -156,6 +214,61 @@ TEST(CardSequence, ACardTakenAwayLeavesAfterTheHold) {
     const bool held = t - lastSeen <= CardTracker::kHoldSeconds;
     EXPECT_EQ(findCard(reported[i], 2) != nullptr, held) << "frame " << i << " at " << t << " s";
     EXPECT_NE(findCard(reported[i], 8), nullptr);
+  }
+}
+
+// A hand resting over a card for a while, then taken away: the card never leaves
+// the table and comes back as the same placement (one TUIO session throughout), so
+// the game's ring goes on filling.
+struct HandCase {
+  const char* name;
+  int handFrames;  // at 30 frames a second
+};
+
+class HandOverCard : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(HandOverCard, TheCardStaysTheSameFigure) {
+  const std::vector<DeskCard> cards{{3, {0.3, 0.5}, 0}, {7, {0.7, 0.5}, 0}};
+  auto sequence = frames(4, cards);
+  DeskLook hand;
+  hand.hands.push_back(handOver({0.3, 0.5}, 45));
+  for (int i = 0; i < GetParam().handFrames; ++i) sequence.push_back(DeskFrame{cards, hand, true});
+  for (int i = 0; i < 3; ++i) sequence.push_back(DeskFrame{cards, {}, true});
+  const auto reported = track(sequence, kCamera, 30);
+  ASSERT_EQ(reported.size(), sequence.size());
+  CardSender sender("127.0.0.1", [] { return 0; });
+  std::int64_t session = 0;
+  for (std::size_t i = 1; i < reported.size(); ++i) {
+    ASSERT_NE(findCard(reported[i], 3), nullptr) << "figure 3 lifted at frame " << i;
+    sender.send(reported[i]);
+    const auto marker = sender.tracker().marker(3);
+    ASSERT_TRUE(marker.has_value()) << "frame " << i;
+    if (session == 0) session = marker->session;
+    EXPECT_EQ(marker->session, session) << "figure 3 put down again at frame " << i;
+  }
+  // It was really hidden, and is seen again once the hand has gone.
+  EXPECT_FALSE(findCard(reported[4 + static_cast<std::size_t>(GetParam().handFrames) - 1], 3)->seen);
+  EXPECT_TRUE(findCard(reported.back(), 3)->seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, HandOverCard,
+                         ::testing::Values(HandCase{"Brief100Ms", 3}, HandCase{"Resting200Ms", 6},
+                                           HandCase{"Resting330Ms", 10}),
+                         [](const auto& named) { return std::string(named.param.name); });
+
+TEST(CardSequence, ACardCarriedOffLeavesSooner) {
+  // Slid across the mat and picked up on the move: lost while moving.
+  std::vector<DeskFrame> sequence = frames(3, {{4, {0.5, 0.5}, 0}});
+  for (const double x : {0.56, 0.62, 0.68, 0.74}) sequence.push_back(DeskFrame{{{4, {x, 0.5}, 0}}, {}, true});
+  for (int i = 0; i < 12; ++i) sequence.push_back(DeskFrame{{}, {}, true});
+  const int fps = 30;
+  const auto reported = track(sequence, kCamera, fps);
+  ASSERT_EQ(reported.size(), sequence.size());
+  const double lastSeen = 6.0 / fps;
+  for (std::size_t i = 7; i < reported.size(); ++i) {
+    const double t = static_cast<double>(i) / fps;
+    EXPECT_EQ(findCard(reported[i], 4) != nullptr, t - lastSeen <= CardTracker::kMovingHoldSeconds)
+        << "frame " << i << " at " << t << " s";
   }
 }
 

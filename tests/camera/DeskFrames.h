@@ -37,15 +37,16 @@ inline void writePng(const GreyImage& image, const std::filesystem::path& file) 
   cairo_surface_write_to_png(s.get(), file.c_str());
 }
 
-// Grey pictures as a Motion-JPEG AVI file at `fps`, made by GStreamer as a camera's
-// recording would be; false when the pipeline failed.
-inline bool writeVideo(const std::vector<GreyImage>& frames, const std::filesystem::path& file, int fps) {
+// Grey pictures as a Motion-JPEG AVI file at `fps` (or in the container `muxer`
+// makes), made by GStreamer as a camera's recording would be; false when the pipeline failed.
+inline bool writeVideo(const std::vector<GreyImage>& frames, const std::filesystem::path& file, int fps,
+                       const std::string& muxer = "avimux") {
   gst_init(nullptr, nullptr);
   const GreyImage& first = frames.front();
   const std::string description =
       "appsrc name=src format=time caps=video/x-raw,format=GRAY8,width=" + std::to_string(first.width) +
       ",height=" + std::to_string(first.height) + ",framerate=" + std::to_string(fps) +
-      "/1 ! videoconvert ! jpegenc ! avimux ! filesink name=sink";
+      "/1 ! videoconvert ! jpegenc ! " + muxer + " ! filesink name=sink";
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
   if (pipeline == nullptr) return false;
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
@@ -99,9 +100,9 @@ inline std::string frameName(std::size_t i) {
 
 // What the tracker reported after each frame, read through the capture at `fps`.
 inline std::vector<std::vector<CardPose>> track(const std::vector<DeskFrame>& frames, const DeskCamera& camera,
-                                                int fps = 30) {
+                                                int fps = 30, DeskMat mat = {}) {
   TagFamily family;
-  SyntheticDesk desk(family);
+  SyntheticDesk desk(family, mat);
   TempFolder folder;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     writePng(desk.picture(frames[i].cards, camera, frames[i].look, frames[i].showMat), folder.path() / frameName(i));

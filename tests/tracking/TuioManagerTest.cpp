@@ -219,5 +219,17 @@ TEST(TuioManagerSummary, NamesEveryPathThatCarriedPackets) {
             "the game; 1 unreadable, 0 from senders over the limit, 7 markers over the limits.");
 }
 
+// The game's own camera sends on the virtual table's port; its packets are named as its.
+TEST(TuioManagerSummary, NamesTheCamerasPackets) {
+  tuio::TuioClient::Statistics stats;
+  stats.tablePackets = 0;
+  stats.localPackets = 30;
+  stats.cameraPackets = 25;
+  stats.packetsReceived = 30;
+  EXPECT_EQ(TuioManager::Summary(stats),
+            "TUIO received 30 packets: 0 on the table's port, 30 from the game's own virtual table and camera (25 of "
+            "them from the camera); 0 unreadable, 0 from senders over the limit, 0 markers over the limits.");
+}
+
 }  // namespace
 }  // namespace mesarion::tracking

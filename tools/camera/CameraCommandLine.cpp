@@ -42,8 +42,12 @@ std::unique_ptr<CLI::App> cameraCommandLine(CameraChoices& c) {
   auto* preview = cli->add_subcommand("preview", "Show the camera's picture with the tags and the mat it finds");
   addSourceOptions(preview, c.previewSource);
 
-  auto* print = cli->add_subcommand("print", "Write the mat and the nine cards as an A4 PDF");
+  auto* print = cli->add_subcommand("print", "Write the mat and the nine cards as a PDF to print");
   print->add_option("--out", c.out, "The PDF to write")->type_name("FILE")->capture_default_str();
+  print->add_option("--papel", c.paper, "The paper: a4 or carta (US Letter)")
+      ->type_name("PAPEL")
+      ->transform(CLI::IsMember({"a4", "carta"}, CLI::ignore_case))
+      ->capture_default_str();
   return cli;
 }
 

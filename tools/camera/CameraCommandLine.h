@@ -25,6 +25,7 @@ struct CameraChoices {
   int port = 3333;
   bool quiet = false;
   std::string out = "tarjetas.pdf";
+  std::string paper = "a4";
 };
 
 std::unique_ptr<CLI::App> cameraCommandLine(CameraChoices& choices);

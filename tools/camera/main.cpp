@@ -10,6 +10,7 @@
 #include "CameraCommandLine.h"
 #include "Preview.h"
 #include "camera/CameraSession.h"
+#include "camera/SheetLayout.h"
 #include "camera/Sheets.h"
 #include "camera/TagFamily.h"
 
@@ -81,6 +82,12 @@ int run(const CaptureSource& source, const std::string& host, int port, bool qui
     std::cerr << "mesarion-camera: " << e.what() << "\n";
     return 1;
   }
+  if (const auto early = session->endedEarly()) {
+    std::cerr << "mesarion-camera: " << source.path << " ended early, at " << early->gave << " s of its "
+              << early->declared << " s (cut short?)\n";
+  } else if (session->ended() && !quiet) {
+    std::cout << "The input ended.\n";
+  }
   if (!matReported) std::cerr << "mesarion-camera: the mat was never seen; no figures were sent\n";
   const CameraStatus s = session->status();
   if (!quiet) {
@@ -89,14 +96,17 @@ int run(const CaptureSource& source, const std::string& host, int port, bool qui
   return 0;
 }
 
-int print(const std::string& out) {
+int print(const std::string& out, const std::string& paper) {
+  const layout::MatSheet& sheet = paper == "carta" ? layout::kLetterMat : layout::kA4Mat;
   try {
-    writeSheetsPdf(out, TagFamily());
+    writeSheetsPdf(out, TagFamily(), sheet);
   } catch (const std::exception& e) {
     std::cerr << "mesarion-camera: " << e.what() << "\n";
     return 1;
   }
-  std::cout << "Wrote " << out << ": page 1 the mat, page 2 the nine cards. Print at 100% (no fitting to the page).\n";
+  std::cout << "Wrote " << out << " on " << (paper == "carta" ? "US Letter" : "A4")
+            << " paper: page 1 the mat, page 2 the nine cards. Print at 100% (no fitting to the page) and check the "
+               "mat's 10 cm bar with a ruler.\n";
   return 0;
 }
 
@@ -118,5 +128,5 @@ int main(int argc, char** argv) {
   if (cli->got_subcommand("list")) return list();
   if (cli->got_subcommand("run")) return run(source, c.host, c.port, c.quiet);
   if (cli->got_subcommand("preview")) return mesarion::tools::preview(source, stopRequested);
-  return print(c.out);
+  return print(c.out, c.paper);
 }
