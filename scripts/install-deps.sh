@@ -20,6 +20,9 @@ game=(
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
+# The school server (built with the tests and the benchmarks, not with the game alone):
+# PostgreSQL itself, which its tests start, and what the server is built against.
+school=(postgresql libpq-dev libsodium-dev libcpp-httplib-dev libssl-dev)
 # Independent OSC peers, and a virtual display for what needs a window: the tests
 # and the benchmarks both use them.
 peers=(liblo-dev liboscpack-dev)
@@ -30,9 +33,10 @@ tests=(
   "${peers[@]}" "${display[@]}"
   clang-14 libclang-rt-14-dev clang-format-14
   appstream desktop-file-utils man-db
+  "${school[@]}"
 )
 # The live game's benchmark runs under a virtual display when there is none.
-bench=(libbenchmark-dev "${peers[@]}" "${display[@]}")
+bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" "${school[@]}")
 
 case "${1:-all}" in
   game) packages=("${game[@]}") ;;

@@ -33,7 +33,10 @@ if [ "$mode" = validate ]; then
     checked=$((checked + 1))
   fi
   if command -v man >/dev/null; then
-    for page in "$prefix/share/man/man6/mesarion.6" "$prefix/share/man/man1/mesarion-tuio.1"; do
+    pages=("$prefix/share/man/man6/mesarion.6" "$prefix/share/man/man1/mesarion-tuio.1")
+    # The school server's page comes with the builds that make the server.
+    [ -f "$prefix/share/man/man8/mesarion-escuela.8" ] && pages+=("$prefix/share/man/man8/mesarion-escuela.8")
+    for page in "${pages[@]}"; do
       warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
       [ -z "$warnings" ] || fail "man -l $page: $warnings"
       MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "NAME" || fail "man -l $page shows no NAME"
