@@ -93,9 +93,10 @@ void route(httplib::Server& server, Connections& connections) {
                                             httplib::Response& res) { reply(res, sync::postBatch(db, t, req.body)); }));
   server.Get("/api/v1/lista", withTable([](pg::Connection& db, const sync::Table& t, const httplib::Request&,
                                            httplib::Response& res) { reply(res, sync::roster(db, t)); }));
-  server.Get(R"(/api/v1/mesas/([^/]+)/registros)",
-             withTable([](pg::Connection& db, const sync::Table& t, const httplib::Request& req,
-                          httplib::Response& res) { reply(res, sync::ownRecords(db, t, req.matches[1].str())); }));
+  server.Get(R"(/api/v1/mesas/([^/]+)/registros)", withTable([](pg::Connection& db, const sync::Table& t,
+                                                                const httplib::Request& req, httplib::Response& res) {
+               reply(res, sync::ownRecords(db, t, req.matches[1].str(), req.get_param_value("alumno")));
+             }));
 
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;

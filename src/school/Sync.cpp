@@ -1,5 +1,6 @@
 #include "school/Sync.h"
 
+#include <charconv>
 #include <unordered_map>
 #include <vector>
 
@@ -306,10 +307,17 @@ Reply roster(pg::Connection& db, const Table& table) {
   return Reply{200, json{{"mesa", table.name}, {"clases", std::move(classes)}}};
 }
 
-Reply ownRecords(pg::Connection& db, const Table& table, std::string_view name) {
+Reply ownRecords(pg::Connection& db, const Table& table, std::string_view name, std::string_view child) {
   if (name != table.name) return refuse(403, "una mesa solo puede leer sus propios registros");
-  const pg::Result r =
-      db.exec("SELECT count(*), coalesce(max(secuencia), 0) FROM registros WHERE mesa = $1", {str(table.id)});
+  std::int64_t id = 0;
+  if (!child.empty()) {
+    const auto [end, ec] = std::from_chars(child.data(), child.data() + child.size(), id);
+    if (ec != std::errc() || end != child.data() + child.size() || id <= 0) return refuse(400, "alumno no válido");
+  }
+  const pg::Result r = db.exec(
+      "SELECT count(*), coalesce(max(secuencia), 0) FROM registros WHERE mesa = $1 AND ($2::bigint IS NULL OR alumno = "
+      "$2)",
+      {str(table.id), child.empty() ? pg::Param() : pg::Param(str(id))});
   return Reply{200, json{{"mesa", table.name}, {"registros", r.integer(0, 0)}, {"ultima_secuencia", r.integer(0, 1)}}};
 }
 

@@ -47,8 +47,8 @@ Reply postBatch(pg::Connection& db, const Table& table, std::string_view body);
 Reply roster(pg::Connection& db, const Table& table);
 
 // How many records the server holds from the named table and its highest
-// sequence number; only a table's own.
-Reply ownRecords(pg::Connection& db, const Table& table, std::string_view name);
+// sequence number, of one child when `child` names one; only a table's own.
+Reply ownRecords(pg::Connection& db, const Table& table, std::string_view name, std::string_view child = {});
 
 // A refusal with its reason, in the shape every reply has.
 Reply refuse(int status, std::string reason);

@@ -1,0 +1,435 @@
+#include "school/table/SchoolSync.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/Log.h"
+#include "data/Profiles.h"
+#include "data/Schema.h"
+#include "store/Settings.h"
+#include "store/Sqlite.h"
+
+namespace mesarion::school {
+
+namespace fs = std::filesystem;
+namespace sqlite = engine::sqlite;
+namespace log = engine::log;
+using nlohmann::json;
+
+namespace {
+
+// The server's header for the key, and its routes.
+constexpr const char* kKeyHeader = "X-Mesarion-Clave";
+constexpr const char* kRosterPath = "/api/v1/lista";
+constexpr const char* kBatchPath = "/api/v1/lotes";
+
+// Short, so that a pass with the server gone ends soon; a batch is small.
+constexpr int kConnectSeconds = 3;
+constexpr int kReadSeconds = 10;
+// Well under the server's limits on a batch's records and bytes.
+constexpr int kRecordsPerBatch = 500;
+// A record's number at the server: the child's in the high half, the outbox's in the
+// low one, so that the children of one table never share a number.
+constexpr int kChildShift = 32;
+
+std::string utcText(std::chrono::system_clock::time_point t) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+std::optional<std::chrono::system_clock::time_point> fromUtcText(const std::string& text) {
+  std::tm parts{};
+  std::istringstream in(text);
+  in >> std::get_time(&parts, "%Y-%m-%dT%H:%M:%SZ");
+  if (in.fail()) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
+// Written beside and renamed, so a reader never finds half a file.
+void writeAtomically(const fs::path& file, const std::string& text) {
+  const fs::path partial = file.string() + ".parcial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("no se puede escribir " + file.string());
+  }
+  fs::rename(partial, file);
+}
+
+// A profile name for each child of the roster; a name two classes share takes its class.
+std::map<std::int64_t, std::string> profileNames(const json& roster) {
+  std::map<std::string, int> uses;
+  for (const json& c : roster.value("clases", json::array())) {
+    for (const json& child : c.value("alumnos", json::array())) {
+      if (child.contains("nombre") && child["nombre"].is_string()) {
+        ++uses[data::profileName(child["nombre"].get<std::string>())];
+      }
+    }
+  }
+  std::map<std::int64_t, std::string> names;
+  for (const json& c : roster.value("clases", json::array())) {
+    const std::string clase = c.value("nombre", "");
+    for (const json& child : c.value("alumnos", json::array())) {
+      if (!child.contains("id") || !child["id"].is_number_integer() || !child.contains("nombre") ||
+          !child["nombre"].is_string()) {
+        continue;
+      }
+      std::string name = data::profileName(child["nombre"].get<std::string>());
+      if (uses[name] > 1) name += " (" + clase + ")";
+      if (!data::profileNameProblem(name).empty()) {
+        log::warning("School: a child's name cannot name a profile here: " + name);
+        continue;
+      }
+      names.emplace(child["id"].get<std::int64_t>(), name);
+    }
+  }
+  return names;
+}
+
+// A table's name as one segment of a path.
+std::string percentEncoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+        c == '.' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+bool hasTable(sqlite::Connection& db, std::string_view name) {
+  auto s = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  s.bind(1, name);
+  return s.step() && s.getInt64(0) > 0;
+}
+
+void rollBack(sqlite::Connection& db) {
+  try {
+    db.exec("ROLLBACK");
+  } catch (const sqlite::Error&) {
+    // The failure that led here is the one reported.
+  }
+}
+
+// Runs `work` in one write transaction of the file.
+template <class Work>
+void inTransaction(sqlite::Connection& db, Work&& work) {
+  db.exec("BEGIN IMMEDIATE");
+  try {
+    work();
+    db.exec("COMMIT");
+  } catch (...) {
+    rollBack(db);
+    throw;
+  }
+}
+
+// What a child did at this table before the file was theirs goes to the outbox once,
+// when the file becomes theirs; its numbers follow the last the server has.
+void adopt(sqlite::Connection& db, std::int64_t child, std::int64_t lastAtServer) {
+  inTransaction(db, [&] {
+    const std::int64_t low = lastAtServer & ((std::int64_t{1} << kChildShift) - 1);
+    auto raise = db.prepare("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = 'Bandeja'");
+    raise.bind(1, low);
+    raise.step();
+    if (db.changes() == 0) {
+      auto first = db.prepare("INSERT INTO sqlite_sequence (name, seq) VALUES ('Bandeja', ?1)");
+      first.bind(1, low);
+      first.step();
+    }
+    db.exec(
+        "INSERT INTO Bandeja (Tipo, Datos) SELECT 'respuesta', json_object('momento', Momento,"
+        " 'actividad', Actividad, 'nivel', Nivel, 'pregunta', Pregunta, 'figura', Figura,"
+        " 'correcta', json(CASE WHEN Correcta <> 0 THEN 'true' ELSE 'false' END)) FROM Respuestas ORDER BY id");
+    db.exec(
+        "INSERT INTO Bandeja (Tipo, Datos) SELECT 'nivel', json_object("
+        " 'momento', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'actividad', Actividad, 'nivel', numero,"
+        " 'estrellas', Estrellas, 'record', Record, 'abierto', json(CASE WHEN Estado <> 0 THEN 'true' ELSE 'false' "
+        "END))"
+        " FROM (SELECT *, row_number() OVER (PARTITION BY Actividad ORDER BY Nivel) AS numero FROM Niveles)"
+        " WHERE Estado <> 0 OR Estrellas > 0 OR Record > 0 ORDER BY Actividad, Nivel");
+    db.exec(
+        "INSERT INTO Bandeja (Tipo, Datos) SELECT 'medalla', json_object("
+        " 'momento', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'nombre', Nombre) FROM RewardsUser WHERE Estado = 1");
+    db.exec(
+        "INSERT INTO Bandeja (Tipo, Datos) SELECT 'avatar', json_object("
+        " 'momento', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'nombre', Nombre) FROM ProductosTienda"
+        " WHERE EstadoProducto = 1");
+    auto mine = db.prepare("INSERT INTO EscuelaAlumno (id, Alumno) VALUES (1, ?1)");
+    mine.bind(1, child);
+    mine.step();
+  });
+}
+
+// The best of the other tables joins this file's, with the outbox left out: it is no
+// news for the server.
+void merge(sqlite::Connection& db, const json& others) {
+  inTransaction(db, [&] {
+    db.exec("UPDATE EscuelaAlumno SET Fusionando = 1");
+    auto level = db.prepare(
+        "UPDATE Niveles SET Estrellas = max(Estrellas, ?1), Record = max(Record, ?2),"
+        " Estado = CASE WHEN ?3 = 1 AND Estado = 0 THEN 1 ELSE Estado END"
+        " WHERE id = (SELECT id FROM (SELECT id, Actividad,"
+        "  row_number() OVER (PARTITION BY Actividad ORDER BY Nivel) AS numero FROM Niveles)"
+        "  WHERE Actividad = ?4 AND numero = ?5)");
+    for (const json& l : others.value("niveles", json::array())) {
+      level.reset();
+      level.bind(1, l.value("estrellas", std::int64_t{0}));
+      level.bind(2, l.value("record", std::int64_t{0}));
+      level.bind(3, std::int64_t{l.value("abierto", false) ? 1 : 0});
+      level.bind(4, l.value("actividad", std::int64_t{0}));
+      level.bind(5, l.value("nivel", std::int64_t{0}));
+      level.step();
+    }
+    auto badge = db.prepare("UPDATE RewardsUser SET Estado = 1 WHERE Nombre = ?1 AND Estado <> 1");
+    for (const json& name : others.value("medallas", json::array())) {
+      if (!name.is_string()) continue;
+      badge.reset();
+      badge.bind(1, name.get<std::string>());
+      badge.step();
+    }
+    auto avatar = db.prepare("UPDATE ProductosTienda SET EstadoProducto = 1 WHERE Nombre = ?1 AND EstadoProducto <> 1");
+    for (const json& name : others.value("avatares", json::array())) {
+      if (!name.is_string()) continue;
+      avatar.reset();
+      avatar.bind(1, name.get<std::string>());
+      avatar.step();
+    }
+    db.exec("UPDATE EscuelaAlumno SET Fusionando = 0");
+  });
+}
+
+struct Outgoing {
+  std::int64_t lastId = 0;
+  json records = json::array();
+};
+
+Outgoing waitingBatch(sqlite::Connection& db, const std::string& table, std::int64_t child) {
+  Outgoing out;
+  auto rows = db.prepare("SELECT id, Tipo, Datos FROM Bandeja WHERE Enviado = 0 ORDER BY id LIMIT ?1");
+  rows.bind(1, std::int64_t{kRecordsPerBatch});
+  while (rows.step()) {
+    json record = json::parse(rows.getString(2), nullptr, false);
+    out.lastId = rows.getInt64(0);
+    if (!record.is_object()) continue;  // not ours to send; skipped, and marked with the rest
+    record["mesa"] = table;
+    record["secuencia"] = (child << kChildShift) | out.lastId;
+    record["alumno"] = child;
+    record["tipo"] = rows.getString(1);
+    out.records.push_back(std::move(record));
+  }
+  return out;
+}
+
+}  // namespace
+
+SchoolSync::SchoolSync(SchoolConfig config, fs::path dataRoot)
+    : config_(std::move(config)), root_(std::move(dataRoot)) {}
+
+long long SchoolSync::waitingRecords(const fs::path& dataRoot) {
+  long long waiting = 0;
+  for (const std::string& name : data::listProfiles(dataRoot)) {
+    const fs::path file = data::profileFolder(dataRoot, name) / data::schema::kDatabaseFileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    try {
+      sqlite::Connection db(file, sqlite::OpenMode::ReadOnly);
+      if (hasTable(db, "Bandeja")) waiting += db.scalar("SELECT count(*) FROM Bandeja WHERE Enviado = 0").value_or(0);
+    } catch (const sqlite::Error&) {
+      // A file the game cannot read either is the game's to report.
+    }
+  }
+  return waiting;
+}
+
+bool SchoolSync::runOnce() {
+  const bool ok = pass();
+  try {
+    json file{{"pendientes", status_.waiting}, {"problema", status_.problem}};
+    if (status_.lastSync) file["ultima"] = utcText(*status_.lastSync);
+    writeAtomically(root_ / kStatusFile, file.dump());
+  } catch (const std::exception& e) {
+    log::warning(std::string("School: the status file: ") + e.what());
+  }
+  return ok;
+}
+
+bool SchoolSync::pass() {
+  httplib::Client client(config_.url);
+  client.set_connection_timeout(kConnectSeconds, 0);
+  client.set_read_timeout(kReadSeconds, 0);
+  client.set_write_timeout(kReadSeconds, 0);
+  const httplib::Headers headers{{kKeyHeader, config_.key}};
+  const auto fail = [&](std::string why) {
+    status_.problem = std::move(why);
+    status_.waiting = waitingRecords(root_);
+    return false;
+  };
+  bool ok = true;
+  try {
+    auto reply = client.Get(kRosterPath, headers);
+    if (!reply) return fail("el servidor de la escuela no responde");
+    if (reply->status == 401) return fail("la clave de esta mesa no sirve");
+    if (reply->status != 200) return fail("el servidor de la escuela respondió " + std::to_string(reply->status));
+    const json roster = json::parse(reply->body, nullptr, false);
+    if (!roster.is_object() || !roster.contains("mesa") || !roster["mesa"].is_string()) {
+      return fail("la lista de la escuela no se entiende");
+    }
+    writeAtomically(root_ / kRosterFile, reply->body);
+    const std::string table = roster["mesa"].get<std::string>();
+
+    // What each child did at the other tables (copies: value() gives one).
+    std::map<std::int64_t, json> others;
+    for (const json& c : roster.value("clases", json::array())) {
+      for (const json& child : c.value("alumnos", json::array())) {
+        if (child.contains("id") && child["id"].is_number_integer() && child.contains("otras_mesas") &&
+            child["otras_mesas"].is_object()) {
+          others[child["id"].get<std::int64_t>()] = child["otras_mesas"];
+        }
+      }
+    }
+    for (const auto& [child, name] : profileNames(roster)) {
+      const fs::path folder = data::profileFolder(root_, name);
+      fs::create_directories(folder);
+      // A profile is a folder with its settings: so the child is on "¿Quién juega?".
+      if (!fs::exists(folder / engine::Settings::kFileName))
+        engine::Settings settings(folder / engine::Settings::kFileName);
+      const fs::path file = folder / data::schema::kDatabaseFileName;
+      if (!fs::is_regular_file(file)) continue;  // not played at this table yet
+      sqlite::Connection db(file, sqlite::OpenMode::ReadWrite);
+      if (!hasTable(db, "Bandeja")) continue;  // the game brings the file up to date when it opens it
+      const std::optional<std::int64_t> owner = db.scalar("SELECT Alumno FROM EscuelaAlumno");
+      if (!owner) {
+        auto last = client.Get(
+            ("/api/v1/mesas/" + percentEncoded(table) + "/registros?alumno=" + std::to_string(child)).c_str(), headers);
+        if (!last || last->status != 200) return fail("el servidor de la escuela no responde");
+        const json seen = json::parse(last->body, nullptr, false);
+        adopt(db, child, seen.is_object() ? seen.value("ultima_secuencia", std::int64_t{0}) : 0);
+      } else if (*owner != child) {
+        log::warning("School: the profile " + name + " holds another child's progress; it is not sent");
+        continue;
+      }
+      for (;;) {
+        const Outgoing batch = waitingBatch(db, table, child);
+        if (batch.lastId == 0) break;
+        auto sent = client.Post(kBatchPath, headers, json{{"registros", batch.records}}.dump(), "application/json");
+        if (!sent) return fail("el servidor de la escuela no responde");
+        if (sent->status != 200) {
+          const json why = json::parse(sent->body, nullptr, false);
+          ok = false;
+          status_.problem = "el servidor no aceptó lo de " + name + ": " +
+                            (why.is_object() ? why.value("error", std::string()) : std::to_string(sent->status));
+          break;
+        }
+        auto mark = db.prepare("UPDATE Bandeja SET Enviado = 1 WHERE Enviado = 0 AND id <= ?1");
+        mark.bind(1, batch.lastId);
+        mark.step();
+      }
+      if (const auto it = others.find(child); it != others.end()) merge(db, it->second);
+    }
+  } catch (const std::exception& e) {
+    return fail(std::string("no se pudo guardar lo que llegó de la escuela: ") + e.what());
+  }
+  status_.lastSync = std::chrono::system_clock::now();
+  if (ok) status_.problem.clear();
+  status_.waiting = waitingRecords(root_);
+  return ok;
+}
+
+SchoolSyncThread::SchoolSyncThread(SchoolConfig config, fs::path dataRoot)
+    : sync_(std::move(config), std::move(dataRoot)), thread_([this] { loop(); }) {}
+
+SchoolSyncThread::~SchoolSyncThread() { stop(); }
+
+void SchoolSyncThread::nudge() {
+  {
+    std::lock_guard lock(mutex_);
+    nudged_ = true;
+  }
+  wake_.notify_one();
+}
+
+void SchoolSyncThread::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+SyncStatus SchoolSyncThread::status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+void SchoolSyncThread::loop() {
+  // After a pass that reached the server, the next in a little while; after a failure,
+  // twice the last wait, up to the longest.
+  constexpr auto kEvery = std::chrono::seconds(30);
+  constexpr auto kFirstRetry = std::chrono::seconds(2);
+  constexpr auto kLongest = std::chrono::minutes(5);
+  auto wait = kFirstRetry;
+  for (;;) {
+    const bool ok = sync_.runOnce();
+    wait = ok ? kEvery : std::min<std::chrono::seconds>(wait == kEvery ? kFirstRetry : wait * 2, kLongest);
+    std::unique_lock lock(mutex_);
+    status_ = sync_.status();
+    wake_.wait_for(lock, ok ? kEvery : wait, [this] { return stopping_ || nudged_; });
+    if (stopping_) return;
+    nudged_ = false;
+  }
+}
+
+std::string describeStatus(const SyncStatus& status, std::chrono::system_clock::time_point now) {
+  std::string text = "Escuela: ";
+  if (!status.lastSync) {
+    text += "sin sincronizar todavía";
+  } else {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - *status.lastSync).count();
+    text += "última sincronización " +
+            (minutes < 1 ? std::string("hace menos de 1 min") : "hace " + std::to_string(minutes) + " min") + " (" +
+            utcText(*status.lastSync) + ")";
+  }
+  text += "; " + std::to_string(status.waiting) + (status.waiting == 1 ? " registro" : " registros") + " por enviar";
+  if (!status.problem.empty()) text += "; " + status.problem;
+  return text;
+}
+
+std::optional<SyncStatus> readStatusFile(const fs::path& dataRoot) {
+  std::ifstream in(dataRoot / kStatusFile, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const json file = json::parse(text.str(), nullptr, false);
+  if (!file.is_object()) return std::nullopt;
+  SyncStatus s;
+  if (file.contains("ultima") && file["ultima"].is_string())
+    s.lastSync = fromUtcText(file["ultima"].get<std::string>());
+  if (file.contains("pendientes") && file["pendientes"].is_number_integer())
+    s.waiting = file["pendientes"].get<long long>();
+  if (file.contains("problema") && file["problema"].is_string()) s.problem = file["problema"].get<std::string>();
+  return s;
+}
+
+}  // namespace mesarion::school

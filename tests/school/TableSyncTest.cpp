@@ -1,0 +1,196 @@
+// The tables' side against the real server: the outbox written by the game's own
+// writes, and two tables that play the same child offline and then agree.
+#include <gtest/gtest.h>
+
+#include "data/GameDatabase.h"
+#include "data/Profiles.h"
+#include "data/Statements.h"
+#include "school/SchoolFixture.h"
+#include "school/table/SchoolSync.h"
+#include "support/DataFiles.h"
+
+namespace mesarion::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A table: its data folder, and its link to the school (or to nowhere, when offline).
+struct Table {
+  TempDir data;
+  std::string key;
+
+  fs::path anaFile() const { return data::profileFolder(data.path(), "Ana") / "Mesarion.db"; }
+
+  bool sync(const std::string& url) {
+    school::SchoolSync link({url, key}, data.path());
+    const bool ok = link.runOnce();
+    last = link.status();
+    return ok;
+  }
+
+  school::SyncStatus last;
+};
+
+// A loopback port with nothing behind it: the school's network is down.
+std::string nowhere() { return "http://127.0.0.1:" + std::to_string(freeUdpPort()); }
+
+class TableSyncTest : public SchoolTest {
+ protected:
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+
+  // What the game does when a child answers, wins a level and earns a badge, through its own routines.
+  static void play(const fs::path& file, int answers, int level, int stars, int record, std::int32_t badge) {
+    data::GameDatabase db;
+    db.openFile(file);
+    data::GameDatabase::Transaction t(db);
+    for (int i = 0; i < answers; ++i) db.recordAnswer({"Ana", 1, level, "¿Cuántas manzanas?", 3, i % 2 == 0});
+    db.update(data::sql::saveBestLevelResult(stars, record, level));
+    db.update(data::sql::unlockLevel(level + 1));
+    if (badge > 0) db.update(data::sql::grantBadge(badge));
+    t.commit();
+  }
+};
+
+TEST_F(TableSyncTest, TheOutboxIsWrittenWithTheResultOrNotAtAll) {
+  TempDir folder;
+  const fs::path file = folder / "Mesarion.db";
+  makeDatabase(file, Content::Shipped);
+  // No school: the game's file holds nothing more than before.
+  play(file, 2, 1, 3, 40, 1);
+  EXPECT_EQ(queryInt(file, "SELECT count(*) FROM Bandeja"), 0);
+
+  {
+    engine::sqlite::Connection db(file, engine::sqlite::OpenMode::ReadWrite);
+    db.exec("INSERT INTO EscuelaAlumno (id, Alumno) VALUES (1, 7)");
+  }
+  play(file, 2, 2, 2, 10, 2);
+  // Two answers, the level won, the next one opened, the badge.
+  EXPECT_EQ(queryInt(file, "SELECT count(*) FROM Bandeja"), 5);
+  EXPECT_EQ(queryText(file, "SELECT group_concat(Tipo) FROM (SELECT Tipo FROM Bandeja ORDER BY id)"),
+            "respuesta,respuesta,nivel,nivel,medalla");
+  EXPECT_EQ(queryText(file, "SELECT Datos FROM Bandeja WHERE Tipo = 'nivel' ORDER BY id LIMIT 1"),
+            R"({"momento":")" +
+                queryText(file,
+                          "SELECT json_extract(Datos, '$.momento') FROM Bandeja WHERE "
+                          "Tipo = 'nivel' ORDER BY id LIMIT 1") +
+                R"(","actividad":1,"nivel":2,"estrellas":2,"record":10,"abierto":true})");
+
+  // A result rolled back takes its outbox rows with it.
+  {
+    data::GameDatabase db;
+    db.openFile(file);
+    data::GameDatabase::Transaction t(db);
+    db.recordAnswer({"Ana", 1, 3, "¿Y ahora?", 4, true});
+  }
+  EXPECT_EQ(queryInt(file, "SELECT count(*) FROM Respuestas"), 4);
+  EXPECT_EQ(queryInt(file, "SELECT count(*) FROM Bandeja"), 5);
+}
+
+TEST_F(TableSyncTest, TwoTablesPlayOneChildOfflineThenAgreeWithNothingDoubled) {
+  startServer();
+  Table a;
+  Table b;
+  a.key = keyA_;
+  b.key = keyB_;
+  // Each table brings the class list: the child is a profile there, for "¿Quién juega?".
+  for (Table* t : {&a, &b}) {
+    ASSERT_TRUE(t->sync(url())) << t->last.problem;
+    EXPECT_NE(data::listProfiles(t->data.path()), std::vector<std::string>{}) << "no profiles";
+    EXPECT_TRUE(fs::exists(t->data / school::kRosterFile));
+    // Ana plays here once, which makes her game file; the next pass makes the file hers.
+    makeDatabase(t->anaFile(), Content::Shipped);
+    ASSERT_TRUE(t->sync(url())) << t->last.problem;
+    EXPECT_EQ(queryInt(t->anaFile(), "SELECT Alumno FROM EscuelaAlumno"), ana_);
+  }
+  const auto profiles = data::listProfiles(a.data.path());
+  EXPECT_NE(std::find(profiles.begin(), profiles.end(), "Ana"), profiles.end());
+  EXPECT_NE(std::find(profiles.begin(), profiles.end(), "Luis"), profiles.end());
+
+  // The network is gone; both tables go on playing.
+  play(a.anaFile(), 3, 1, 2, 50, 1);
+  play(b.anaFile(), 2, 1, 3, 20, 0);
+  play(b.anaFile(), 1, 2, 1, 5, 2);
+  EXPECT_FALSE(a.sync(nowhere()));
+  EXPECT_FALSE(b.sync(nowhere()));
+  EXPECT_FALSE(a.last.problem.empty());
+  EXPECT_GT(a.last.waiting, 0);
+  EXPECT_GT(b.last.waiting, 0);
+
+  // Back: each sends what it has, and the first learns what the second did.
+  for (Table* t : {&a, &b, &a}) ASSERT_TRUE(t->sync(url())) << t->last.problem;
+  EXPECT_EQ(a.last.waiting, 0);
+  EXPECT_EQ(b.last.waiting, 0);
+  EXPECT_EQ(count("respuestas"), 6);
+  const long long records = count("registros");
+  // More passes send nothing more.
+  for (Table* t : {&a, &b}) ASSERT_TRUE(t->sync(url()));
+  EXPECT_EQ(count("registros"), records);
+  EXPECT_EQ(count("respuestas"), 6);
+
+  for (Table* t : {&a, &b}) {
+    SCOPED_TRACE(t == &a ? "table A" : "table B");
+    const fs::path f = t->anaFile();
+    EXPECT_EQ(queryInt(f, "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 3);
+    EXPECT_EQ(queryInt(f, "SELECT Record FROM Niveles WHERE Nivel = 1"), 50);
+    EXPECT_EQ(queryInt(f, "SELECT Estrellas FROM Niveles WHERE Nivel = 2"), 1);
+    EXPECT_NE(queryInt(f, "SELECT Estado FROM Niveles WHERE Nivel = 3"), 0);
+    EXPECT_EQ(queryText(f, "SELECT group_concat(id) FROM (SELECT id FROM RewardsUser WHERE Estado = 1 ORDER BY id)"),
+              "1,2");
+    // What came from the other table is no news to send back.
+    EXPECT_EQ(queryInt(f, "SELECT count(*) FROM Bandeja WHERE Enviado = 0"), 0);
+  }
+  // The server's view is the same: the best of both tables.
+  EXPECT_EQ(db_->exec("SELECT max(estrellas), max(record) FROM niveles WHERE nivel = 1").text(0, 0), "3");
+  EXPECT_EQ(db_->exec("SELECT count(DISTINCT nombre) FROM logros WHERE tipo = 'medalla'").integer(0, 0), 2);
+}
+
+// A child's file made anew at a table (a new disk, a profile deleted) numbers its
+// records after the last the server has from there, so they are not taken for repeats.
+TEST_F(TableSyncTest, AFileMadeAnewGoesOnFromTheServersLastNumber) {
+  startServer();
+  Table a;
+  a.key = keyA_;
+  ASSERT_TRUE(a.sync(url()));
+  makeDatabase(a.anaFile(), Content::Shipped);
+  ASSERT_TRUE(a.sync(url()));
+  play(a.anaFile(), 4, 1, 1, 10, 0);
+  ASSERT_TRUE(a.sync(url()));
+  EXPECT_EQ(count("respuestas"), 4);
+
+  fs::remove(a.anaFile());
+  makeDatabase(a.anaFile(), Content::Shipped);
+  ASSERT_TRUE(a.sync(url()));
+  play(a.anaFile(), 2, 1, 1, 10, 0);
+  ASSERT_TRUE(a.sync(url())) << a.last.problem;
+  EXPECT_EQ(count("respuestas"), 6);
+  EXPECT_EQ(a.last.waiting, 0);
+}
+
+TEST_F(TableSyncTest, TheStatusIsKeptForTheTeacher) {
+  Table a;
+  a.key = keyA_;
+  EXPECT_FALSE(school::readStatusFile(a.data.path()));
+  EXPECT_FALSE(a.sync(nowhere()));
+  auto offline = school::readStatusFile(a.data.path());
+  ASSERT_TRUE(offline);
+  EXPECT_FALSE(offline->lastSync);
+  EXPECT_NE(school::describeStatus(*offline, std::chrono::system_clock::now()).find("sin sincronizar"),
+            std::string::npos);
+  startServer();
+  a.key = "mesa-" + std::string(64, '0');
+  EXPECT_FALSE(a.sync(url()));
+  EXPECT_NE(a.last.problem.find("clave"), std::string::npos) << a.last.problem;
+  a.key = keyA_;
+  ASSERT_TRUE(a.sync(url()));
+  const auto online = school::readStatusFile(a.data.path());
+  ASSERT_TRUE(online);
+  ASSERT_TRUE(online->lastSync);
+  const std::string text = school::describeStatus(*online, *online->lastSync + std::chrono::minutes(3));
+  EXPECT_NE(text.find("hace 3 min"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 registros por enviar"), std::string::npos) << text;
+  // The key is no part of what is kept for anyone to read.
+  EXPECT_EQ(readText(a.data / school::kStatusFile).find(keyA_), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mesarion::testing
