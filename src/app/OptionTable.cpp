@@ -704,6 +704,7 @@ std::string helpText() {
   text +=
       helpLine("mesarion preguntas importar ARCHIVO.csv", tr("replace them with the teacher's own, for every profile"));
   text += helpLine("mesarion progreso --csv ARCHIVO --respuestas ARCHIVO", tr("every profile's progress and answers"));
+  text += helpLine("mesarion escuela estado", tr("the last sync with the school's server, the records waiting"));
   return text;
 }
 

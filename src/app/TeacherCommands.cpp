@@ -16,6 +16,7 @@
 #include "data/ProgressExport.h"
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
+#include "school/table/SchoolSync.h"
 #include "common/Log.h"
 #include "engine/Platform.h"
 #include "store/Sqlite.h"
@@ -261,10 +262,22 @@ int writeProgress(const Folders& folders, const std::string& progressFile, const
   return 0;
 }
 
+// The last time this table reached the school and what waits to be sent, read from the
+// data folder alone: the command asks no server anything.
+int schoolStatus(const Folders& folders, std::ostream& out) {
+  const fs::path root = rootOf(folders);
+  std::optional<school::SyncStatus> status = school::readStatusFile(root);
+  if (!status) status = school::SyncStatus{};
+  // Counted now: the game may have saved answers since the last pass.
+  status->waiting = school::SchoolSync::waitingRecords(root);
+  out << school::describeStatus(*status, std::chrono::system_clock::now()) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 bool isTeacherCommand(const std::vector<std::string>& args) {
-  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso");
+  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso" || args.front() == "escuela");
 }
 
 int runTeacherCommand(const std::vector<std::string>& args, const fs::path& executable, std::ostream& out,
@@ -322,6 +335,16 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
   progreso->get_help_ptr()->group("Opciones");
   addFolders(progreso);
 
+  auto* escuela = cli.add_subcommand("escuela", "Esta mesa y el servidor de la escuela");
+  escuela->group("Subcomandos");
+  escuela->get_help_ptr()->group("Opciones");
+  escuela->require_subcommand(1);
+  auto* estado =
+      escuela->add_subcommand("estado", "Cuándo se sincronizó la mesa por última vez y cuántos registros esperan");
+  estado->group("Subcomandos");
+  estado->get_help_ptr()->group("Opciones");
+  addFolders(estado);
+
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     cli.parse(reversed);
@@ -340,6 +363,7 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
   // The commands write nothing to the game's log file; their messages are for the terminal.
   if (*exportar) return exportQuestions(folders, executable, exportFile, out, err);
   if (*importar) return importQuestions(folders, executable, importFile, out, err);
+  if (*estado) return schoolStatus(folders, out);
   return writeProgress(folders, progressFile, answersFile, out, err);
 }
 
