@@ -16,13 +16,15 @@ game=(
   libespeak-ng-dev espeak-ng-data
   libinih-dev gettext
   libutf8proc-dev
+  # A school's table talks to the school's server over HTTP.
+  libcpp-httplib-dev
   # The camera over a desk as the table: capture, detection, the printed mat.
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 # The school server (built with the tests and the benchmarks, not with the game alone):
 # PostgreSQL itself, which its tests start, and what the server is built against.
-school=(postgresql libpq-dev libsodium-dev libcpp-httplib-dev libssl-dev)
+school=(postgresql libpq-dev libsodium-dev libssl-dev)
 # Independent OSC peers, and a virtual display for what needs a window: the tests
 # and the benchmarks both use them.
 peers=(liblo-dev liboscpack-dev)

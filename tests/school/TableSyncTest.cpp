@@ -2,6 +2,8 @@
 // writes, and two tables that play the same child offline and then agree.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "data/GameDatabase.h"
 #include "data/Profiles.h"
 #include "data/Statements.h"
@@ -164,6 +166,27 @@ TEST_F(TableSyncTest, AFileMadeAnewGoesOnFromTheServersLastNumber) {
   ASSERT_TRUE(a.sync(url())) << a.last.problem;
   EXPECT_EQ(count("respuestas"), 6);
   EXPECT_EQ(a.last.waiting, 0);
+}
+
+// The game's own thread: it reaches the server with no one waiting on it, and ends when asked
+// whether the server answers or not.
+TEST_F(TableSyncTest, TheThreadSyncsOnItsOwnAndStopsWhenAsked) {
+  startServer();
+  Table a;
+  {
+    school::SchoolSyncThread thread({url(), keyA_}, a.data.path());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!thread.status().lastSync && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(thread.status().lastSync) << thread.status().problem;
+  }
+  EXPECT_TRUE(fs::exists(a.data / school::kRosterFile));
+  Table b;
+  school::SchoolSyncThread offline({nowhere(), keyB_}, b.data.path());
+  offline.nudge();
+  offline.stop();
+  EXPECT_FALSE(offline.status().lastSync);
 }
 
 TEST_F(TableSyncTest, TheStatusIsKeptForTheTeacher) {

@@ -274,11 +274,29 @@ bool SchoolSync::runOnce() {
   return ok;
 }
 
+void SchoolSync::cancel() {
+  cancelled_ = true;
+  std::lock_guard lock(activeMutex_);
+  if (active_ != nullptr) active_->stop();
+}
+
 bool SchoolSync::pass() {
+  if (cancelled_) return false;
   httplib::Client client(config_.url);
   client.set_connection_timeout(kConnectSeconds, 0);
   client.set_read_timeout(kReadSeconds, 0);
   client.set_write_timeout(kReadSeconds, 0);
+  {
+    std::lock_guard lock(activeMutex_);
+    active_ = &client;
+  }
+  struct Unregister {
+    SchoolSync& self;
+    ~Unregister() {
+      std::lock_guard lock(self.activeMutex_);
+      self.active_ = nullptr;
+    }
+  } unregister{*this};
   const httplib::Headers headers{{kKeyHeader, config_.key}};
   const auto fail = [&](std::string why) {
     status_.problem = std::move(why);
@@ -330,6 +348,7 @@ bool SchoolSync::pass() {
         continue;
       }
       for (;;) {
+        if (cancelled_) return fail("la sincronización se detuvo");
         const Outgoing batch = waitingBatch(db, table, child);
         if (batch.lastId == 0) break;
         auto sent = client.Post(kBatchPath, headers, json{{"registros", batch.records}}.dump(), "application/json");
@@ -374,6 +393,7 @@ void SchoolSyncThread::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  sync_.cancel();
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
 }
@@ -389,13 +409,14 @@ void SchoolSyncThread::loop() {
   constexpr auto kEvery = std::chrono::seconds(30);
   constexpr auto kFirstRetry = std::chrono::seconds(2);
   constexpr auto kLongest = std::chrono::minutes(5);
-  auto wait = kFirstRetry;
+  std::chrono::seconds retry = kFirstRetry;
   for (;;) {
     const bool ok = sync_.runOnce();
-    wait = ok ? kEvery : std::min<std::chrono::seconds>(wait == kEvery ? kFirstRetry : wait * 2, kLongest);
+    const std::chrono::seconds next = ok ? kEvery : retry;
+    retry = ok ? kFirstRetry : std::min<std::chrono::seconds>(retry * 2, kLongest);
     std::unique_lock lock(mutex_);
     status_ = sync_.status();
-    wake_.wait_for(lock, ok ? kEvery : wait, [this] { return stopping_ || nudged_; });
+    wake_.wait_for(lock, next, [this] { return stopping_ || nudged_; });
     if (stopping_) return;
     nudged_ = false;
   }

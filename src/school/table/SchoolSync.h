@@ -15,6 +15,10 @@
 #include <string>
 #include <thread>
 
+namespace httplib {
+class Client;
+}
+
 namespace mesarion::school {
 
 struct SchoolConfig {
@@ -42,6 +46,9 @@ class SchoolSync {
 
   // True when the server was reached and everything waiting was sent.
   bool runOnce();
+  // From another thread: the pass under way ends at once, its request cut short, and
+  // no pass runs after it.
+  void cancel();
   SyncStatus status() const { return status_; }
 
   // The records waiting in every profile of the data folder.
@@ -53,6 +60,9 @@ class SchoolSync {
   SchoolConfig config_;
   std::filesystem::path root_;
   SyncStatus status_;
+  std::mutex activeMutex_;
+  httplib::Client* active_ = nullptr;  // the pass's client while it runs
+  std::atomic<bool> cancelled_{false};
 };
 
 // SchoolSync on a thread of its own: a pass at start, then one every little while,
