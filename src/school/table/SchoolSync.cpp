@@ -376,7 +376,7 @@ bool SchoolSync::pass() {
 }
 
 SchoolSyncThread::SchoolSyncThread(SchoolConfig config, fs::path dataRoot)
-    : sync_(std::move(config), std::move(dataRoot)), thread_([this] { loop(); }) {}
+    : root_(dataRoot), sync_(std::move(config), std::move(dataRoot)), thread_([this] { loop(); }) {}
 
 SchoolSyncThread::~SchoolSyncThread() { stop(); }
 
@@ -404,20 +404,32 @@ SyncStatus SchoolSyncThread::status() const {
 }
 
 void SchoolSyncThread::loop() {
-  // After a pass that reached the server, the next in a little while; after a failure,
-  // twice the last wait, up to the longest.
+  // After a pass that reached the server, the next in a little while, or as soon as a
+  // result waits in an outbox; after a failure, twice the last wait, up to the longest.
   constexpr auto kEvery = std::chrono::seconds(30);
+  constexpr auto kLookForNews = std::chrono::seconds(2);
   constexpr auto kFirstRetry = std::chrono::seconds(2);
   constexpr auto kLongest = std::chrono::minutes(5);
   std::chrono::seconds retry = kFirstRetry;
   for (;;) {
     const bool ok = sync_.runOnce();
-    const std::chrono::seconds next = ok ? kEvery : retry;
+    const auto until = std::chrono::steady_clock::now() + (ok ? kEvery : retry);
     retry = ok ? kFirstRetry : std::min<std::chrono::seconds>(retry * 2, kLongest);
     std::unique_lock lock(mutex_);
     status_ = sync_.status();
-    wake_.wait_for(lock, next, [this] { return stopping_ || nudged_; });
-    if (stopping_) return;
+    for (;;) {
+      const auto step =
+          std::min<std::chrono::steady_clock::time_point>(until, std::chrono::steady_clock::now() + kLookForNews);
+      wake_.wait_until(lock, step, [this] { return stopping_ || nudged_; });
+      if (stopping_) return;
+      if (nudged_ || std::chrono::steady_clock::now() >= until) break;
+      // Only a server that answered is asked again early: an absent one keeps its wait.
+      if (!ok) continue;
+      lock.unlock();
+      const long long waiting = SchoolSync::waitingRecords(root_);
+      lock.lock();
+      if (waiting > 0) break;
+    }
     nudged_ = false;
   }
 }

@@ -83,6 +83,7 @@ class SchoolSyncThread {
  private:
   void loop();
 
+  std::filesystem::path root_;
   SchoolSync sync_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
