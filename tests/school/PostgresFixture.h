@@ -5,7 +5,6 @@
 // database per test, and the school server run as its real program.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
