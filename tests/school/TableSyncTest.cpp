@@ -189,6 +189,66 @@ TEST_F(TableSyncTest, TheThreadSyncsOnItsOwnAndStopsWhenAsked) {
   EXPECT_FALSE(offline.status().lastSync);
 }
 
+// A morning's play with the network gone is more than one batch; all of it arrives once.
+TEST_F(TableSyncTest, AMorningOfflineArrivesWholeInSeveralBatches) {
+  startServer();
+  Table a;
+  a.key = keyA_;
+  ASSERT_TRUE(a.sync(url()));
+  makeDatabase(a.anaFile(), Content::Shipped);
+  ASSERT_TRUE(a.sync(url()));
+  for (int round = 0; round < 7; ++round) play(a.anaFile(), 100, 1 + round, 2, 10 * round, 0);
+  EXPECT_FALSE(a.sync(nowhere()));
+  EXPECT_EQ(a.last.waiting, 7 * 102);
+  ASSERT_TRUE(a.sync(url())) << a.last.problem;
+  EXPECT_EQ(count("respuestas"), 700);
+  // With the first level, open before any play, that the file brought when it became Ana's.
+  EXPECT_EQ(count("registros"), 1 + 7 * 102);
+  EXPECT_EQ(a.last.waiting, 0);
+}
+
+// What comes from the network is checked before it reaches a child's file: a name that
+// is no profile name makes no folder, and a level no game could have is left out.
+TEST(TableSyncFromABadServer, ItsAnswersNeverReachTheFilesUnchecked) {
+  const json roster = json::parse(R"({"mesa": "aula", "clases": [{"nombre": "1A", "alumnos": [
+      {"id": 5, "nombre": "Ana", "otras_mesas": {"monedas": 0, "medallas": [7, "Buen ritmo"], "avatares": {},
+        "niveles": [{"actividad": 1, "nivel": 1, "estrellas": 9, "record": 5, "abierto": true},
+                    {"actividad": 1, "nivel": 2, "estrellas": 2, "record": -4, "abierto": true},
+                    {"actividad": 1, "nivel": "3", "estrellas": 2, "record": 4, "abierto": true},
+                    {"actividad": 1, "nivel": 4, "estrellas": 1, "record": 40, "abierto": true}]}},
+      {"id": 6, "nombre": "../../fuera"},
+      {"id": "7", "nombre": "Sin número"},
+      {"id": 8}]}]})");
+  httplib::Server fake;
+  fake.Get("/api/v1/lista", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(roster.dump(), "application/json");
+  });
+  fake.Get(R"(/api/v1/mesas/.*)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"ultima_secuencia": 0})", "application/json");
+  });
+  fake.Post("/api/v1/lotes", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"guardados": 0})", "application/json");
+  });
+  const int port = fake.bind_to_any_port("127.0.0.1");
+  // Bound and listening already: a request waits in the queue until the loop runs.
+  std::jthread serving([&] { fake.listen_after_bind(); });
+
+  TempDir data;
+  const fs::path ana = data::profileFolder(data.path(), "Ana") / "Mesarion.db";
+  makeDatabase(ana, Content::Shipped);
+  school::SchoolSync link({"http://127.0.0.1:" + std::to_string(port), "mesa-x"}, data.path());
+  EXPECT_TRUE(link.runOnce()) << link.status().problem;
+  fake.stop();
+  EXPECT_EQ(queryInt(ana, "SELECT Estrellas FROM Niveles WHERE Nivel = 1"), 0);
+  EXPECT_EQ(queryInt(ana, "SELECT Estrellas FROM Niveles WHERE Nivel = 2"), 0);
+  EXPECT_EQ(queryInt(ana, "SELECT Estrellas FROM Niveles WHERE Nivel = 3"), 0);
+  EXPECT_EQ(queryInt(ana, "SELECT Estrellas FROM Niveles WHERE Nivel = 4"), 1);
+  EXPECT_EQ(queryInt(ana, "SELECT max(Estrellas) FROM Niveles"), 1);
+  EXPECT_EQ(queryInt(ana, "SELECT count(*) FROM RewardsUser WHERE Estado = 1"), 1);
+  EXPECT_FALSE(fs::exists(data.path().parent_path() / "fuera"));
+  EXPECT_EQ(data::listProfiles(data.path()), std::vector<std::string>{"Ana"});
+}
+
 TEST_F(TableSyncTest, TheStatusIsKeptForTheTeacher) {
   Table a;
   a.key = keyA_;

@@ -181,6 +181,39 @@ void adopt(sqlite::Connection& db, std::int64_t child, std::int64_t lastAtServer
   });
 }
 
+// A level as another table left it; the game reads stars as 0 to 3, so nothing else
+// from the network reaches its file.
+struct LevelNews {
+  std::int64_t activity = 0;
+  std::int64_t level = 0;
+  std::int64_t stars = 0;
+  std::int64_t record = 0;
+  bool open = false;
+};
+
+constexpr std::int64_t kMaxStars = 3;
+constexpr std::int64_t kMaxRecord = 1000000;
+constexpr std::int64_t kMaxNumber = 1000;
+
+std::optional<std::int64_t> whole(const json& object, const char* key, std::int64_t low, std::int64_t high) {
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+  const auto v = it->get<std::int64_t>();
+  if (v < low || v > high) return std::nullopt;
+  return v;
+}
+
+std::optional<LevelNews> levelNews(const json& l) {
+  if (!l.is_object()) return std::nullopt;
+  const auto activity = whole(l, "actividad", 0, kMaxNumber);
+  const auto level = whole(l, "nivel", 1, kMaxNumber);
+  const auto stars = whole(l, "estrellas", 0, kMaxStars);
+  const auto record = whole(l, "record", 0, kMaxRecord);
+  const auto open = l.find("abierto");
+  if (!activity || !level || !stars || !record || open == l.end() || !open->is_boolean()) return std::nullopt;
+  return LevelNews{*activity, *level, *stars, *record, open->get<bool>()};
+}
+
 // The best of the other tables joins this file's, with the outbox left out: it is no
 // news for the server.
 void merge(sqlite::Connection& db, const json& others) {
@@ -193,12 +226,14 @@ void merge(sqlite::Connection& db, const json& others) {
         "  row_number() OVER (PARTITION BY Actividad ORDER BY Nivel) AS numero FROM Niveles)"
         "  WHERE Actividad = ?4 AND numero = ?5)");
     for (const json& l : others.value("niveles", json::array())) {
+      const std::optional<LevelNews> news = levelNews(l);
+      if (!news) continue;
       level.reset();
-      level.bind(1, l.value("estrellas", std::int64_t{0}));
-      level.bind(2, l.value("record", std::int64_t{0}));
-      level.bind(3, std::int64_t{l.value("abierto", false) ? 1 : 0});
-      level.bind(4, l.value("actividad", std::int64_t{0}));
-      level.bind(5, l.value("nivel", std::int64_t{0}));
+      level.bind(1, news->stars);
+      level.bind(2, news->record);
+      level.bind(3, std::int64_t{news->open ? 1 : 0});
+      level.bind(4, news->activity);
+      level.bind(5, news->level);
       level.step();
     }
     auto badge = db.prepare("UPDATE RewardsUser SET Estado = 1 WHERE Nombre = ?1 AND Estado <> 1");
@@ -342,7 +377,11 @@ bool SchoolSync::pass() {
             ("/api/v1/mesas/" + percentEncoded(table) + "/registros?alumno=" + std::to_string(child)).c_str(), headers);
         if (!last || last->status != 200) return fail("el servidor de la escuela no responde");
         const json seen = json::parse(last->body, nullptr, false);
-        adopt(db, child, seen.is_object() ? seen.value("ultima_secuencia", std::int64_t{0}) : 0);
+        const std::optional<std::int64_t> lastNumber =
+            seen.is_object() ? whole(seen, "ultima_secuencia", 0, INT64_MAX) : std::nullopt;
+        // Numbers that might repeat the server's would be taken for repeats and lost: better not to start.
+        if (!lastNumber) return fail("el servidor de la escuela respondió algo que no se entiende");
+        adopt(db, child, *lastNumber);
       } else if (*owner != child) {
         log::warning("School: the profile " + name + " holds another child's progress; it is not sent");
         continue;
