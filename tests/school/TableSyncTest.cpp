@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "data/GameDatabase.h"
+#include "data/PlayerKeys.h"
+#include "store/Settings.h"
 #include "data/Profiles.h"
 #include "data/Statements.h"
 #include "school/SchoolFixture.h"
@@ -22,6 +24,17 @@ struct Table {
   std::string key;
 
   fs::path anaFile() const { return data::profileFolder(data.path(), "Ana") / "Mesarion.db"; }
+  fs::path anaSettings() const { return data::profileFolder(data.path(), "Ana") / engine::Settings::kFileName; }
+
+  // Coins as the game counts them: earned with a win, spent in the store.
+  void coins(std::int32_t delta) const {
+    engine::Settings settings(anaSettings());
+    if (delta < 0) {
+      ASSERT_GE(settings.get(data::keys::DineroUsuario), -delta);
+    }
+    settings.add(data::keys::DineroUsuario, delta);
+  }
+  std::int32_t balance() const { return engine::Settings(anaSettings()).get(data::keys::DineroUsuario); }
 
   bool sync(const std::string& url) {
     school::SchoolSync link({url, key}, data.path());
@@ -110,8 +123,11 @@ TEST_F(TableSyncTest, TwoTablesPlayOneChildOfflineThenAgreeWithNothingDoubled) {
 
   // The network is gone; both tables go on playing.
   play(a.anaFile(), 3, 1, 2, 50, 1);
+  a.coins(150);
   play(b.anaFile(), 2, 1, 3, 20, 0);
   play(b.anaFile(), 1, 2, 1, 5, 2);
+  b.coins(100);
+  b.coins(-80);
   EXPECT_FALSE(a.sync(nowhere()));
   EXPECT_FALSE(b.sync(nowhere()));
   EXPECT_FALSE(a.last.problem.empty());
@@ -140,7 +156,10 @@ TEST_F(TableSyncTest, TwoTablesPlayOneChildOfflineThenAgreeWithNothingDoubled) {
               "1,2");
     // What came from the other table is no news to send back.
     EXPECT_EQ(queryInt(f, "SELECT count(*) FROM Bandeja WHERE Enviado = 0"), 0);
+    // The coins of both tables: 150 earned at one, 100 earned and 80 spent at the other.
+    EXPECT_EQ(t->balance(), 170);
   }
+  EXPECT_EQ(db_->exec("SELECT sum(cantidad), count(*) FROM monedas").text(0, 0), "170");
   // The server's view is the same: the best of both tables.
   EXPECT_EQ(db_->exec("SELECT max(estrellas), max(record) FROM niveles WHERE nivel = 1").text(0, 0), "3");
   EXPECT_EQ(db_->exec("SELECT count(DISTINCT nombre) FROM logros WHERE tipo = 'medalla'").integer(0, 0), 2);
@@ -247,6 +266,43 @@ TEST(TableSyncFromABadServer, ItsAnswersNeverReachTheFilesUnchecked) {
   EXPECT_EQ(queryInt(ana, "SELECT count(*) FROM RewardsUser WHERE Estado = 1"), 1);
   EXPECT_FALSE(fs::exists(data.path().parent_path() / "fuera"));
   EXPECT_EQ(data::listProfiles(data.path()), std::vector<std::string>{"Ana"});
+}
+
+// Two purchases made offline at two tables with the same coins: the ledger goes below
+// zero, both tables show 0, and what the child earns next fills the hole first.
+TEST_F(TableSyncTest, CoinsSpentTwiceOfflineShowZeroAndAreEarnedBack) {
+  startServer();
+  Table a;
+  Table b;
+  a.key = keyA_;
+  b.key = keyB_;
+  for (Table* t : {&a, &b}) {
+    ASSERT_TRUE(t->sync(url()));
+    makeDatabase(t->anaFile(), Content::Shipped);
+  }
+  a.coins(100);
+  for (Table* t : {&a, &b, &a}) ASSERT_TRUE(t->sync(url())) << t->last.problem;
+  ASSERT_EQ(b.balance(), 100);
+  a.coins(-100);
+  b.coins(-100);
+  for (Table* t : {&a, &b, &a, &b}) ASSERT_TRUE(t->sync(url())) << t->last.problem;
+  EXPECT_EQ(a.balance(), 0);
+  EXPECT_EQ(b.balance(), 0);
+  EXPECT_EQ(db_->exec("SELECT sum(cantidad) FROM monedas").integer(0, 0), -100);
+  // A purchase is never undone: the two stay in the ledger, and the next earnings pay them.
+  a.coins(30);
+  for (Table* t : {&a, &b}) ASSERT_TRUE(t->sync(url()));
+  EXPECT_EQ(a.balance(), 0);
+  EXPECT_EQ(b.balance(), 0);
+  a.coins(80);
+  for (Table* t : {&a, &b, &a}) ASSERT_TRUE(t->sync(url()));
+  EXPECT_EQ(a.balance(), 10);
+  EXPECT_EQ(b.balance(), 10);
+  EXPECT_EQ(db_->exec("SELECT sum(cantidad) FROM monedas").integer(0, 0), 10);
+  // Nothing waits and nothing more is sent.
+  const long long records = count("registros");
+  for (Table* t : {&a, &b}) ASSERT_TRUE(t->sync(url()));
+  EXPECT_EQ(count("registros"), records);
 }
 
 TEST_F(TableSyncTest, TheStatusIsKeptForTheTeacher) {

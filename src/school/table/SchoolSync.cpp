@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
@@ -13,6 +15,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "data/Schema.h"
 #include "store/Settings.h"
@@ -254,6 +257,111 @@ void merge(sqlite::Connection& db, const json& others) {
   });
 }
 
+// Coins are kept by the game as a balance in the child's settings file. What this table
+// added or spent since it last looked is one record of the ledger; what the other tables'
+// ledger added since is put into the balance. Both in one transaction of that file, with
+// the records to send kept there too until the server has them, so a pass cut short
+// anywhere neither loses coins nor counts them twice.
+constexpr std::string_view kCoinsSeen = "escuelaMonedasVistas";
+constexpr std::string_view kCoinsFromOthers = "escuelaMonedasOtras";
+constexpr std::string_view kCoinRecords = "escuelaMonedasN";
+constexpr std::string_view kCoinRecordPrefix = "escuelaMoneda:";
+// The coin records' numbers, apart from the outbox's.
+constexpr std::int64_t kCoinRecordBit = std::int64_t{1} << 31;
+// The most one record may carry (the server's limit).
+constexpr std::int64_t kMaxCoinsPerRecord = 100000;
+
+std::int64_t setting(sqlite::Connection& s, std::string_view key) {
+  auto row = s.prepare("SELECT value FROM settings WHERE key = ?1");
+  row.bind(1, key);
+  return row.step() ? row.getInt64(0) : 0;
+}
+
+void setSetting(sqlite::Connection& s, std::string_view key, std::int64_t value) {
+  auto row = s.prepare(
+      "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  row.bind(1, key);
+  row.bind(2, value);
+  row.step();
+}
+
+// The balance stays a 32-bit setting, whatever the sum says.
+std::int64_t fitting(std::int64_t v) { return std::clamp<std::int64_t>(v, 0, INT32_MAX); }
+
+void reconcileCoins(sqlite::Connection& s, std::int64_t othersNow) {
+  inTransaction(s, [&] {
+    const std::int64_t balance = setting(s, data::keys::DineroUsuario);
+    std::int64_t delta = balance - setting(s, kCoinsSeen);
+    std::int64_t number = setting(s, kCoinRecords);
+    while (delta != 0) {
+      const std::int64_t part = std::clamp(delta, -kMaxCoinsPerRecord, kMaxCoinsPerRecord);
+      setSetting(s, std::string(kCoinRecordPrefix) + std::to_string(++number), part);
+      delta -= part;
+    }
+    setSetting(s, kCoinRecords, number);
+    // A ledger below zero shows 0: what is missing is taken from what this child earns later.
+    const std::int64_t applied = fitting(balance + othersNow - setting(s, kCoinsFromOthers)) - balance;
+    if (applied != 0) {
+      setSetting(s, data::keys::DineroUsuario, balance + applied);
+      setSetting(s, kCoinsFromOthers, setting(s, kCoinsFromOthers) + applied);
+    }
+    setSetting(s, kCoinsSeen, balance + applied);
+  });
+}
+
+struct CoinRecord {
+  std::string key;
+  std::int64_t number = 0;
+  std::int64_t amount = 0;
+};
+
+std::vector<CoinRecord> waitingCoins(sqlite::Connection& s) {
+  std::vector<CoinRecord> out;
+  auto rows = s.prepare("SELECT key, value FROM settings WHERE key LIKE 'escuelaMoneda:%' ORDER BY key");
+  while (rows.step()) {
+    const std::string key = rows.getString(0);
+    std::int64_t number = 0;
+    const char* first = key.data() + kCoinRecordPrefix.size();
+    const auto [end, ec] = std::from_chars(first, key.data() + key.size(), number);
+    if (ec != std::errc() || end != key.data() + key.size() || number <= 0 || number >= kCoinRecordBit) continue;
+    out.push_back({key, number, rows.getInt64(1)});
+  }
+  return out;
+}
+
+// False when the server could not be reached; the records then wait in the file.
+bool syncCoins(httplib::Client& client, const httplib::Headers& headers, const fs::path& settingsFile,
+               const std::string& table, std::int64_t child, std::int64_t othersNow) {
+  std::error_code ec;
+  if (!fs::is_regular_file(settingsFile, ec)) return true;
+  sqlite::Connection s(settingsFile, sqlite::OpenMode::ReadWrite);
+  if (!hasTable(s, "settings")) return true;
+  reconcileCoins(s, othersNow);
+  const std::vector<CoinRecord> waiting = waitingCoins(s);
+  if (waiting.empty()) return true;
+  json records = json::array();
+  for (const CoinRecord& r : waiting) {
+    records.push_back(json{{"mesa", table},
+                           {"secuencia", (child << kChildShift) | kCoinRecordBit | r.number},
+                           {"alumno", child},
+                           {"tipo", "monedas"},
+                           {"momento", utcText(std::chrono::system_clock::now())},
+                           {"cantidad", r.amount},
+                           {"motivo", r.amount > 0 ? "ganadas" : "gastadas"}});
+  }
+  auto sent = client.Post(kBatchPath, headers, json{{"registros", records}}.dump(), "application/json");
+  if (!sent || sent->status != 200) return false;
+  inTransaction(s, [&] {
+    auto drop = s.prepare("DELETE FROM settings WHERE key = ?1");
+    for (const CoinRecord& r : waiting) {
+      drop.reset();
+      drop.bind(1, r.key);
+      drop.step();
+    }
+  });
+  return true;
+}
+
 struct Outgoing {
   std::int64_t lastId = 0;
   json records = json::array();
@@ -403,7 +511,12 @@ bool SchoolSync::pass() {
         mark.bind(1, batch.lastId);
         mark.step();
       }
-      if (const auto it = others.find(child); it != others.end()) merge(db, it->second);
+      const auto it = others.find(child);
+      if (!syncCoins(client, headers, folder / engine::Settings::kFileName, table, child,
+                     it != others.end() ? whole(it->second, "monedas", -INT32_MAX, INT32_MAX).value_or(0) : 0)) {
+        return fail("el servidor de la escuela no responde");
+      }
+      if (it != others.end()) merge(db, it->second);
     }
   } catch (const std::exception& e) {
     return fail(std::string("no se pudo guardar lo que llegó de la escuela: ") + e.what());
