@@ -254,8 +254,8 @@ Reply roster(pg::Connection& db, const Table& table) {
   const pg::Result children = db.exec(
       "SELECT a.id, a.nombre, cl.nombre,"
       " (SELECT coalesce(sum(cantidad), 0) FROM monedas m WHERE m.alumno = a.id AND m.mesa <> $1),"
-      " (SELECT nombre FROM logros l WHERE l.alumno = a.id AND l.tipo = 'avatar_en_uso'"
-      "  ORDER BY l.momento DESC, l.mesa DESC, l.secuencia DESC LIMIT 1)"
+      " (SELECT l.nombre FROM logros l JOIN registros r USING (mesa, secuencia)"
+      "  WHERE l.alumno = a.id AND l.tipo = 'avatar_en_uso' ORDER BY l.momento DESC, r.orden DESC LIMIT 1)"
       " FROM alumnos a JOIN clases cl ON cl.id = a.clase ORDER BY cl.nombre, cl.id, a.nombre, a.id",
       {mesa});
   std::size_t at = 0;

@@ -305,6 +305,44 @@ TEST_F(TableSyncTest, CoinsSpentTwiceOfflineShowZeroAndAreEarnedBack) {
   EXPECT_EQ(count("registros"), records);
 }
 
+// The avatar in use is the one chosen last, at whichever table; one bought at a table is
+// the child's at every table.
+TEST_F(TableSyncTest, TheAvatarInUseIsTheOneChosenLast) {
+  startServer();
+  Table a;
+  Table b;
+  a.key = keyA_;
+  b.key = keyB_;
+  for (Table* t : {&a, &b}) {
+    ASSERT_TRUE(t->sync(url()));
+    makeDatabase(t->anaFile(), Content::Shipped);
+    ASSERT_TRUE(t->sync(url()));
+  }
+  const auto buyAndUse = [](const Table& t, std::int32_t product) {
+    data::GameDatabase db;
+    db.openFile(t.anaFile());
+    db.update(data::sql::buyProduct(product));
+    engine::Settings(t.anaSettings()).set(data::keys::idAvatar, product - 1);
+  };
+  const auto inUse = [](const Table& t) { return engine::Settings(t.anaSettings()).get(data::keys::idAvatar); };
+  buyAndUse(a, 2);
+  for (Table* t : {&a, &b}) ASSERT_TRUE(t->sync(url())) << t->last.problem;
+  EXPECT_EQ(queryInt(b.anaFile(), "SELECT EstadoProducto FROM ProductosTienda WHERE id = 2"), 1);
+  EXPECT_EQ(inUse(b), 1);
+  buyAndUse(b, 3);
+  for (Table* t : {&b, &a}) ASSERT_TRUE(t->sync(url())) << t->last.problem;
+  EXPECT_EQ(inUse(a), 2);
+  EXPECT_EQ(inUse(b), 2);
+  // Back to the first at table A: table B follows, and nothing more is sent after.
+  engine::Settings(a.anaSettings()).set(data::keys::idAvatar, 1);
+  for (Table* t : {&a, &b}) ASSERT_TRUE(t->sync(url()));
+  EXPECT_EQ(inUse(b), 1);
+  const long long records = count("registros");
+  for (Table* t : {&a, &b}) ASSERT_TRUE(t->sync(url()));
+  EXPECT_EQ(count("registros"), records);
+  EXPECT_EQ(db_->exec("SELECT count(*) FROM logros WHERE tipo = 'avatar_en_uso'").integer(0, 0), 3);
+}
+
 TEST_F(TableSyncTest, TheStatusIsKeptForTheTeacher) {
   Table a;
   a.key = keyA_;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
@@ -50,6 +51,16 @@ std::string utcText(std::chrono::system_clock::time_point t) {
   gmtime_r(&seconds, &parts);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+// To the millisecond: two choices of avatar a moment apart are in the order they were made.
+std::string preciseUtcText(std::chrono::system_clock::time_point t) {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+  std::string text = utcText(t);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03lld", static_cast<long long>(millis));
+  text.insert(text.size() - 1, fraction);
   return text;
 }
 
@@ -329,18 +340,97 @@ std::vector<CoinRecord> waitingCoins(sqlite::Connection& s) {
   return out;
 }
 
+// The avatar in use is the one chosen last at any table. A choice made here waits in the
+// settings file as a record; while none waits, the school's last choice is taken here,
+// when the child has that avatar at this table.
+constexpr std::string_view kAvatarSeen = "escuelaAvatarVisto";  // idAvatar + 1; 0: none
+constexpr std::string_view kAvatarRecords = "escuelaAvatarN";
+constexpr std::string_view kAvatarRecordPrefix = "escuelaAvatar:";
+constexpr std::int64_t kAvatarRecordBit = std::int64_t{1} << 30;
+
+std::optional<std::int64_t> optionalSetting(sqlite::Connection& s, std::string_view key) {
+  auto row = s.prepare("SELECT value FROM settings WHERE key = ?1");
+  row.bind(1, key);
+  if (!row.step()) return std::nullopt;
+  return row.getInt64(0);
+}
+
+// The records waiting under a prefix, by number.
+std::vector<CoinRecord> waitingUnder(sqlite::Connection& s, std::string_view prefix) {
+  std::vector<CoinRecord> out;
+  auto rows = s.prepare("SELECT key, value FROM settings WHERE substr(key, 1, ?2) = ?1 ORDER BY key");
+  rows.bind(1, prefix);
+  rows.bind(2, static_cast<std::int64_t>(prefix.size()));
+  while (rows.step()) {
+    const std::string key = rows.getString(0);
+    std::int64_t number = 0;
+    const char* first = key.data() + prefix.size();
+    const auto [end, ec] = std::from_chars(first, key.data() + key.size(), number);
+    if (ec != std::errc() || end != key.data() + key.size() || number <= 0 || number >= kAvatarRecordBit) continue;
+    out.push_back({key, number, rows.getInt64(1)});
+  }
+  return out;
+}
+
+// The avatars' names by their idAvatar number (product id - 1), from the child's game file.
+std::map<std::int64_t, std::string> avatarNames(sqlite::Connection& game) {
+  std::map<std::int64_t, std::string> names;
+  auto rows = game.prepare("SELECT id - 1, Nombre FROM ProductosTienda WHERE EstadoProducto = 1");
+  while (rows.step()) names.emplace(rows.getInt64(0), rows.getString(1));
+  return names;
+}
+
+void reconcileAvatar(sqlite::Connection& s, const std::map<std::int64_t, std::string>& owned,
+                     const std::optional<std::string>& lastChosen) {
+  inTransaction(s, [&] {
+    const std::optional<std::int64_t> current = optionalSetting(s, data::keys::idAvatar);
+    const std::int64_t seen = setting(s, kAvatarSeen) - 1;
+    if (current && *current != seen) {
+      const std::int64_t number = setting(s, kAvatarRecords) + 1;
+      setSetting(s, kAvatarRecords, number);
+      setSetting(s, std::string(kAvatarRecordPrefix) + std::to_string(number), *current);
+      setSetting(s, kAvatarSeen, *current + 1);
+      return;
+    }
+    if (!lastChosen || !waitingUnder(s, kAvatarRecordPrefix).empty()) return;
+    for (const auto& [id, name] : owned) {
+      if (name != *lastChosen || (current && *current == id)) continue;
+      setSetting(s, data::keys::idAvatar, id);
+      setSetting(s, kAvatarSeen, id + 1);
+      return;
+    }
+  });
+}
+
 // False when the server could not be reached; the records then wait in the file.
-bool syncCoins(httplib::Client& client, const httplib::Headers& headers, const fs::path& settingsFile,
-               const std::string& table, std::int64_t child, std::int64_t othersNow) {
+bool syncSettings(httplib::Client& client, const httplib::Headers& headers, const fs::path& settingsFile,
+                  sqlite::Connection& game, const std::string& table, std::int64_t child, std::int64_t othersNow,
+                  const std::optional<std::string>& lastAvatar) {
   std::error_code ec;
   if (!fs::is_regular_file(settingsFile, ec)) return true;
   sqlite::Connection s(settingsFile, sqlite::OpenMode::ReadWrite);
   if (!hasTable(s, "settings")) return true;
   reconcileCoins(s, othersNow);
-  const std::vector<CoinRecord> waiting = waitingCoins(s);
-  if (waiting.empty()) return true;
+  const std::map<std::int64_t, std::string> owned = avatarNames(game);
+  reconcileAvatar(s, owned, lastAvatar);
+  std::vector<CoinRecord> waiting = waitingCoins(s);
+  const std::vector<CoinRecord> avatars = waitingUnder(s, kAvatarRecordPrefix);
+  if (waiting.empty() && avatars.empty()) return true;
   json records = json::array();
+  for (const CoinRecord& r : avatars) {
+    const auto name = owned.find(r.amount);
+    // An avatar this file does not have is no choice to tell anyone; it is dropped with the rest.
+    if (name == owned.end()) continue;
+    records.push_back(json{{"mesa", table},
+                           {"secuencia", (child << kChildShift) | kCoinRecordBit | kAvatarRecordBit | r.number},
+                           {"alumno", child},
+                           {"tipo", "avatar_en_uso"},
+                           {"momento", preciseUtcText(std::chrono::system_clock::now())},
+                           {"nombre", name->second}});
+  }
+  waiting.insert(waiting.end(), avatars.begin(), avatars.end());
   for (const CoinRecord& r : waiting) {
+    if (r.key.starts_with(kAvatarRecordPrefix)) continue;
     records.push_back(json{{"mesa", table},
                            {"secuencia", (child << kChildShift) | kCoinRecordBit | r.number},
                            {"alumno", child},
@@ -461,11 +551,16 @@ bool SchoolSync::pass() {
 
     // What each child did at the other tables (copies: value() gives one).
     std::map<std::int64_t, json> others;
+    std::map<std::int64_t, std::string> lastAvatars;
     for (const json& c : roster.value("clases", json::array())) {
       for (const json& child : c.value("alumnos", json::array())) {
         if (child.contains("id") && child["id"].is_number_integer() && child.contains("otras_mesas") &&
             child["otras_mesas"].is_object()) {
           others[child["id"].get<std::int64_t>()] = child["otras_mesas"];
+        }
+        if (child.contains("id") && child["id"].is_number_integer() && child.contains("avatar_en_uso") &&
+            child["avatar_en_uso"].is_string()) {
+          lastAvatars[child["id"].get<std::int64_t>()] = child["avatar_en_uso"].get<std::string>();
         }
       }
     }
@@ -512,11 +607,15 @@ bool SchoolSync::pass() {
         mark.step();
       }
       const auto it = others.find(child);
-      if (!syncCoins(client, headers, folder / engine::Settings::kFileName, table, child,
-                     it != others.end() ? whole(it->second, "monedas", -INT32_MAX, INT32_MAX).value_or(0) : 0)) {
+      // First, so that an avatar bought elsewhere is this child's here when its use is looked at.
+      if (it != others.end()) merge(db, it->second);
+      std::optional<std::string> lastAvatar;
+      if (const auto chosen = lastAvatars.find(child); chosen != lastAvatars.end()) lastAvatar = chosen->second;
+      if (!syncSettings(client, headers, folder / engine::Settings::kFileName, db, table, child,
+                        it != others.end() ? whole(it->second, "monedas", -INT32_MAX, INT32_MAX).value_or(0) : 0,
+                        lastAvatar)) {
         return fail("el servidor de la escuela no responde");
       }
-      if (it != others.end()) merge(db, it->second);
     }
   } catch (const std::exception& e) {
     return fail(std::string("no se pudo guardar lo que llegó de la escuela: ") + e.what());
