@@ -174,7 +174,7 @@ std::string answersCsv(pg::Connection& db) {
   std::string text = std::string(csv::kByteOrderMark) +
                      csv::line({"momento", "perfil", "actividad", "nivel", "pregunta", "figura", "resultado", "mesa"});
   const pg::Result r = db.exec(
-      "SELECT to_char(x.momento AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), a.nombre, x.actividad, x.nivel,"
+      "SELECT to_char(x.momento AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), a.nombre, x.actividad, x.nivel,"
       " x.pregunta, x.figura, x.correcta, t.nombre"
       " FROM respuestas x JOIN alumnos a ON a.id = x.alumno JOIN mesas t ON t.id = x.mesa"
       " ORDER BY x.momento, t.nombre, x.secuencia");

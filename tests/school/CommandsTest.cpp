@@ -145,8 +145,8 @@ TEST_F(CommandsTest, ProgressJoinsEveryTableWithTheTableNamed) {
   EXPECT_EQ(readText(dir / "r.csv"),
             "\xEF\xBB\xBF"
             "momento,perfil,actividad,nivel,pregunta,figura,resultado,mesa\r\n"
-            "2027-01-04 09:00:00,Ana,1,1,¿Cuántos patos?,3,correcta,mesa-a\r\n"
-            "2027-01-04 09:00:00,Ana,1,1,¿Cuántos patos?,3,incorrecta,mesa-b\r\n");
+            "2027-01-04T09:00:00Z,Ana,1,1,¿Cuántos patos?,3,correcta,mesa-a\r\n"
+            "2027-01-04T09:00:00Z,Ana,1,1,¿Cuántos patos?,3,incorrecta,mesa-b\r\n");
   EXPECT_EQ(runSchoolCommand({"progreso", "--db", uri_}).status, 2);
 }
 
