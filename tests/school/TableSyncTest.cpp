@@ -343,6 +343,17 @@ TEST_F(TableSyncTest, TheAvatarInUseIsTheOneChosenLast) {
   EXPECT_EQ(db_->exec("SELECT count(*) FROM logros WHERE tipo = 'avatar_en_uso'").integer(0, 0), 3);
 }
 
+// Two children of one name in two classes are two profiles, each named with the class.
+TEST_F(TableSyncTest, ChildrenOfOneNameInTwoClassesAreToldApart) {
+  school::admin::importChildren(*db_, "Clase,Nombre\n2B,Ana\n2B,principal\n");
+  startServer();
+  Table a;
+  a.key = keyA_;
+  ASSERT_TRUE(a.sync(url())) << a.last.problem;
+  const std::vector<std::string> expected{"Ana (1A)", "Ana (2B)", "Luis", "principal (2B)"};
+  EXPECT_EQ(data::listProfiles(a.data.path()), expected);
+}
+
 TEST_F(TableSyncTest, TheStatusIsKeptForTheTeacher) {
   Table a;
   a.key = keyA_;

@@ -102,7 +102,8 @@ std::map<std::int64_t, std::string> profileNames(const json& roster) {
         continue;
       }
       std::string name = data::profileName(child["nombre"].get<std::string>());
-      if (uses[name] > 1) name += " (" + clase + ")";
+      // The main profile is the data folder's own: a child of that name is told by the class too.
+      if (uses[name] > 1 || name == data::kMainProfile) name += " (" + clase + ")";
       if (!data::profileNameProblem(name).empty()) {
         log::warning("School: a child's name cannot name a profile here: " + name);
         continue;
