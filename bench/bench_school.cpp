@@ -108,7 +108,8 @@ int main() {
   school::migrate(db);
   std::string list = "Clase,Nombre\n";
   for (int t = 0; t < kTables; ++t) {
-    for (int c = 0; c < kChildrenPerTable; ++c) list += "Clase " + std::to_string(t) + ",Niño " + std::to_string(c) + "\n";
+    for (int c = 0; c < kChildrenPerTable; ++c)
+      list += "Clase " + std::to_string(t) + ",Niño " + std::to_string(c) + "\n";
   }
   school::admin::importChildren(db, list);
   std::vector<std::string> keys;
@@ -116,9 +117,9 @@ int main() {
   for (int t = 0; t < kTables; ++t) {
     const std::string name = "mesa-" + std::to_string(t);
     keys.push_back(school::admin::enrolTable(db, name));
-    const school::pg::Result ids = db.exec(
-        "SELECT a.id FROM alumnos a JOIN clases c ON c.id = a.clase WHERE c.nombre = $1 ORDER BY a.id",
-        {"Clase " + std::to_string(t)});
+    const school::pg::Result ids =
+        db.exec("SELECT a.id FROM alumnos a JOIN clases c ON c.id = a.clase WHERE c.nombre = $1 ORDER BY a.id",
+                {"Clase " + std::to_string(t)});
     std::vector<std::int64_t> children;
     for (int i = 0; i < ids.rows(); ++i) children.push_back(ids.integer(i, 0));
     batches.push_back(batchesOf(name, children));
@@ -150,5 +151,5 @@ int main() {
   std::printf("  PostgreSQL:  %lld records, %lld answers, database %s; refused requests %d\n", records, answers,
               size.c_str(), refused.load());
   return refused.load() == 0 && answers == static_cast<long long>(kTables) * kChildrenPerTable * kAnswersPerChild ? 0
-                                                                                                                   : 1;
+                                                                                                                  : 1;
 }
