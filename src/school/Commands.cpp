@@ -219,12 +219,8 @@ int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
   auto* servir = subcommand(cli, "servir", "Sirve a las mesas y a los docentes");
   addDatabase(servir, p);
   servir->add_option("--escuchar", p.listen, "Dirección y puerto donde escuchar")->type_name("HOST:PUERTO")->required();
-  auto* certificate = servir->add_option("--certificado", p.serve.certificate, "Certificado TLS (PEM), para HTTPS")
-                          ->type_name("ARCHIVO");
-  auto* tlsKey = servir->add_option("--clave-tls", p.serve.privateKey, "Clave privada del certificado (PEM)")
-                     ->type_name("ARCHIVO");
-  certificate->needs(tlsKey);
-  tlsKey->needs(certificate);
+  servir->add_option("--certificado", p.serve.certificate, "Certificado TLS (PEM), para HTTPS")->type_name("ARCHIVO");
+  servir->add_option("--clave-tls", p.serve.privateKey, "Clave privada del certificado (PEM)")->type_name("ARCHIVO");
 
   auto* mesa = subcommand(cli, "mesa", "Inscribe una mesa y muestra su clave una sola vez");
   mesa->add_option("NOMBRE", p.name, "Nombre de la mesa")->type_name("")->required();
@@ -263,6 +259,10 @@ int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
   }
   try {
     if (*servir) {
+      if (p.serve.certificate.empty() != p.serve.privateKey.empty()) {
+        err << "mesarion-escuela: --certificado y --clave-tls se dan juntos\n";
+        return 2;
+      }
       if (!parseListen(p.listen, p.serve)) {
         err << "mesarion-escuela: --escuchar espera HOST:PUERTO, como 0.0.0.0:8080\n";
         return 2;

@@ -2,6 +2,11 @@
 // what it says when it starts, and a server killed in the middle of a batch.
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -49,6 +54,64 @@ TEST_F(ServerTest, ItServesThePlaceholderAndItsHealthAndSaysItIsPlainHttp) {
   auto missing = client().Get("/nada");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+// A self-signed certificate and its key, written as PEM files, for a server of the tests.
+void writeCertificate(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+  EVP_PKEY* pkey = EVP_RSA_gen(2048);
+  X509* x509 = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+  X509_gmtime_adj(X509_getm_notBefore(x509), 0);
+  X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
+  X509_set_pubkey(x509, pkey);
+  X509_NAME* name = X509_get_subject_name(x509);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(x509, name);
+  X509_sign(x509, pkey, EVP_sha256());
+  FILE* c = std::fopen(certificate.c_str(), "wb");
+  PEM_write_X509(c, x509);
+  std::fclose(c);
+  FILE* k = std::fopen(key.c_str(), "wb");
+  PEM_write_PrivateKey(k, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(k);
+  X509_free(x509);
+  EVP_PKEY_free(pkey);
+}
+
+TEST_F(ServerTest, WithACertificateItServesHttpsOnly) {
+  TempDir dir;
+  writeCertificate(dir / "cert.pem", dir / "key.pem");
+  TempDir logs;
+  ChildProcess server({MESARION_SCHOOL_PROGRAM, "servir", "--db", uri_, "--escuchar", "127.0.0.1:0", "--certificado",
+                       (dir / "cert.pem").string(), "--clave-tls", (dir / "key.pem").string()},
+                      logs / "out.txt", logs / "err.txt");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string marker = "https://127.0.0.1:";
+  int port = 0;
+  while (port == 0 && std::chrono::steady_clock::now() < deadline) {
+    const std::string text = readText(logs / "out.txt");
+    if (const auto at = text.find(marker); at != std::string::npos && text.find('\n', at) != std::string::npos) {
+      port = std::stoi(text.substr(at + marker.size()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(port, 0) << readText(logs / "err.txt");
+  EXPECT_EQ(readText(logs / "out.txt").find("HTTP sin cifrar"), std::string::npos);
+  httplib::SSLClient secure("127.0.0.1", port);
+  secure.enable_server_certificate_verification(false);
+  auto health = secure.Get("/salud");
+  ASSERT_TRUE(health);
+  EXPECT_EQ(health->status, 200);
+  httplib::Client plain("127.0.0.1", port);
+  plain.set_read_timeout(5, 0);
+  auto refused = plain.Get("/salud");
+  EXPECT_TRUE(!refused || refused->status != 200);
+
+  const CommandRun missing = runSchoolCommand({"servir", "--db", uri_, "--escuchar", "127.0.0.1:0", "--certificado",
+                                               (dir / "nada.pem").string(), "--clave-tls", (dir / "key.pem").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("certificado"), std::string::npos) << missing.err;
+  EXPECT_EQ(runSchoolCommand({"servir", "--db", uri_, "--escuchar", "127.0.0.1:0", "--certificado", "x"}).status, 2);
 }
 
 TEST_F(ServerTest, TheKeyNeverReachesTheLog) {
