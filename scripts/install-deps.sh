@@ -23,10 +23,15 @@ game=(
   libespeak-ng-dev espeak-ng-data
   libinih-dev gettext
   libutf8proc-dev
+  # A school's table talks to the school's server over HTTP.
+  libcpp-httplib-dev
   # The camera over a desk as the table: capture, detection, the printed mat.
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
+# The school server (built with the tests and the benchmarks, not with the game alone):
+# PostgreSQL itself, which its tests start, and what the server is built against.
+school=(postgresql libpq-dev libsodium-dev libssl-dev)
 # Independent OSC peers, and a virtual display for what needs a window: the tests
 # and the benchmarks both use them.
 peers=(liblo-dev liboscpack-dev)
@@ -39,10 +44,11 @@ tests=(
   appstream desktop-file-utils man-db
   # Every packaged text is read by the Spanish spell checker.
   hunspell hunspell-es
+  "${school[@]}"
 )
 # The live game's benchmark runs under a virtual display when there is none; the
 # sound check's file is measured beside espeak-ng's own program.
-bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" espeak-ng)
+bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" espeak-ng "${school[@]}")
 
 case "${1:-all}" in
   game) packages=("${game[@]}") ;;

@@ -92,6 +92,47 @@ CREATE TABLE Repaso (
 -- step by step, a new copy of this file has them all. The version below is the
 -- number of the last step.
 CREATE INDEX RespuestasPorNivel ON Respuestas (Actividad, Nivel, Correcta);
-PRAGMA user_version = 3;
+
+-- At a school's table: the child of the school this file is (none elsewhere), and
+-- what they did that the school server does not have yet. Fusionando is 1 while
+-- progress from other tables is merged in, which is no news for the server.
+CREATE TABLE EscuelaAlumno (
+  id         INTEGER PRIMARY KEY CHECK (id = 1),
+  Alumno     INTEGER NOT NULL,  -- the child's number on the school server
+  Fusionando INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE Bandeja (
+  id      INTEGER PRIMARY KEY AUTOINCREMENT,  -- the record's number at this table, never reused
+  Tipo    TEXT    NOT NULL,  -- respuesta, nivel, medalla or avatar
+  Datos   TEXT    NOT NULL,  -- the record as JSON
+  Enviado INTEGER NOT NULL DEFAULT 0  -- 1 once the server has it
+);
+CREATE INDEX BandejaPorEnviar ON Bandeja (Enviado, id);
+CREATE TRIGGER BandejaRespuesta AFTER INSERT ON Respuestas
+WHEN (SELECT Fusionando FROM EscuelaAlumno) = 0 BEGIN
+  INSERT INTO Bandeja (Tipo, Datos) VALUES ('respuesta', json_object('momento', NEW.Momento,
+    'actividad', NEW.Actividad, 'nivel', NEW.Nivel, 'pregunta', NEW.Pregunta, 'figura', NEW.Figura,
+    'correcta', json(CASE WHEN NEW.Correcta <> 0 THEN 'true' ELSE 'false' END)));
+END;
+CREATE TRIGGER BandejaNivel AFTER UPDATE OF Estrellas, Estado, Record ON Niveles
+WHEN (SELECT Fusionando FROM EscuelaAlumno) = 0 AND (NEW.Estrellas <> OLD.Estrellas
+  OR NEW.Record <> OLD.Record OR (NEW.Estado <> 0) <> (OLD.Estado <> 0)) BEGIN
+  INSERT INTO Bandeja (Tipo, Datos) VALUES ('nivel', json_object(
+    'momento', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'actividad', NEW.Actividad,
+    'nivel', (SELECT count(*) FROM Niveles n WHERE n.Actividad = NEW.Actividad AND n.Nivel <= NEW.Nivel),
+    'estrellas', NEW.Estrellas, 'record', NEW.Record,
+    'abierto', json(CASE WHEN NEW.Estado <> 0 THEN 'true' ELSE 'false' END)));
+END;
+CREATE TRIGGER BandejaMedalla AFTER UPDATE OF Estado ON RewardsUser
+WHEN (SELECT Fusionando FROM EscuelaAlumno) = 0 AND NEW.Estado = 1 AND OLD.Estado <> 1 BEGIN
+  INSERT INTO Bandeja (Tipo, Datos) VALUES ('medalla', json_object(
+    'momento', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'nombre', NEW.Nombre));
+END;
+CREATE TRIGGER BandejaAvatar AFTER UPDATE OF EstadoProducto ON ProductosTienda
+WHEN (SELECT Fusionando FROM EscuelaAlumno) = 0 AND NEW.EstadoProducto = 1 AND OLD.EstadoProducto <> 1 BEGIN
+  INSERT INTO Bandeja (Tipo, Datos) VALUES ('avatar', json_object(
+    'momento', strftime('%Y-%m-%dT%H:%M:%SZ', 'now'), 'nombre', NEW.Nombre));
+END;
+PRAGMA user_version = 4;
 
 COMMIT;

@@ -33,6 +33,7 @@
 #include "speech/GameCulture.h"
 #include "notices/CameraNotice.h"
 #include "notices/DiagnosticsOverlay.h"
+#include "school/table/SchoolSync.h"
 #include "notices/StorageNotice.h"
 #include "notices/TrackerNotice.h"
 #include "sim/FigureBox.h"
@@ -189,6 +190,7 @@ Result<void> Application::startUp() {
   tuio::TuioClient* client = CorvelleLibrary::TuioManager::Instance().Client();
   addLayers(client);
   if (options_.camera) startCamera(client);
+  startSchool(*data);
   if (Result<void> loaded = loadFirstScene(); !loaded) return loaded;
   // The whole start-up is in the log file even if the game is killed next.
   log::flush();
@@ -414,6 +416,23 @@ void Application::startCamera(tuio::TuioClient* client) {
     if (auto* overlay = dynamic_cast<notices::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
   }
   if (!options_.headless) layers_.push_back(std::make_unique<notices::CameraNotice>(device, status));
+}
+
+void Application::startSchool(const fs::path& data) {
+  if (options_.school.empty() && options_.schoolKey.empty()) return;
+  if (options_.school.empty() || options_.schoolKey.empty()) {
+    log::warning(options_.school.empty() ? "Escuela: hay clave pero no dirección (escuela); no se sincroniza"
+                                         : "Escuela: falta la clave de esta mesa (escuela-clave); no se sincroniza");
+    return;
+  }
+  // A one-frame picture sends nothing anywhere.
+  if (!options_.screenshot.empty()) return;
+  log::info("Escuela: " + options_.school);
+  school_ = std::make_unique<school::SchoolSyncThread>(school::SchoolConfig{options_.school, options_.schoolKey}, data);
+  auto line = [this] { return school::describeStatus(school_->status(), std::chrono::system_clock::now()); };
+  for (auto& layer : layers_) {
+    if (auto* overlay = dynamic_cast<notices::DiagnosticsOverlay*>(layer.get())) overlay->showSchool(line);
+  }
 }
 
 int Application::run() {

@@ -40,6 +40,10 @@ namespace mesarion::camera {
 class CameraThread;
 }
 
+namespace mesarion::school {
+class SchoolSyncThread;
+}
+
 namespace mesarion::app {
 
 class KioskGuard;
@@ -103,6 +107,9 @@ class Application {
   // The camera tracker on its own thread, sending to the game's own port as the
   // virtual table does; its notice and its diagnostics lines.
   void startCamera(tuio::TuioClient* client);
+  // A school's table: the outbox sent and the class lists fetched on a thread of their
+  // own, never waited for; the diagnostics show how it goes.
+  void startSchool(const std::filesystem::path& data);
 
   Options options_;
   std::string executable_;
@@ -122,6 +129,7 @@ class Application {
   bool chooseProfile_ = false;
   std::unique_ptr<camera::CameraThread> camera_;
   bool firstFrameShown_ = false;
+  std::unique_ptr<school::SchoolSyncThread> school_;
   bool screenshotTaken_ = false;
   KioskGuard* kiosk_ = nullptr;  // one of layers_, in kiosk mode
   // The screen that wipes the children's progress, which a kiosk guards.

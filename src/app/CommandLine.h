@@ -54,6 +54,9 @@ struct Options {
   std::string voice = "es";  // the culture of the game's own lines: "es" or "es-419"
   float dwellSpeed = 1.0F;   // scales every bar's fill speed
   tuio::TableOrientation orientation;
+  // The school's server and this table's key; both empty: no school, nothing sent anywhere.
+  std::string school;
+  std::string schoolKey;
   // One more configuration file, read after the system's and the user's.
   std::string configFile;
   // What the configuration files said was wrong, one line each, for the log.

@@ -349,6 +349,46 @@ Problem pngName(const std::string& text) {
 
 Problem anyText(const std::string&) { return std::nullopt; }
 
+// Past these, a text is no address of a school's server nor a key it gave.
+constexpr std::size_t kMaxSchoolAddressBytes = 200;
+constexpr std::size_t kMaxSchoolKeyBytes = 100;
+
+Problem schoolAddress(const std::string& text) {
+  const bool scheme = text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
+  const std::size_t host = text.find("://") + 3;
+  const bool clean = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > ' ' && c < 0x7F; });
+  if (!scheme || !clean || text.size() <= host || text.size() > kMaxSchoolAddressBytes) {
+    return refused(tr("expected an address such as http://HOST:PORT"), text);
+  }
+  return std::nullopt;
+}
+
+Problem schoolKey(const std::string& text) {
+  const bool clean = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
+  // The key is never written back in a message: a wrong one might be almost right.
+  if (text.empty() || !clean || text.size() > kMaxSchoolKeyBytes) return std::string(tr("expected the table's key"));
+  return std::nullopt;
+}
+
+// A table in a school: where its server is and the key it was given. Given once for a classroom.
+void addSchoolSettings(std::vector<Setting>& all) {
+  Setting school = textSetting(
+      "escuela", "URL",
+      "The school's server (http://HOST:PORT): every table of the school shares the children's progress",
+      [](Options& o) -> std::string& { return o.school; }, schoolAddress);
+  school.inFile = true;
+  school.values = fixed("http:// or https://, then the server's address and port");
+  all.push_back(school);
+  Setting key = textSetting(
+      "escuela-clave", "KEY", "This table's key, as mesarion-escuela mesa printed it; never written to the log",
+      [](Options& o) -> std::string& { return o.schoolKey; }, schoolKey);
+  key.inFile = true;
+  key.values = fixed("letters, digits and dashes, as printed");
+  all.push_back(key);
+}
+
 // What a classroom sets once: the window, sound, the table and its figures, the voice and pace.
 void addClassroomSettings(std::vector<Setting>& all) {
   all.push_back(switchSetting(
@@ -467,6 +507,7 @@ std::vector<Setting> makeSettings() {
   std::vector<Setting> all;
   // The classroom's settings first, as the configuration file has them.
   addClassroomSettings(all);
+  addSchoolSettings(all);
   addFolderSettings(all);
   addRunSettings(all);
   addOneShotSettings(all);
@@ -639,6 +680,7 @@ std::string helpText() {
   text +=
       helpLine("mesarion preguntas importar ARCHIVO.csv", tr("replace them with the teacher's own, for every profile"));
   text += helpLine("mesarion progreso --csv ARCHIVO --respuestas ARCHIVO", tr("every profile's progress and answers"));
+  text += helpLine("mesarion escuela estado", tr("the last sync with the school's server, the records waiting"));
   return text;
 }
 

@@ -19,6 +19,7 @@
 #include "data/ProgressExport.h"
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
+#include "school/table/SchoolSync.h"
 #include "common/CliManPage.h"
 #include "common/Log.h"
 #include "common/Result.h"
@@ -267,6 +268,18 @@ int writeProgress(const Folders& folders, const Dialect& dialect, const std::str
   return 0;
 }
 
+// The last time this table reached the school and what waits to be sent, read from the
+// data folder alone: the command asks no server anything.
+int schoolStatus(const Folders& folders, std::ostream& out) {
+  const fs::path root = rootOf(folders);
+  std::optional<school::SyncStatus> status = school::readStatusFile(root);
+  if (!status) status = school::SyncStatus{};
+  // Counted now: the game may have saved answers since the last pass.
+  status->waiting = school::SchoolSync::waitingRecords(root);
+  out << school::describeStatus(*status, std::chrono::system_clock::now()) << "\n";
+  return 0;
+}
+
 // What the command line chose, filled in by CLI11 as it parses.
 struct Choices {
   Folders folders;
@@ -342,13 +355,19 @@ std::unique_ptr<CLI::App> commandLine(Choices& c) {
   progreso->add_option("--respuestas", c.answersFile, "Una fila por respuesta dada")->type_name("ARCHIVO");
   addSeparator(progreso, c.dialect);
   addFolders(progreso, c.folders);
+
+  CLI::App* escuela = addCommand(cli.get(), "escuela", "Esta mesa y el servidor de la escuela");
+  escuela->require_subcommand(1);
+  CLI::App* estado =
+      addCommand(escuela, "estado", "Cuándo se sincronizó la mesa por última vez y cuántos registros esperan");
+  addFolders(estado, c.folders);
   return cli;
 }
 
 }  // namespace
 
 bool isTeacherCommand(const std::vector<std::string>& args) {
-  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso");
+  return !args.empty() && (args.front() == "preguntas" || args.front() == "progreso" || args.front() == "escuela");
 }
 
 std::string teacherManPage() {
@@ -380,6 +399,7 @@ int runTeacherCommand(const std::vector<std::string>& args, const fs::path& exec
     return 2;
   }
   // The commands write nothing to the game's log file; their messages are for the terminal.
+  if (cli->got_subcommand("escuela")) return schoolStatus(c.folders, out);
   const CLI::App* preguntas = cli->get_subcommand("preguntas");
   if (preguntas->got_subcommand("exportar")) {
     return exportQuestions(c.folders, c.dialect, executable, c.exportFile, out, err);

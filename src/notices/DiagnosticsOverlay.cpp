@@ -14,6 +14,7 @@ namespace {
 constexpr float kAveragingSeconds = 1.0F;
 constexpr int kTextSize = 18;
 constexpr float kLine = 24.0F;
+constexpr float kSchoolWidth = 900.0F;
 }  // namespace
 
 bool DiagnosticsOverlay::handleEvent(const SDL_Event& event, engine::Renderer&) {
@@ -45,8 +46,10 @@ void DiagnosticsOverlay::draw(engine::Renderer& r) {
   const auto stats = client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{};
   const auto markers = manager.GetMarkers();
   const float cameraLines = camera_ ? 2.0F : 0.0F;
-  const float height = kLine * (6.0F + cameraLines + static_cast<float>(markers.size())) + 12.0F;
-  r.fillRect({8, 8, 430, height}, {0, 0, 0, 180});
+  const float schoolLines = school_ ? 1.0F : 0.0F;
+  const float height = kLine * (6.0F + cameraLines + schoolLines + static_cast<float>(markers.size())) + 12.0F;
+  // The school's line is the longest: the panel widens for it.
+  r.fillRect({8, 8, school_ ? kSchoolWidth : 430.0F, height}, {0, 0, 0, 180});
   const engine::Color white{255, 255, 255, 255};
   float y = 14;
   char line[160];
@@ -73,6 +76,7 @@ void DiagnosticsOverlay::draw(engine::Renderer& r) {
   std::snprintf(line, sizeof line, "Frames/s: %.0f", framesPerSecond_);
   write(line);
   if (camera_) drawCamera(r, y);
+  if (school_) write(school_());
 }
 
 void DiagnosticsOverlay::drawCamera(engine::Renderer& r, float& y) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "camera/CameraSession.h"
 
@@ -25,12 +26,15 @@ class DiagnosticsOverlay final : public engine::Layer {
   double framesPerSecond() const { return framesPerSecond_; }
   // With a camera as the table, its frames per second, losses, mat and cards too.
   void showCamera(std::function<camera::CameraStatus()> status) { camera_ = std::move(status); }
+  // At a school's table, one line on the last sync and the records waiting.
+  void showSchool(std::function<std::string()> line) { school_ = std::move(line); }
 
  private:
   void drawCamera(engine::Renderer& r, float& y);
 
   bool visible_;
   std::function<camera::CameraStatus()> camera_;
+  std::function<std::string()> school_;
   float window_ = 0;
   int frames_ = 0;
   std::uint64_t packetsAtWindow_ = 0;

@@ -165,5 +165,22 @@ TEST_F(TeacherCommands, ACommandLineWithoutWhatItNeedsIsABadCommandLine) {
   EXPECT_TRUE(app::isTeacherCommand({"progreso", "--csv", "x"}));
 }
 
+// What waits is counted in the children's files themselves, whatever the last pass wrote.
+TEST_F(TeacherCommands, TheSchoolStatusCountsWhatWaitsInEveryProfile) {
+  EXPECT_EQ(run({"escuela", "estado"}), 0);
+  EXPECT_THAT(out.str(), HasSubstr("sin sincronizar todavía; 0 registros por enviar"));
+  makeDatabase(
+      anaDb(), Content::Shipped,
+      "INSERT INTO EscuelaAlumno (id, Alumno) VALUES (1, 3);"
+      "INSERT INTO Respuestas (Momento, Perfil, Actividad, Nivel, Pregunta, Figura, Correcta)"
+      " VALUES ('2027-01-04T09:00:00Z', 'ana', 1, 1, 'x', 2, 1), ('2027-01-04T09:01:00Z', 'ana', 1, 1, 'x', 3, 0)");
+  writeBytes(root / "perfiles/ana/settings.db", "");
+  writeBytes(root / "escuela-estado.json", R"({"ultima":"2027-01-04T08:00:00Z","pendientes":0,"problema":""})");
+  EXPECT_EQ(run({"escuela", "estado"}), 0);
+  EXPECT_THAT(out.str(), HasSubstr("última sincronización"));
+  EXPECT_THAT(out.str(), HasSubstr("(2027-01-04T08:00:00Z); 2 registros por enviar"));
+  EXPECT_TRUE(app::isTeacherCommand({"escuela", "estado"}));
+}
+
 }  // namespace
 }  // namespace mesarion::testing

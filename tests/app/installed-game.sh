@@ -35,8 +35,11 @@ if [ "$mode" = validate ]; then
   pages=()
   for program in "$prefix"/bin/*; do
     name=$(basename "$program")
-    grep -q "<binary>$name</binary>" "$metainfo" || fail "the metainfo does not provide $name"
-    page=$(ls "$prefix"/share/man/man[16]/"$name".[16] 2>/dev/null | head -n 1)
+    # The school server is a service of its own, not a part of the desktop game.
+    if [ "$name" != mesarion-escuela ]; then
+      grep -q "<binary>$name</binary>" "$metainfo" || fail "the metainfo does not provide $name"
+    fi
+    page=$(ls "$prefix"/share/man/man[168]/"$name".[168] 2>/dev/null | head -n 1)
     [ -n "$page" ] || fail "$name has no man page"
     pages+=("$page")
   done
