@@ -22,18 +22,20 @@ game=(
 )
 # The school server (built with the tests and the benchmarks, not with the game alone):
 # PostgreSQL itself, which its tests start, and what the server is built against.
-school=(postgresql libpq-dev libsodium-dev libcpp-httplib-dev libssl-dev)
+school=(postgresql libpq-dev libsodium-dev libcpp-httplib-dev libssl-dev libkainjow-mustache-dev)
 # Independent OSC peers, and a virtual display for what needs a window: the tests
 # and the benchmarks both use them.
 peers=(liblo-dev liboscpack-dev)
 display=(xvfb xauth libgl1-mesa-dri)
-# The tests also check the installed desktop files with the tools a distribution uses.
+# The tests also check the installed desktop files with the tools a distribution uses,
+# and open the teacher's pages in a headless browser.
 tests=(
   libgtest-dev libgmock-dev googletest
   "${peers[@]}" "${display[@]}"
   clang-14 libclang-rt-14-dev clang-format-14
   appstream desktop-file-utils man-db
   "${school[@]}"
+  chromium chromium-driver python3-selenium
 )
 # The live game's benchmark runs under a virtual display when there is none.
 bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" "${school[@]}")
