@@ -28,7 +28,27 @@ TEST_F(BrowserTest, ATeacherGoesThroughThePagesInARealBrowser) {
   records.push_back(answerAt(luis_, "¿Cuántos patos?", 2, true, 3));
   records.push_back(answerAt(luis_, "¿Cuántas ranas?", 1, false, 75));
   records.push_back(answerAt(escaped, "¿Cuántos patos?", 2, true, 100));
+  const auto level = [&](std::int64_t child, int activity, int number, int stars) {
+    return json{{"mesa", "mesa-b"},        {"secuencia", ++sequence_}, {"alumno", child}, {"tipo", "nivel"},
+                {"momento", momentAgo(2)}, {"actividad", activity},    {"nivel", number}, {"estrellas", stars},
+                {"record", 10 * stars},    {"abierto", true}};
+  };
+  json levels = json::array({level(ana_, 1, 1, 3), level(ana_, 1, 2, 1), level(ana_, 2, 1, 2), level(luis_, 1, 1, 2),
+                             json{{"mesa", "mesa-b"},
+                                  {"secuencia", ++sequence_},
+                                  {"alumno", ana_},
+                                  {"tipo", "medalla"},
+                                  {"momento", momentAgo(2)},
+                                  {"nombre", "Primeras ranas"}},
+                             json{{"mesa", "mesa-b"},
+                                  {"secuencia", ++sequence_},
+                                  {"alumno", ana_},
+                                  {"tipo", "monedas"},
+                                  {"momento", momentAgo(2)},
+                                  {"cantidad", 25},
+                                  {"motivo", "nivel"}}});
   send(records);
+  ASSERT_EQ(post(keyB_, batch(levels))->status, 200);
 
   TempDir work;
   const auto downloads = work.path() / "descargas";

@@ -16,9 +16,12 @@ from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
 
 SIZES = [(1280, 800), (390, 844)]
 DOWNLOAD_WAIT_SECONDS = 30
+PAGE_WAIT_SECONDS = 30
 
 failures = []
 
@@ -63,6 +66,15 @@ def screenshots(driver, folder, name):
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
+def leads_on(driver, action):
+    """Does what sends a form or follows a link, then waits for the next page."""
+    old = driver.find_element(By.TAG_NAME, "html")
+    action()
+    WebDriverWait(driver, PAGE_WAIT_SECONDS).until(expected_conditions.staleness_of(old))
+    WebDriverWait(driver, PAGE_WAIT_SECONDS).until(
+        lambda d: d.execute_script("return document.readyState") == "complete")
+
+
 def heading(driver):
     return driver.find_element(By.TAG_NAME, "h1").text
 
@@ -87,7 +99,7 @@ def main():
 
         # A wrong password, typed with the keyboard alone.
         driver.find_element(By.ID, "nombre").send_keys(facts["teacher"])
-        driver.find_element(By.ID, "nombre").send_keys(Keys.TAB, "no-es-la-clave", Keys.ENTER)
+        leads_on(driver, lambda: driver.find_element(By.ID, "nombre").send_keys(Keys.TAB, "no-es-la-clave", Keys.ENTER))
         alerts = driver.find_elements(By.CSS_SELECTOR, "[role=alert]")
         check(alerts and "Nombre o contraseña incorrectos" in alerts[0].text, "a wrong password is refused")
         check(not driver.get_cookie("mesarion_sesion"), "a wrong password gives no session")
@@ -95,14 +107,14 @@ def main():
         # The name stays filled in; the password does not.
         name = driver.find_element(By.ID, "nombre")
         check(name.get_attribute("value") == facts["teacher"], "the name is kept after a refusal")
-        name.send_keys(Keys.TAB, facts["password"], Keys.ENTER)
+        leads_on(driver, lambda: name.send_keys(Keys.TAB, facts["password"], Keys.ENTER))
         check(heading(driver) == "Mis clases", "the right password opens Mis clases")
         cookie = driver.get_cookie("mesarion_sesion")
         check(cookie and cookie.get("httpOnly") and cookie.get("sameSite") == "Strict",
               "the session cookie is HttpOnly and SameSite=Strict")
         screenshots(driver, facts["screenshots"], "clases")
 
-        driver.find_element(By.LINK_TEXT, facts["class"]).click()
+        leads_on(driver, lambda: driver.find_element(By.LINK_TEXT, facts["class"]).click())
         check(heading(driver) == "La clase " + facts["class"], "the class opens from its link")
         rows = driver.find_elements(By.CSS_SELECTOR, "table tbody tr")
         check(len(rows) == facts["children"], "one row per child")
@@ -121,11 +133,11 @@ def main():
 
         # Filtered by keyboard: the search field, then the submit button.
         search = driver.find_element(By.ID, "buscar")
-        search.send_keys(facts["needs_help"], Keys.ENTER)
+        leads_on(driver, lambda: search.send_keys(facts["needs_help"], Keys.ENTER))
         rows = driver.find_elements(By.CSS_SELECTOR, "table tbody tr")
         check(len(rows) == 1 and facts["needs_help"] in rows[0].text, "the search filters the rows")
 
-        driver.find_element(By.LINK_TEXT, facts["needs_help"]).click()
+        leads_on(driver, lambda: driver.find_element(By.LINK_TEXT, facts["needs_help"]).click())
         check(heading(driver) == facts["needs_help"], "the child opens from the class")
         bars = driver.find_elements(By.CSS_SELECTOR, "svg.grafico rect.bien, svg.grafico rect.mal")
         check(len(bars) >= 2, "the plot of answers per day is drawn (%d bars)" % len(bars))
@@ -146,12 +158,12 @@ def main():
 
         # The Salir form sent without its token: refused, and the session goes on.
         driver.execute_script("document.querySelector('form.salir input[name=csrf]').remove()")
-        driver.find_element(By.CSS_SELECTOR, "form.salir button").click()
+        leads_on(driver, lambda: driver.find_element(By.CSS_SELECTOR, "form.salir button").click())
         check(heading(driver) == "El formulario no vale", "a form without its CSRF token is refused")
         driver.get(base + "/")
         check(heading(driver) == "Mis clases", "the session outlived the refused form")
 
-        driver.find_element(By.CSS_SELECTOR, "form.salir button").click()
+        leads_on(driver, lambda: driver.find_element(By.CSS_SELECTOR, "form.salir button").click())
         check(driver.current_url.endswith("/entrar"), "Salir ends at Entrar")
         driver.get(base + "/clases/%d" % facts["class_id"])
         check(driver.current_url.endswith("/entrar"), "after Salir the class is closed")

@@ -121,8 +121,10 @@ std::string tableHtml(const Table& t, const std::string& csvLink) {
   data rows{data::type::list};
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     data cells{data::type::list};
-    for (const Cell& c : t.rows[i]) {
+    for (std::size_t j = 0; j < t.rows[i].size(); ++j) {
+      const Cell& c = t.rows[i][j];
       data cell;
+      cell.set("columna", j < t.columns.size() ? t.columns[j] : std::string());
       cell.set("texto", c.text);
       cell.set("numero", c.number);
       cell.set("tiene_enlace", !c.link.empty());

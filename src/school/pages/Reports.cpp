@@ -221,7 +221,7 @@ std::string answersPlot(const std::vector<Day>& days) {
   constexpr int kWidth = 640;
   constexpr int kHeight = 260;
   constexpr int kLeft = 44;
-  constexpr int kRight = 8;
+  constexpr int kRight = 28;
   constexpr int kTop = 16;
   constexpr int kBottom = 64;
   constexpr int kLabelEvery = 7;
@@ -250,7 +250,7 @@ std::string answersPlot(const std::vector<Day>& days) {
     s += "<line x1=\"" + std::to_string(kLeft) + "\" x2=\"" + std::to_string(kWidth - kRight) + "\" y1=\"" +
          fixed(y(v)) + "\" y2=\"" + fixed(y(v)) + "\" stroke=\"#767676\" stroke-width=\"1\"/>";
     s += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + fixed(y(v) + 5) +
-         "\" text-anchor=\"end\" font-size=\"14\" fill=\"#1a1a1a\">" + std::to_string(v) + "</text>";
+         "\" text-anchor=\"end\" font-size=\"17\" fill=\"#1a1a1a\">" + std::to_string(v) + "</text>";
   }
   for (std::size_t i = 0; i < days.size(); ++i) {
     const Day& d = days[i];
@@ -269,18 +269,18 @@ std::string answersPlot(const std::vector<Day>& days) {
     s += "</g>";
     if (i % kLabelEvery == 0 || i + 1 == days.size()) {
       s += "<text x=\"" + fixed(x + w / 2) + "\" y=\"" + std::to_string(kHeight - kBottom + 20) +
-           "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#1a1a1a\">" + d.label + "</text>";
+           "\" text-anchor=\"middle\" font-size=\"17\" fill=\"#1a1a1a\">" + d.label + "</text>";
     }
   }
   // The legend says in words and signs what the fills mean.
   const int legend = kHeight - 18;
   s += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(legend - 13) +
        "\" width=\"16\" height=\"16\" fill=\"#1d6b3a\"/><text x=\"" + std::to_string(kLeft + 22) + "\" y=\"" +
-       std::to_string(legend) + "\" font-size=\"15\" fill=\"#1a1a1a\">✓ Bien</text>";
+       std::to_string(legend) + "\" font-size=\"18\" fill=\"#1a1a1a\">✓ Bien</text>";
   s += "<rect x=\"" + std::to_string(kLeft + 110) + "\" y=\"" + std::to_string(legend - 13) +
        "\" width=\"16\" height=\"16\" fill=\"url(#rayas)\" stroke=\"#9b1c1c\" stroke-width=\"1.5\"/><text x=\"" +
        std::to_string(kLeft + 132) + "\" y=\"" + std::to_string(legend) +
-       "\" font-size=\"15\" fill=\"#1a1a1a\">✗ Mal</text>";
+       "\" font-size=\"18\" fill=\"#1a1a1a\">✗ Mal</text>";
   s += "</svg>";
   return s;
 }

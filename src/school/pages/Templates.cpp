@@ -43,7 +43,7 @@ const char* const kTable = R"html(<section class="tabla" aria-labelledby="t-{{id
 <table>
 <thead><tr>{{#columnas}}<th scope="col">{{.}}</th>{{/columnas}}</tr></thead>
 <tbody>
-{{#filas}}<tr{{#marcada}} class="marcada"{{/marcada}}>{{#celdas}}<td{{#numero}} class="num"{{/numero}}>{{#tiene_enlace}}<a href="{{enlace}}">{{texto}}</a>{{/tiene_enlace}}{{^tiene_enlace}}{{texto}}{{/tiene_enlace}}</td>{{/celdas}}</tr>
+{{#filas}}<tr{{#marcada}} class="marcada"{{/marcada}}>{{#celdas}}<td data-columna="{{columna}}"{{#numero}} class="num"{{/numero}}>{{#tiene_enlace}}<a href="{{enlace}}">{{texto}}</a>{{/tiene_enlace}}{{^tiene_enlace}}{{texto}}{{/tiene_enlace}}</td>{{/celdas}}</tr>
 {{/filas}}
 </tbody>
 </table>
@@ -112,11 +112,11 @@ const char* const kChild = R"html(<h1>{{nombre}}</h1>
 <dl class="datos">
 <div><dt>Monedas ganadas</dt><dd>{{ganadas}}</dd></div>
 <div><dt>Monedas gastadas</dt><dd>{{gastadas}}</dd></div>
-<div><dt>Medallas</dt><dd>{{#medallas}}<span class="medalla">🏅 {{.}}</span> {{/medallas}}{{^medallas}}Ninguna todavía{{/medallas}}</dd></div>
+<div><dt>Medallas</dt><dd>{{#medallas}}<span class="medalla">✪ {{.}}</span> {{/medallas}}{{^medallas}}Ninguna todavía{{/medallas}}</dd></div>
 </dl>
 <section aria-labelledby="t-grafico">
 <h2 id="t-grafico">Respuestas por día</h2>
-<figure>{{{grafico}}}
+<figure><div class="lienzo">{{{grafico}}}</div>
 <figcaption>Las últimas {{semanas}} semanas. Abajo, con relleno liso, ✓ bien; arriba, con rayas, ✗ mal.</figcaption>
 </figure>
 </section>
@@ -185,11 +185,24 @@ tr.marcada td:nth-child(2) { color: var(--marca); font-weight: 700; white-space:
 .datos dd { margin: 0; font-size: 1.2rem; }
 .medalla { display: inline-block; margin-right: .5rem; }
 figure { margin: 0; }
-.grafico { width: 100%; max-width: 48rem; height: auto; }
+/* Scrolled to its right end at first, where the latest days are. */
+.lienzo { overflow-x: auto; direction: rtl; }
+.lienzo svg { direction: ltr; }
+.grafico { width: 100%; min-width: 30rem; max-width: 48rem; height: auto; }
 figcaption { color: #4a4a4a; }
 code { background: var(--suave); padding: 0 .25rem; }
+/* On a phone each row of a table is a card of its own, each value beside its column's name. */
 @media (max-width: 40rem) {
   body { font-size: 1rem; }
+  .desliza table, .desliza tbody, .desliza tr, .desliza td { display: block; }
+  .desliza thead { position: absolute; left: -9999px; }
+  .desliza tr { border: 1px solid #c8c8c8; border-radius: 8px; margin: 0 0 .75rem; padding: .25rem .5rem; }
+  .desliza td { display: flex; justify-content: space-between; gap: 1rem; border: none; padding: .25rem 0;
+    text-align: right; }
+  .desliza td::before { content: attr(data-columna); font-weight: 600; text-align: left; }
+  .desliza td:empty { display: none; }
+  .desliza tr.marcada { border-left: 6px solid var(--marca); background: var(--marca-fondo); }
+  .desliza tr.marcada td:first-child { border-left: none; }
   main { padding: .75rem; }
   h1 { font-size: 1.45rem; }
   th, td { padding: .4rem; }
