@@ -24,6 +24,11 @@ TEST_F(BrowserTest, ATeacherGoesThroughThePagesInARealBrowser) {
   json records = json::array();
   for (int i = 0; i < 6; ++i) records.push_back(answerAt(ana_, "¿Cuántas ranas?", 4, false, 1 + i));
   records.push_back(answerAt(ana_, "¿Cuántas ranas?", 3, true, 30));
+  // Some weeks of play, so that the plot has days to show.
+  for (int day = 2; day < 24; ++day) {
+    for (int i = 0; i < (day * 7) % 4; ++i) records.push_back(answerAt(ana_, "¿Cuántos patos?", 2, true, 24 * day));
+    for (int i = 0; i < (day * 5) % 3; ++i) records.push_back(answerAt(ana_, "¿Cuántas ranas?", 1, false, 24 * day));
+  }
   records.push_back(answerAt(ana_, "¿Cuántos patos?", 2, true, 50));
   records.push_back(answerAt(luis_, "¿Cuántos patos?", 2, true, 3));
   records.push_back(answerAt(luis_, "¿Cuántas ranas?", 1, false, 75));

@@ -177,6 +177,7 @@ table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: .45rem .6rem; border-bottom: 1px solid #c8c8c8; vertical-align: top; }
 th { background: var(--suave); border-bottom: 2px solid var(--borde); }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td[data-columna="Mesa"] { white-space: nowrap; }
 tr.marcada td { background: var(--marca-fondo); }
 tr.marcada td:first-child { border-left: 6px solid var(--marca); }
 tr.marcada td:nth-child(2) { color: var(--marca); font-weight: 700; white-space: nowrap; }
@@ -186,7 +187,7 @@ tr.marcada td:nth-child(2) { color: var(--marca); font-weight: 700; white-space:
 .medalla { display: inline-block; margin-right: .5rem; }
 figure { margin: 0; }
 /* Scrolled to its right end at first, where the latest days are. */
-.lienzo { overflow-x: auto; direction: rtl; }
+.lienzo { overflow-x: auto; direction: rtl; max-width: 48rem; }
 .lienzo svg { direction: ltr; }
 .grafico { width: 100%; min-width: 30rem; max-width: 48rem; height: auto; }
 figcaption { color: #4a4a4a; }
