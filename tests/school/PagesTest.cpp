@@ -350,3 +350,98 @@ TEST_F(PagesTest, AChildsPageDrawsTheirAnswersPerDayAndTheirMap) {
 
 }  // namespace
 }  // namespace mesarion::testing
+
+namespace mesarion::testing {
+namespace {
+
+class ContentTest : public PagesTest {
+ protected:
+  httplib::Result upload(Visitor& v, const std::string& file, const std::string& token) {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_read_timeout(30, 0);
+    httplib::Headers headers;
+    std::string jar;
+    for (const auto& [name, value] : v.cookies()) jar += (jar.empty() ? "" : "; ") + name + "=" + value;
+    headers.emplace("Cookie", jar);
+    httplib::MultipartFormDataItems items = {{"archivo", file, "preguntas.csv", "text/csv"}};
+    if (!token.empty()) items.push_back({"csrf", token, "", ""});
+    return c.Post(("/clases/" + std::to_string(classA_) + "/contenido").c_str(), headers, items);
+  }
+
+  std::string tokenOf(Visitor& v) { return Visitor::tokenIn(v.get("/")->body); }
+};
+
+TEST_F(ContentTest, AClassesQuestionsAreKeptExportedAndHandedToTheTables) {
+  startServer();
+  Visitor v = visitor();
+  ASSERT_EQ(v.logIn("Marta", kMartaPassword)->status, 303);
+  const std::string file =
+      "\xEF\xBB\xBF"
+      "actividad,nivel,pregunta,respuesta\r\n1,1,¿Cuántos patos?,3\r\n1,2,\"Dice \"\"miau\"\", ¿quién es?\",5\r\n"
+      "2,1,'=1+1,2\r\n";
+  auto r = upload(v, file, tokenOf(v));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  EXPECT_TRUE(has(r->body, "Guardadas 3 preguntas"));
+  EXPECT_EQ(db_->exec("SELECT cuantas FROM contenidos").integer(0, 0), 3);
+
+  auto exported = v.get("/clases/" + std::to_string(classA_) + "/contenido?formato=csv");
+  ASSERT_EQ(exported->status, 200);
+  EXPECT_EQ(exported->body, file) << "the game's own dialect, read back as it was written";
+
+  auto forTables = get(keyB_, "/api/v1/contenido");
+  ASSERT_EQ(forTables->status, 200);
+  const json body = json::parse(forTables->body);
+  ASSERT_EQ(body["clases"].size(), 1u);
+  EXPECT_EQ(body["clases"][0]["nombre"], "1A");
+  EXPECT_EQ(body["clases"][0]["preguntas"], file);
+  EXPECT_EQ(get("", "/api/v1/contenido")->status, 401);
+  EXPECT_EQ(get(keyA_ + "0", "/api/v1/contenido")->status, 401);
+}
+
+TEST_F(ContentTest, AFaultyFileSaysEveryFaultWithItsLineAndChangesNothing) {
+  startServer();
+  Visitor v = visitor();
+  ASSERT_EQ(v.logIn("Marta", kMartaPassword)->status, 303);
+  const std::string good = "actividad,nivel,pregunta,respuesta\n1,1,¿Cuántos patos?,3\n";
+  ASSERT_EQ(upload(v, good, tokenOf(v))->status, 200);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"wrong header", "a,b,c,d\n1,1,x,3\n", "la primera línea"},
+      {"figure out of range", "actividad,nivel,pregunta,respuesta\n1,1,x,12\n", "línea 2: la respuesta"},
+      {"three columns", "actividad,nivel,pregunta,respuesta\n1,1,x\n", "línea 2: tiene 3 columnas"},
+      {"level twice", "actividad,nivel,pregunta,respuesta\n1,1,x,3\n1,1,y,3\n", "ya está en la línea 2"},
+      {"a gap", "actividad,nivel,pregunta,respuesta\n1,1,x,3\n1,3,y,3\n", "le falta el nivel 2"},
+      {"no question", "actividad,nivel,pregunta,respuesta\n1,1,,3\n", "línea 2: falta la pregunta"},
+      {"not UTF-8", "actividad,nivel,pregunta,respuesta\n1,1,\xE1rbol,3\n", "UTF-8"},
+      {"unclosed quote", "actividad,nivel,pregunta,respuesta\n1,1,\"x,3\n", "línea 2"},
+      {"only the header", "actividad,nivel,pregunta,respuesta\n", "ninguna pregunta"},
+  };
+  for (const Case& c : cases) {
+    auto r = upload(v, c.file, tokenOf(v));
+    ASSERT_TRUE(r) << c.what;
+    EXPECT_EQ(r->status, 400) << c.what;
+    EXPECT_TRUE(has(r->body, c.says)) << c.what << "\n" << r->body;
+    EXPECT_EQ(db_->exec("SELECT cuantas FROM contenidos").integer(0, 0), 1) << c.what;
+  }
+}
+
+TEST_F(ContentTest, AnUploadNeedsItsTokenAndTheTeachersOwnClass) {
+  startServer();
+  const std::string good = "actividad,nivel,pregunta,respuesta\n1,1,¿Cuántos patos?,3\n";
+  Visitor marta = visitor();
+  ASSERT_EQ(marta.logIn("Marta", kMartaPassword)->status, 303);
+  EXPECT_EQ(upload(marta, good, "")->status, 403);
+  EXPECT_EQ(upload(marta, good, std::string(64, 'f'))->status, 403);
+  Visitor pablo = visitor();
+  ASSERT_EQ(pablo.logIn("Pablo", kPabloPassword)->status, 303);
+  EXPECT_EQ(upload(pablo, good, tokenOf(pablo))->status, 403) << "1A is not Pablo's class";
+  EXPECT_EQ(count("contenidos"), 0);
+}
+
+}  // namespace
+}  // namespace mesarion::testing

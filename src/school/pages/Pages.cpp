@@ -10,6 +10,8 @@
 
 #include "common/Log.h"
 #include "school/Keys.h"
+#include "school/Sync.h"
+#include "school/pages/Content.h"
 #include "school/pages/Reports.h"
 #include "school/pages/Session.h"
 #include "school/pages/Templates.h"
@@ -183,6 +185,29 @@ class Site : public std::enable_shared_from_this<Site> {
     server.Get(R"(/clases/(\d{1,18})/preguntas)",
                withClass([](pg::Connection& db, const Teacher& teacher, std::int64_t id, const httplib::Request& req,
                             httplib::Response& res) { questionsPage(db, teacher, id, req, res); }));
+    server.Get(R"(/clases/(\d{1,18})/contenido)",
+               withClass([](pg::Connection& db, const Teacher& teacher, std::int64_t id, const httplib::Request& req,
+                            httplib::Response& res) { contentPage(db, teacher, id, req, res, 200, {}, {}); }));
+    server.Post(
+        R"(/clases/(\d{1,18})/contenido)", withClass([](pg::Connection& db, const Teacher& teacher, std::int64_t id,
+                                                        const httplib::Request& req, httplib::Response& res) {
+          if (!formCarriesToken(req, teacher, res)) return;
+          const CheckedQuestions checked = checkQuestions(req.get_file_value("archivo").content);
+          if (!checked.problems.empty()) return contentPage(db, teacher, id, req, res, 400, {}, checked.problems);
+          storeContent(db, id, teacher.id, checked);
+          contentPage(db, teacher, id, req, res, 200, "Guardadas " + std::to_string(checked.count) + " preguntas.", {});
+        }));
+    // The tables take every class's questions when they sync.
+    server.Get("/api/v1/contenido",
+               guarded([](pg::Connection& db, const httplib::Request& req, httplib::Response& res) {
+                 if (!sync::tableForKey(db, req.get_header_value(sync::kKeyHeader))) {
+                   res.status = 401;
+                   res.set_content(nlohmann::json{{"error", "clave de mesa no válida o revocada"}}.dump(),
+                                   "application/json; charset=utf-8");
+                   return;
+                 }
+                 res.set_content(contentForTables(db), "application/json; charset=utf-8");
+               }));
     server.Get(R"(/alumnos/(\d{1,18}))", withTeacher([](pg::Connection& db, const Teacher& teacher,
                                                         const httplib::Request& req, httplib::Response& res) {
                  const std::optional<std::int64_t> id = idFrom(req.matches[1].str());
@@ -230,7 +255,9 @@ class Site : public std::enable_shared_from_this<Site> {
   }
 
   static bool formCarriesToken(const httplib::Request& req, const Teacher& teacher, httplib::Response& res) {
-    if (sameToken(field(formOf(req), "csrf"), teacher.csrf)) return true;
+    const std::string token =
+        req.is_multipart_form_data() ? req.get_file_value("csrf").content : field(formOf(req), "csrf");
+    if (sameToken(token, teacher.csrf)) return true;
     message(res, 403, "El formulario no vale", "El formulario ha caducado. Vuelva a la página y pruebe otra vez.",
             teacher);
     return false;
@@ -375,6 +402,48 @@ class Site : public std::enable_shared_from_this<Site> {
     }
     values.set("tablas", tables);
     page(res, 200, child.name, render(templates::kChild, values), teacher);
+  }
+
+  static void contentPage(pg::Connection& db, const Teacher& teacher, std::int64_t id, const httplib::Request& req,
+                          httplib::Response& res, int status, const std::string& done,
+                          const std::vector<std::string>& problems) {
+    const std::optional<ClassContent> content = classContent(db, id);
+    Table questions = content ? content->questions : Table{};
+    questions.id = "contenido";
+    questions.title = "Las preguntas de la clase";
+    questions.columns = {"actividad", "nivel", "pregunta", "respuesta"};
+    if (req.method == "GET" && wantsCsv(req)) {
+      if (!content) return message(res, 404, "No hay preguntas", "Esta clase no tiene preguntas propias.", teacher);
+      return sendCsv(res, questions);
+    }
+    const std::string name = className(db, id);
+    data values;
+    values.set("clase", name);
+    values.set("id", std::to_string(id));
+    values.set("csrf", teacher.csrf);
+    if (done.empty()) {
+      values.set("hecho", false);
+    } else {
+      values.set("hecho", done);
+    }
+    data list{data::type::list};
+    for (std::size_t i = 0; i < problems.size() && i < kMaxProblemsShown; ++i) list.push_back(data(problems[i]));
+    if (problems.size() > kMaxProblemsShown) {
+      list.push_back(data("y " + std::to_string(problems.size() - kMaxProblemsShown) + " más"));
+    }
+    values.set("hay_problemas", !problems.empty());
+    values.set("problemas", list);
+    values.set("tiene", content.has_value());
+    values.set("cuantas", std::to_string(content ? content->count : 0));
+    values.set("cambiado", content ? content->changed : std::string());
+    if (content && !content->by.empty()) {
+      values.set("por", content->by);
+    } else {
+      values.set("por", false);
+    }
+    values.set("tabla", content ? tableHtml(questions, "/clases/" + std::to_string(id) + "/contenido?formato=csv")
+                                : std::string());
+    page(res, status, "Contenido de " + name, render(templates::kContent, values), teacher);
   }
 
   ConnectionSource connection_;

@@ -80,6 +80,7 @@ const char* const kClass = R"html(<h1>La clase {{clase}}</h1>
 <nav class="pestanas" aria-label="La clase">
 <a href="/clases/{{id}}" aria-current="page">Los niños</a>
 <a href="/clases/{{id}}/preguntas">Las preguntas</a>
+<a href="/clases/{{id}}/contenido">Contenido</a>
 </nav>
 <p class="regla"><strong>⚑ Necesita ayuda</strong> quien ha fallado {{ayuda_fallos}} veces o más un mismo nivel en los últimos {{ayuda_dias}} días.
 «Bien a la primera» cuenta la primera respuesta de cada pregunta.</p>
@@ -102,6 +103,7 @@ const char* const kQuestions = R"html(<h1>Las preguntas de la clase {{clase}}</h
 <nav class="pestanas" aria-label="La clase">
 <a href="/clases/{{id}}">Los niños</a>
 <a href="/clases/{{id}}/preguntas" aria-current="page">Las preguntas</a>
+<a href="/clases/{{id}}/contenido">Contenido</a>
 </nav>
 <p class="regla">Las más difíciles primero: las que menos niños aciertan a la primera.</p>
 {{{tabla}}}
@@ -121,6 +123,28 @@ const char* const kChild = R"html(<h1>{{nombre}}</h1>
 </figure>
 </section>
 {{{tablas}}}
+)html";
+
+const char* const kContent = R"html(<h1>Contenido de la clase {{clase}}</h1>
+<nav class="pestanas" aria-label="La clase">
+<a href="/clases/{{id}}">Los niños</a>
+<a href="/clases/{{id}}/preguntas">Las preguntas</a>
+<a href="/clases/{{id}}/contenido" aria-current="page">Contenido</a>
+</nav>
+{{#hecho}}<p class="hecho" role="status">✓ {{hecho}}</p>{{/hecho}}
+{{#hay_problemas}}<div class="aviso" role="alert"><p>⚠ El archivo no se ha guardado; nada ha cambiado. Corrija esto y súbalo otra vez:</p>
+<ul>{{#problemas}}<li>{{.}}</li>{{/problemas}}</ul></div>{{/hay_problemas}}
+<p class="regla">Las mesas reciben estas preguntas la próxima vez que se conectan al servidor.
+Una mesa sin red sigue con las que tiene hasta entonces.</p>
+{{#tiene}}<p>{{cuantas}} preguntas, subidas el {{cambiado}}{{#por}} por {{por}}{{/por}}.</p>{{/tiene}}
+{{^tiene}}<p>Esta clase usa todavía las preguntas que trae el juego.</p>{{/tiene}}
+<form method="post" action="/clases/{{id}}/contenido" enctype="multipart/form-data" class="filtro">
+<input type="hidden" name="csrf" value="{{csrf}}">
+<p><label for="archivo">Archivo de preguntas (CSV UTF-8: actividad,nivel,pregunta,respuesta)</label>
+<input id="archivo" name="archivo" type="file" accept=".csv,text/csv" required></p>
+<p><button type="submit">Subir las preguntas</button></p>
+</form>
+{{{tabla}}}
 )html";
 
 const char* const kMessage = R"html(<h1>{{titulo}}</h1>
@@ -160,6 +184,8 @@ label { display: block; font-weight: 600; }
 .filtro { display: flex; flex-wrap: wrap; align-items: flex-end; gap: .25rem 1.25rem; background: var(--suave);
   padding: .5rem 1rem; border-radius: 8px; }
 .filtro p { margin: .4rem 0; }
+.hecho { border: 2px solid #1d6b3a; color: #1d6b3a; background: #fff; padding: .5rem .75rem; border-radius: 6px;
+  font-weight: 600; }
 .aviso { border: 2px solid var(--aviso); color: var(--aviso); background: #fff; padding: .5rem .75rem; border-radius: 6px;
   font-weight: 600; }
 .regla { background: var(--marca-fondo); color: var(--marca); border-left: 6px solid var(--marca); padding: .5rem .75rem; }
