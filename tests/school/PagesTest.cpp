@@ -445,3 +445,94 @@ TEST_F(ContentTest, AnUploadNeedsItsTokenAndTheTeachersOwnClass) {
 
 }  // namespace
 }  // namespace mesarion::testing
+
+namespace mesarion::testing {
+namespace {
+
+class AdministrationTest : public PagesTest {
+ protected:
+  // The administrator's visitor, logged in, with the token of the page's forms.
+  Visitor administrator() {
+    Visitor v = visitor();
+    EXPECT_EQ(v.logIn("Dirección", kAdminPassword)->status, 303);
+    token_ = Visitor::tokenIn(v.get("/administrar")->body);
+    return v;
+  }
+
+  static std::string keyIn(const std::string& body) {
+    const std::string marker = "<code class=\"clave\">";
+    const auto at = body.find(marker);
+    if (at == std::string::npos) return {};
+    return body.substr(at + marker.size(), body.find('<', at + marker.size()) - at - marker.size());
+  }
+
+  std::string token_;
+};
+
+TEST_F(AdministrationTest, ATableEnrolledHereGetsAKeyShownOnceThatRevokingEnds) {
+  startServer();
+  Visitor v = administrator();
+  auto enrolled = v.post("/administrar/mesas", {{"csrf", token_}, {"nombre", "mesa-c"}});
+  ASSERT_EQ(enrolled->status, 200) << enrolled->body;
+  const std::string key = keyIn(enrolled->body);
+  ASSERT_FALSE(key.empty()) << enrolled->body;
+  EXPECT_EQ(get(key, "/api/v1/lista")->status, 200);
+  EXPECT_FALSE(has(v.get("/administrar")->body, key)) << "the key is shown once";
+  auto again = v.post("/administrar/mesas", {{"csrf", token_}, {"nombre", "mesa-c"}});
+  EXPECT_EQ(again->status, 400);
+  EXPECT_TRUE(has(again->body, "ya tiene una clave"));
+
+  auto revoked = v.post("/administrar/mesas/revocar", {{"csrf", token_}, {"nombre", "mesa-c"}});
+  ASSERT_EQ(revoked->status, 200);
+  EXPECT_EQ(get(key, "/api/v1/lista")->status, 401);
+  EXPECT_TRUE(has(v.get("/administrar")->body, "✗ Revocada"));
+}
+
+TEST_F(AdministrationTest, ATeacherMadeHereEntersAndSeesTheClassesGiven) {
+  startServer();
+  Visitor v = administrator();
+  auto made = v.post("/administrar/docentes",
+                     {{"csrf", token_}, {"nombre", "Lucía"}, {"clave", "clave-de-lucia"}, {"clases", " 1A , 3C,"}});
+  ASSERT_EQ(made->status, 200) << made->body;
+  auto short_ = v.post("/administrar/docentes", {{"csrf", token_}, {"nombre", "Rita"}, {"clave", "corta"}});
+  EXPECT_EQ(short_->status, 400);
+  EXPECT_TRUE(has(short_->body, "al menos 8 caracteres"));
+  EXPECT_EQ(db_->exec("SELECT count(*) FROM docentes WHERE nombre = 'Rita'").integer(0, 0), 0);
+
+  Visitor lucia = visitor();
+  ASSERT_EQ(lucia.logIn("Lucía", "clave-de-lucia")->status, 303);
+  const std::string home = lucia.get("/")->body;
+  EXPECT_TRUE(has(home, ">1A</a>") && has(home, ">3C</a>")) << home;
+  EXPECT_FALSE(has(home, ">2B</a>"));
+}
+
+TEST_F(AdministrationTest, ClassListsComeInThroughTheAdministratorsPage) {
+  startServer();
+  Visitor v = administrator();
+  httplib::Client c("127.0.0.1", server_->port());
+  httplib::Headers headers = {
+      {"Cookie", std::string(school::pages::kSessionCookie) + "=" + v.cookies()[school::pages::kSessionCookie]}};
+  const httplib::MultipartFormDataItems items = {
+      {"archivo", "Clase,Nombre\n1A,Ana\n3C,Pepe\n", "lista.csv", "text/csv"}, {"csrf", token_, "", ""}};
+  auto r = c.Post("/administrar/alumnos", headers, items);
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_TRUE(has(r->body, "1 niños nuevos; 1 ya estaban"));
+  EXPECT_EQ(count("alumnos"), 4);
+}
+
+TEST_F(AdministrationTest, OnlyTheAdministratorAndOnlyWithTheToken) {
+  startServer();
+  Visitor marta = visitor();
+  ASSERT_EQ(marta.logIn("Marta", kMartaPassword)->status, 303);
+  const std::string martaToken = Visitor::tokenIn(marta.get("/")->body);
+  EXPECT_EQ(marta.get("/administrar")->status, 403);
+  EXPECT_EQ(marta.post("/administrar/mesas", {{"csrf", martaToken}, {"nombre", "mesa-m"}})->status, 403);
+  Visitor v = administrator();
+  EXPECT_EQ(v.post("/administrar/mesas", {{"nombre", "mesa-n"}})->status, 403);
+  EXPECT_EQ(v.post("/administrar/mesas", {{"csrf", martaToken}, {"nombre", "mesa-n"}})->status, 403)
+      << "another session's token";
+  EXPECT_EQ(count("mesas"), 2);
+}
+
+}  // namespace
+}  // namespace mesarion::testing

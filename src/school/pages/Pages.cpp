@@ -9,8 +9,10 @@
 #include <string>
 
 #include "common/Log.h"
+#include "school/Admin.h"
 #include "school/Keys.h"
 #include "school/Sync.h"
+#include "school/pages/Administration.h"
 #include "school/pages/Content.h"
 #include "school/pages/Reports.h"
 #include "school/pages/Session.h"
@@ -151,6 +153,29 @@ void sendCsv(httplib::Response& res, const Table& t) {
   res.set_content(toCsv(t), kCsv);
 }
 
+// What an administrator's form did: a line to show, a table's new key, or why it was refused.
+struct AdminNotice {
+  std::string done;
+  std::string table;
+  std::string key;
+  std::string error;
+};
+
+// "1A, 1B" as the classes 1A and 1B.
+std::vector<std::string> namesIn(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(',', at), text.size());
+    std::string name = text.substr(at, end - at);
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) names.push_back(name);
+    at = end + 1;
+  }
+  return names;
+}
+
 std::string sessionOf(const httplib::Request& req) {
   return cookieValue(req.get_header_value("Cookie"), kSessionCookie);
 }
@@ -197,6 +222,34 @@ class Site : public std::enable_shared_from_this<Site> {
           storeContent(db, id, teacher.id, checked);
           contentPage(db, teacher, id, req, res, 200, "Guardadas " + std::to_string(checked.count) + " preguntas.", {});
         }));
+    server.Get("/administrar",
+               withAdministrator([](pg::Connection& db, const Teacher& teacher, const httplib::Request&,
+                                    httplib::Response& res) { adminPage(db, teacher, res, 200, AdminNotice{}); }));
+    server.Post("/administrar/docentes", administration([](pg::Connection& db, const httplib::Request& req) {
+                  const httplib::Params form = formOf(req);
+                  const std::string name = field(form, "nombre");
+                  const admin::TeacherDone done =
+                      admin::setTeacher(db, name, field(form, "clave"), namesIn(field(form, "clases")));
+                  return AdminNotice{
+                      done.created ? "Docente «" + name + "» creado." : "Docente «" + name + "» guardado.", {}, {}, {}};
+                }));
+    server.Post("/administrar/mesas", administration([](pg::Connection& db, const httplib::Request& req) {
+                  const std::string name = field(formOf(req), "nombre");
+                  return AdminNotice{{}, name, admin::enrolTable(db, name), {}};
+                }));
+    server.Post("/administrar/mesas/revocar", administration([](pg::Connection& db, const httplib::Request& req) {
+                  const std::string name = field(formOf(req), "nombre");
+                  admin::revokeTable(db, name);
+                  return AdminNotice{"La clave de la mesa «" + name + "» ya no sirve.", {}, {}, {}};
+                }));
+    server.Post("/administrar/alumnos", administration([](pg::Connection& db, const httplib::Request& req) {
+                  const admin::ImportDone done = admin::importChildren(db, req.get_file_value("archivo").content);
+                  return AdminNotice{std::to_string(done.added) + " niños nuevos; " +
+                                         std::to_string(done.alreadyThere) + " ya estaban.",
+                                     {},
+                                     {},
+                                     {}};
+                }));
     // The tables take every class's questions when they sync.
     server.Get("/api/v1/contenido",
                guarded([](pg::Connection& db, const httplib::Request& req, httplib::Response& res) {
@@ -246,6 +299,29 @@ class Site : public std::enable_shared_from_this<Site> {
           const std::optional<std::int64_t> id = idFrom(req.matches[1].str());
           if (!id || !mayOpenClass(db, teacher, *id)) return refuseAccess(res, teacher);
           handler(db, teacher, *id, req, res);
+        });
+  }
+
+  template <typename Handler>
+  httplib::Server::Handler withAdministrator(Handler handler) {
+    return withTeacher(
+        [handler](pg::Connection& db, const Teacher& teacher, const httplib::Request& req, httplib::Response& res) {
+          if (!teacher.administrator) return refuseAccess(res, teacher);
+          handler(db, teacher, req, res);
+        });
+  }
+
+  // An administrator's form: its token checked, then one change, whose refusal is shown on the page.
+  template <typename Change>
+  httplib::Server::Handler administration(Change change) {
+    return withAdministrator(
+        [change](pg::Connection& db, const Teacher& teacher, const httplib::Request& req, httplib::Response& res) {
+          if (!formCarriesToken(req, teacher, res)) return;
+          try {
+            adminPage(db, teacher, res, 200, change(db, req));
+          } catch (const admin::Refused& e) {
+            adminPage(db, teacher, res, 400, AdminNotice{{}, {}, {}, e.detail()});
+          }
         });
   }
 
@@ -444,6 +520,27 @@ class Site : public std::enable_shared_from_this<Site> {
     values.set("tabla", content ? tableHtml(questions, "/clases/" + std::to_string(id) + "/contenido?formato=csv")
                                 : std::string());
     page(res, status, "Contenido de " + name, render(templates::kContent, values), teacher);
+  }
+
+  static void adminPage(pg::Connection& db, const Teacher& teacher, httplib::Response& res, int status,
+                        const AdminNotice& notice) {
+    data values;
+    values.set("csrf", teacher.csrf);
+    const auto optional = [&values](const char* key, const std::string& text) {
+      if (text.empty()) {
+        values.set(key, false);
+      } else {
+        values.set(key, text);
+      }
+    };
+    optional("hecho", notice.done);
+    optional("error", notice.error);
+    optional("clave", notice.key);
+    values.set("mesa", notice.table);
+    values.set("docentes", tableHtml(teachersTable(db), ""));
+    values.set("mesas", tableHtml(tablesTable(db), ""));
+    values.set("clases", tableHtml(classesTable(db), ""));
+    page(res, status, "Administración", render(templates::kAdmin, values), teacher);
   }
 
   ConnectionSource connection_;

@@ -17,6 +17,7 @@ const char* const kLayout = R"html(<!DOCTYPE html>
 {{#docente}}
 <nav aria-label="Principal">
 <a href="/">Mis clases</a>
+{{#administrador}}<a href="/administrar">Administración</a>{{/administrador}}
 <span class="quien">{{nombre}}{{#administrador}} (administración){{/administrador}}</span>
 <form method="post" action="/salir" class="salir">
 <input type="hidden" name="csrf" value="{{csrf}}">
@@ -147,6 +148,43 @@ Una mesa sin red sigue con las que tiene hasta entonces.</p>
 {{{tabla}}}
 )html";
 
+const char* const kAdmin = R"html(<h1>Administración de la escuela</h1>
+{{#hecho}}<p class="hecho" role="status">✓ {{hecho}}</p>{{/hecho}}
+{{#clave}}<div class="hecho" role="status"><p>✓ Mesa «{{mesa}}» inscrita. Esta es su clave; cópiela ahora, porque no se vuelve a mostrar:</p>
+<p><code class="clave">{{clave}}</code></p>
+<p>En el archivo de configuración de la mesa: <code>escuela-clave = {{clave}}</code></p></div>{{/clave}}
+{{#error}}<p class="aviso" role="alert">⚠ {{error}}</p>{{/error}}
+{{{docentes}}}
+<form method="post" action="/administrar/docentes" class="filtro" aria-labelledby="f-docente">
+<h3 id="f-docente">Crear un docente o cambiar su contraseña</h3>
+<input type="hidden" name="csrf" value="{{csrf}}">
+<p><label for="docente-nombre">Nombre</label><input id="docente-nombre" name="nombre" type="text" required maxlength="100"></p>
+<p><label for="docente-clave">Contraseña (8 caracteres o más)</label><input id="docente-clave" name="clave" type="password" autocomplete="new-password" required minlength="8" maxlength="1024"></p>
+<p><label for="docente-clases">Clases, separadas por comas</label><input id="docente-clases" name="clases" type="text" maxlength="1000"></p>
+<p><button type="submit">Guardar el docente</button></p>
+</form>
+{{{mesas}}}
+<form method="post" action="/administrar/mesas" class="filtro" aria-labelledby="f-mesa">
+<h3 id="f-mesa">Inscribir una mesa</h3>
+<input type="hidden" name="csrf" value="{{csrf}}">
+<p><label for="mesa-nombre">Nombre de la mesa</label><input id="mesa-nombre" name="nombre" type="text" required maxlength="100"></p>
+<p><button type="submit">Inscribir</button></p>
+</form>
+<form method="post" action="/administrar/mesas/revocar" class="filtro" aria-labelledby="f-revocar">
+<h3 id="f-revocar">Revocar la clave de una mesa</h3>
+<input type="hidden" name="csrf" value="{{csrf}}">
+<p><label for="revocar-nombre">Nombre de la mesa</label><input id="revocar-nombre" name="nombre" type="text" required maxlength="100"></p>
+<p><button type="submit">Revocar</button></p>
+</form>
+{{{clases}}}
+<form method="post" action="/administrar/alumnos" enctype="multipart/form-data" class="filtro" aria-labelledby="f-alumnos">
+<h3 id="f-alumnos">Traer las listas de clase</h3>
+<input type="hidden" name="csrf" value="{{csrf}}">
+<p><label for="alumnos-archivo">Archivo CSV con las columnas Clase,Nombre</label><input id="alumnos-archivo" name="archivo" type="file" accept=".csv,text/csv" required></p>
+<p><button type="submit">Importar</button></p>
+</form>
+)html";
+
 const char* const kMessage = R"html(<h1>{{titulo}}</h1>
 <p class="aviso" role="alert">⚠ {{texto}}</p>
 <p><a href="{{volver}}">Volver</a></p>
@@ -217,6 +255,8 @@ figure { margin: 0; }
 .lienzo svg { direction: ltr; }
 .grafico { width: 100%; min-width: 30rem; max-width: 48rem; height: auto; }
 figcaption { color: #4a4a4a; }
+.filtro h3 { flex-basis: 100%; margin: .25rem 0 0; font-size: 1.1rem; }
+.clave { word-break: break-all; font-size: 1.1rem; }
 code { background: var(--suave); padding: 0 .25rem; }
 /* On a phone each row of a table is a card of its own, each value beside its column's name. */
 @media (max-width: 40rem) {

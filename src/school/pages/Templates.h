@@ -13,6 +13,7 @@ extern const char* const kClass;
 extern const char* const kQuestions;
 extern const char* const kChild;
 extern const char* const kContent;
+extern const char* const kAdmin;
 extern const char* const kMessage;
 extern const char* const kStylesheet;
 
