@@ -62,6 +62,8 @@ TEST_F(BrowserTest, ATeacherGoesThroughThePagesInARealBrowser) {
   const json facts = {{"url", "http://127.0.0.1:" + std::to_string(server_->port())},
                       {"teacher", "Marta"},
                       {"password", kMartaPassword},
+                      {"administrator", "Dirección"},
+                      {"administrator_password", kAdminPassword},
                       {"class", "1A"},
                       {"class_id", classA_},
                       {"children", 3},

@@ -167,6 +167,21 @@ def main():
         check(driver.current_url.endswith("/entrar"), "Salir ends at Entrar")
         driver.get(base + "/clases/%d" % facts["class_id"])
         check(driver.current_url.endswith("/entrar"), "after Salir the class is closed")
+
+        # The administrator enrols a table from the page and is shown its key once.
+        driver.find_element(By.ID, "nombre").send_keys(facts["administrator"])
+        leads_on(driver, lambda: driver.find_element(By.ID, "nombre").send_keys(
+            Keys.TAB, facts["administrator_password"], Keys.ENTER))
+        driver.get(base + "/administrar")
+        check(heading(driver) == "Administración de la escuela", "the administrator opens Administración")
+        driver.find_element(By.ID, "mesa-nombre").send_keys("mesa-nueva")
+        leads_on(driver, lambda: driver.find_element(By.ID, "mesa-nombre").send_keys(Keys.ENTER))
+        keys = driver.find_elements(By.CSS_SELECTOR, "code.clave")
+        check(len(keys) == 1 and keys[0].text.startswith("mesa-"), "a new table's key is shown")
+        screenshots(driver, facts["screenshots"], "administrar")
+        driver.get(base + "/clases/%d/contenido" % facts["class_id"])
+        check(heading(driver).startswith("Contenido"), "the class's content page opens")
+        screenshots(driver, facts["screenshots"], "contenido")
     finally:
         driver.quit()
     if failures:
