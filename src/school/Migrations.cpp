@@ -129,7 +129,7 @@ CREATE TABLE logros (
 CREATE INDEX logros_alumno ON logros (alumno, tipo);
 )sql",
     // 2: each class's own questions, in the CSV of `mesarion preguntas`, for the tables
-    // to take at their next sync.
+    // to take at their next sync; the answers indexed for the teacher's pages.
     R"sql(
 CREATE TABLE contenidos (
   clase bigint PRIMARY KEY REFERENCES clases ON DELETE CASCADE,
@@ -138,6 +138,8 @@ CREATE TABLE contenidos (
   cambiado timestamptz NOT NULL DEFAULT now(),
   docente bigint REFERENCES docentes ON DELETE SET NULL
 );
+-- Each child's first try at each question, read in order for the teacher's pages.
+CREATE INDEX respuestas_primera ON respuestas (alumno, pregunta, momento, mesa, secuencia);
 )sql",
 };
 

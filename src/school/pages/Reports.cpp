@@ -13,6 +13,7 @@ namespace csv = data::csv;
 namespace {
 
 constexpr int kMaxStarSigns = 10;
+constexpr std::string_view kSortMemory = "SET LOCAL work_mem = '32MB'";
 
 Cell text(const pg::Result& r, int row, int column) { return Cell{r.text(row, column), false, {}}; }
 Cell number(const pg::Result& r, int row, int column) {
@@ -37,6 +38,16 @@ std::string stars(long long count) {
   std::string signs;
   for (long long i = 0; i < std::min<long long>(count, kMaxStarSigns); ++i) signs += "★";
   return signs + (signs.empty() ? "" : " ") + std::to_string(count);
+}
+
+// A class's answers are sorted whole (each child's first try at each question): with the
+// default working memory a year of them spills to disk.
+pg::Result roomyQuery(pg::Connection& db, std::string_view sql, const std::vector<pg::Param>& params) {
+  pg::Transaction t(db);
+  db.exec(kSortMemory);
+  pg::Result r = db.exec(sql, params);
+  t.commit();
+  return r;
 }
 
 }  // namespace
@@ -71,17 +82,18 @@ std::string className(pg::Connection& db, std::int64_t classId) {
 
 Table classChildren(pg::Connection& db, std::int64_t classId, const ClassFilter& filter) {
   // A child's first try at a question is their earliest answer to it, at any table.
-  const pg::Result r = db.exec(
+  const pg::Result r = roomyQuery(
+      db,
       "WITH ninos AS (SELECT id, nombre FROM alumnos WHERE clase = $1),"
       " r AS (SELECT x.* FROM respuestas x JOIN ninos n ON n.id = x.alumno),"
       " semana AS (SELECT alumno, count(*) AS n FROM r"
       "   WHERE momento > now() - make_interval(days => $3::int) GROUP BY 1),"
-      " primera AS (SELECT DISTINCT ON (alumno, pregunta) alumno, correcta FROM r"
-      "   ORDER BY alumno, pregunta, momento, mesa, secuencia),"
+      // Read in the order of the index respuestas_primera, so nothing is sorted.
+      " primera AS (SELECT n.id AS alumno, p.correcta FROM ninos n CROSS JOIN LATERAL"
+      "   (SELECT DISTINCT ON (x.pregunta) x.correcta FROM respuestas x WHERE x.alumno = n.id"
+      "    ORDER BY x.pregunta, x.momento, x.mesa, x.secuencia) p),"
       " acierto AS (SELECT alumno, count(*) AS preguntas, count(*) FILTER (WHERE correcta) AS bien"
       "   FROM primera GROUP BY 1),"
-      " ultima AS (SELECT DISTINCT ON (alumno) alumno, momento, mesa FROM r"
-      "   ORDER BY alumno, momento DESC, mesa, secuencia DESC),"
       " ayuda AS (SELECT DISTINCT alumno FROM r"
       "   WHERE NOT correcta AND momento > now() - make_interval(days => $3::int)"
       "   GROUP BY alumno, actividad, nivel HAVING count(*) >= $2::int),"
@@ -94,7 +106,10 @@ Table classChildren(pg::Connection& db, std::int64_t classId, const ClassFilter&
       "  CASE WHEN a.preguntas > 0 THEN round(100.0 * a.bien / a.preguntas)::int END,"
       "  to_char(u.momento, 'DD/MM/YYYY HH24:MI'), t.nombre, h.alumno IS NOT NULL"
       " FROM ninos n LEFT JOIN semana s ON s.alumno = n.id LEFT JOIN acierto a ON a.alumno = n.id"
-      " LEFT JOIN ultima u ON u.alumno = n.id LEFT JOIN mesas t ON t.id = u.mesa"
+      // The last answer of each child straight from the index on (alumno, momento).
+      " LEFT JOIN LATERAL (SELECT x.momento, x.mesa FROM respuestas x WHERE x.alumno = n.id"
+      "   ORDER BY x.momento DESC, x.mesa, x.secuencia DESC LIMIT 1) u ON true"
+      " LEFT JOIN mesas t ON t.id = u.mesa"
       " LEFT JOIN ayuda h ON h.alumno = n.id LEFT JOIN estrellas e ON e.alumno = n.id"
       " WHERE ($4 = '' OR strpos(lower(n.nombre), lower($4)) > 0) AND (NOT $5::boolean OR h.alumno IS NOT NULL)"
       " ORDER BY " +
@@ -119,10 +134,14 @@ Table classChildren(pg::Connection& db, std::int64_t classId, const ClassFilter&
 }
 
 Table classQuestions(pg::Connection& db, std::int64_t classId) {
-  const pg::Result r = db.exec(
-      "WITH r AS (SELECT x.* FROM respuestas x JOIN alumnos a ON a.id = x.alumno WHERE a.clase = $1),"
-      " primera AS (SELECT DISTINCT ON (alumno, pregunta) alumno, pregunta, correcta FROM r"
-      "   ORDER BY alumno, pregunta, momento, mesa, secuencia),"
+  const pg::Result r = roomyQuery(
+      db,
+      // The class's children first, so that their answers are read by the index on alumno.
+      "WITH ninos AS MATERIALIZED (SELECT id FROM alumnos WHERE clase = $1),"
+      " r AS (SELECT x.* FROM respuestas x JOIN ninos n ON n.id = x.alumno),"
+      " primera AS (SELECT n.id AS alumno, p.pregunta, p.correcta FROM ninos n CROSS JOIN LATERAL"
+      "   (SELECT DISTINCT ON (x.pregunta) x.pregunta, x.correcta FROM respuestas x WHERE x.alumno = n.id"
+      "    ORDER BY x.pregunta, x.momento, x.mesa, x.secuencia) p),"
       " p AS (SELECT pregunta, count(*) AS ninos, count(*) FILTER (WHERE correcta) AS bien FROM primera GROUP BY 1),"
       " total AS (SELECT pregunta, count(*) AS respuestas FROM r GROUP BY 1),"
       " mal AS (SELECT DISTINCT ON (pregunta) pregunta, figura, n FROM"
