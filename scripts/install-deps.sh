@@ -35,7 +35,7 @@ tests=(
   clang-14 libclang-rt-14-dev clang-format-14
   appstream desktop-file-utils man-db
   "${school[@]}"
-  chromium chromium-driver python3-selenium
+  chromium chromium-driver python3-selenium openssl
 )
 # The live game's benchmark runs under a virtual display when there is none.
 bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" "${school[@]}")
