@@ -99,6 +99,18 @@ TEST_F(PagesTest, FailedLoginsStopBeingCheckedPerNameAndPerAddress) {
   EXPECT_EQ(count("sesiones"), 1);
 }
 
+TEST_F(PagesTest, FailuresOlderThanTheWindowNeitherCountNorStay) {
+  startServer();
+  for (int i = 0; i < school::pages::kMaxFailuresPerName; ++i) {
+    ASSERT_EQ(visitor().logIn("Marta", "no-es-esta")->status, 401);
+  }
+  db_->exec("UPDATE entradas_fallidas SET momento = momento - make_interval(mins => $1::int)",
+            {std::to_string(school::pages::kFailureWindowMinutes)});
+  EXPECT_EQ(visitor().logIn("Pablo", "tampoco-es-esta")->status, 401);
+  EXPECT_EQ(count("entradas_fallidas"), 1) << "the old ones went with the new failure";
+  EXPECT_EQ(visitor().logIn("Marta", kMartaPassword)->status, 303);
+}
+
 TEST_F(PagesTest, EachTeacherOpensOnlyTheirClassesAndTheAdministratorAll) {
   send(json::array({answerAt(ana_, "¿Cuántos patos?", 3, true, 1)}));
   const std::string a = std::to_string(classA_);

@@ -60,6 +60,9 @@ Login logIn(pg::Connection& db, const std::string& name, const std::string& pass
   const bool fits = password.size() <= kMaxPasswordBytes;
   const bool matches = keys::passwordMatches(known ? found.text(0, 1) : standInHash(), fits ? password : "");
   if (!known || !fits || !matches) {
+    // Failures older than the window count for nothing, so they go as new ones come.
+    db.exec("DELETE FROM entradas_fallidas WHERE momento <= now() - make_interval(mins => $1::int)",
+            {std::to_string(kFailureWindowMinutes)});
     db.exec("INSERT INTO entradas_fallidas (nombre, direccion) VALUES ($1, $2)", {name, address});
     return Login{LoginOutcome::wrong, {}};
   }
