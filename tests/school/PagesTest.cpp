@@ -261,9 +261,9 @@ TEST_F(PagesTest, TheClassShowsWhoNeedsHelpAndItsCsvMatchesTheRecords) {
   EXPECT_EQ(byName[1][0], "Luis");
   const auto byAnswers = rowsOf(v.get(page + "?formato=csv&orden=respuestas&buscar=%25")->body);
   EXPECT_EQ(byAnswers.size(), 1u) << "a % is a letter of the name, not a pattern";
-  const auto lowestFirst = rowsOf(v.get(page + "?formato=csv&orden=ultima")->body);
-  ASSERT_EQ(lowestFirst.size(), 3u);
-  EXPECT_EQ(lowestFirst[1][0], "Ana");
+  const auto latestFirst = rowsOf(v.get(page + "?formato=csv&orden=ultima")->body);
+  ASSERT_EQ(latestFirst.size(), 3u);
+  EXPECT_EQ(latestFirst[1][0], "Ana");
 }
 
 TEST_F(PagesTest, TheHardestQuestionComesFirstWithItsMostPlacedWrongFigure) {

@@ -128,6 +128,14 @@ def main():
             check(len(labels) == 1 and labels[0].text, "the input %s has a label" % field)
         screenshots(driver, facts["screenshots"], "clase")
 
+        # Printed, the page keeps its table and leaves out the menus, the forms and the links to download.
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        hidden = [sel for sel in ["header.barra", "form.filtro", "a.descarga", "nav.pestanas"]
+                  if driver.find_element(By.CSS_SELECTOR, sel).is_displayed()]
+        check(not hidden and driver.find_element(By.TAG_NAME, "table").is_displayed(),
+              "the print stylesheet leaves out %s" % (hidden or "the menus"))
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+
         driver.find_element(By.CSS_SELECTOR, "a.descarga").click()
         check(wait_for_file(os.path.join(facts["downloads"], "clase.csv")), "the class's CSV downloads")
 
