@@ -71,7 +71,9 @@ TEST_F(PagesTest, ALoginFormWithoutItsOwnTokenIsRefused) {
                         {"form read, another token", true, std::string(64, 'a')}};
   for (const Case& c : cases) {
     Visitor v = visitor();
-    if (c.readForm) ASSERT_TRUE(v.get("/entrar"));
+    if (c.readForm) {
+      ASSERT_TRUE(v.get("/entrar"));
+    }
     auto r = v.post("/entrar", {{"csrf", c.token}, {"nombre", "Marta"}, {"clave", kMartaPassword}});
     ASSERT_TRUE(r) << c.what;
     EXPECT_EQ(r->status, 403) << c.what;
@@ -149,8 +151,12 @@ TEST_F(PagesTest, EachTeacherOpensOnlyTheirClassesAndTheAdministratorAll) {
     auto r = visitors.at(c.who).get(c.path);
     ASSERT_TRUE(r) << c.who << " " << c.path;
     EXPECT_EQ(r->status, c.status) << c.who << " " << c.path;
-    if (c.status == 403) EXPECT_FALSE(has(r->body, "Sara")) << c.path;
-    if (c.status == 303) EXPECT_EQ(r->get_header_value("Location"), "/entrar");
+    if (c.status == 403) {
+      EXPECT_FALSE(has(r->body, "Sara")) << c.path;
+    }
+    if (c.status == 303) {
+      EXPECT_EQ(r->get_header_value("Location"), "/entrar");
+    }
   }
 }
 
