@@ -12,7 +12,7 @@ import sys
 import time
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException
+from selenium.common.exceptions import NoAlertPresentException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -22,6 +22,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 SIZES = [(1280, 800), (390, 844)]
 DOWNLOAD_WAIT_SECONDS = 30
 PAGE_WAIT_SECONDS = 30
+BROWSER_STARTS = 3
 
 failures = []
 
@@ -42,7 +43,16 @@ def browser(downloads):
     binary = shutil.which("chromium")
     if binary:
         options.binary_location = binary
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    # On a loaded machine chromium now and then dies before chromium-driver reaches it; a new
+    # start is a new browser, so the checks that follow are not weakened by it.
+    for attempt in range(BROWSER_STARTS):
+        try:
+            driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+            break
+        except WebDriverException as e:
+            print("chromium did not start (%s): %s" % (attempt + 1, e.msg), flush=True)
+            if attempt + 1 == BROWSER_STARTS:
+                raise
     driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
     return driver
 
