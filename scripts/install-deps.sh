@@ -31,12 +31,13 @@ game=(
 )
 # The school server (built with the tests and the benchmarks, not with the game alone):
 # PostgreSQL itself, which its tests start, and what the server is built against.
-school=(postgresql libpq-dev libsodium-dev libssl-dev)
+school=(postgresql libpq-dev libsodium-dev libssl-dev libkainjow-mustache-dev)
 # Independent OSC peers, and a virtual display for what needs a window: the tests
 # and the benchmarks both use them.
 peers=(liblo-dev liboscpack-dev)
 display=(xvfb xauth libgl1-mesa-dri)
-# The tests also check the installed desktop files with the tools a distribution uses.
+# The tests also check the installed desktop files with the tools a distribution uses,
+# and open the teacher's pages in a headless browser.
 tests=(
   libgtest-dev libgmock-dev googletest
   "${peers[@]}" "${display[@]}"
@@ -45,6 +46,7 @@ tests=(
   # Every packaged text is read by the Spanish spell checker.
   hunspell hunspell-es
   "${school[@]}"
+  chromium chromium-driver python3-selenium openssl
 )
 # The live game's benchmark runs under a virtual display when there is none; the
 # sound check's file is measured beside espeak-ng's own program.

@@ -8,7 +8,7 @@ cmake --preset release -DMESARION_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release -j "${JOBS:-4}"
 benches=("$@")
 [ ${#benches[@]} -gt 0 ] || benches=(bench_osc bench_speech bench_frame bench_senders bench_scene_change bench_input_latency
-  bench_startup bench_flood bench_long_session bench_live_cpu bench_camera bench_progress)
+  bench_startup bench_flood bench_long_session bench_live_cpu bench_camera bench_progress bench_school_pages)
 for bench in "${benches[@]}"; do
   printf '\n=== %s\n' "$bench"
   # The live game's processor use needs a display; without one it gets a virtual one.

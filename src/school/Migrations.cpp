@@ -15,7 +15,7 @@ constexpr std::string_view kVersionTable =
 
 // Step n brings the schema from version n-1 to n. Never change a step that has shipped:
 // add one.
-constexpr std::array<std::string_view, 1> kSteps = {
+constexpr std::array<std::string_view, 2> kSteps = {
     // 1: the tables, the teachers, the classes and their children, and the records the
     // tables send. A record is kept once per (mesa, secuencia); its kind's own table
     // holds what it says.
@@ -127,6 +127,19 @@ CREATE TABLE logros (
   FOREIGN KEY (mesa, secuencia) REFERENCES registros (mesa, secuencia)
 );
 CREATE INDEX logros_alumno ON logros (alumno, tipo);
+)sql",
+    // 2: each class's own questions, in the CSV of `mesarion preguntas`, for the tables
+    // to take at their next sync; the answers indexed for the teacher's pages.
+    R"sql(
+CREATE TABLE contenidos (
+  clase bigint PRIMARY KEY REFERENCES clases ON DELETE CASCADE,
+  preguntas text NOT NULL,
+  cuantas integer NOT NULL,
+  cambiado timestamptz NOT NULL DEFAULT now(),
+  docente bigint REFERENCES docentes ON DELETE SET NULL
+);
+-- Each child's first try at each question, read in order for the teacher's pages.
+CREATE INDEX respuestas_primera ON respuestas (alumno, pregunta, momento, mesa, secuencia);
 )sql",
 };
 

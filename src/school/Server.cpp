@@ -11,6 +11,7 @@
 #include "school/Migrations.h"
 #include "school/Postgres.h"
 #include "school/Sync.h"
+#include "school/pages/Pages.h"
 
 namespace mesarion::school {
 
@@ -20,19 +21,6 @@ namespace log = engine::log;
 using nlohmann::json;
 
 constexpr const char* kJson = "application/json; charset=utf-8";
-
-// Until the teacher's pages come, the address a teacher types shows what the server is.
-constexpr const char* kPlaceholderPage = R"html(<!DOCTYPE html>
-<html lang="es">
-<head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Mesarion en la escuela</title></head>
-<body>
-<h1>Mesarion en la escuela</h1>
-<p>Este es el servidor de la escuela: guarda lo que cada niño hace en cada mesa.</p>
-<p>Las páginas para el docente llegarán pronto.</p>
-</body>
-</html>
-)html";
 
 // Each worker thread of the server keeps one connection, opened when first needed and
 // opened again when the database went away.
@@ -60,7 +48,7 @@ std::optional<sync::Table> caller(pg::Connection& db, const httplib::Request& re
   return sync::tableForKey(db, req.get_header_value(sync::kKeyHeader));
 }
 
-void route(httplib::Server& server, Connections& connections) {
+void route(httplib::Server& server, Connections& connections, bool tls) {
   // A handler's PostgreSQL trouble is the server's (503), never the table's.
   const auto guarded = [&connections](auto handler) {
     return [&connections, handler](const httplib::Request& req, httplib::Response& res) {
@@ -83,9 +71,8 @@ void route(httplib::Server& server, Connections& connections) {
     });
   };
 
-  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kPlaceholderPage, "text/html; charset=utf-8");
-  });
+  pages::route(
+      server, [&connections]() -> pg::Connection& { return connections.get(); }, pages::Options{tls});
   server.Get("/salud", guarded([](pg::Connection& db, const httplib::Request&, httplib::Response& res) {
                reply(res, sync::Reply{200, json{{"estado", "bien"}, {"esquema", databaseVersion(db)}}});
              }));
@@ -139,7 +126,7 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     server = std::make_unique<httplib::Server>();
   }
   Connections connections(options.database);
-  route(*server, connections);
+  route(*server, connections, tls);
 
   // SIGINT and SIGTERM end the server cleanly; every thread but this watcher ignores them.
   sigset_t quit;

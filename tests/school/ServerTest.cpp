@@ -40,10 +40,10 @@ TEST_F(ServerTest, ADatabaseFromANewerServerIsRefusedAndLeftAlone) {
   EXPECT_EQ(count("mesas"), 2);
 }
 
-TEST_F(ServerTest, ItServesThePlaceholderAndItsHealthAndSaysItIsPlainHttp) {
+TEST_F(ServerTest, ItServesTheLoginPageAndItsHealthAndSaysItIsPlainHttp) {
   startServer();
   EXPECT_NE(server_->output().find("HTTP sin cifrar"), std::string::npos) << server_->output();
-  auto page = client().Get("/");
+  auto page = client().Get("/entrar");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("<html lang=\"es\">"), std::string::npos);
