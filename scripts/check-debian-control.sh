@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# debian/ agrees with the rest of the tree: what the package builds with and
-# depends on is the `game` list of scripts/install-deps.sh, each package of that
-# list is in one of the two, and the changelog's version is project()'s.
+# debian/ agrees with the rest of the tree: what the packages build with and
+# depend on is the `game` list of scripts/install-deps.sh (and, to build, what the
+# school server is built against), each package of those lists is in one of the
+# two, and the changelog's version is project()'s.
 #   scripts/check-debian-control.sh [SOURCE_DIR]
 set -euo pipefail
 source_dir=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -27,6 +28,7 @@ field() {
 }
 
 mapfile -t game < <(bash "$source_dir/scripts/install-deps.sh" --list game)
+mapfile -t school < <(bash "$source_dir/scripts/install-deps.sh" --list school-build)
 mapfile -t build < <(field "Source: mesarion" Build-Depends)
 mapfile -t run < <(field "Package: mesarion" Depends)
 # What every Debian package build has (build-essential brings make) or needs not
@@ -46,7 +48,10 @@ in_list() {
 [ ${#run[@]} -gt 0 ] || fail "no Depends of mesarion found"
 for pkg in "${build[@]}" "${run[@]}"; do
   in_list "$pkg" "${own[@]}" && continue
-  in_list "$pkg" "${game[@]}" || fail "$pkg is not in the game list of scripts/install-deps.sh"
+  in_list "$pkg" "${game[@]}" "${school[@]}" || fail "$pkg is not in the game or school-build list of scripts/install-deps.sh"
+done
+for pkg in "${school[@]}"; do
+  in_list "$pkg" "${build[@]}" || fail "$pkg of install-deps.sh school-build is not in Build-Depends"
 done
 for pkg in "${game[@]}"; do
   in_list "$pkg" "${given[@]}" "${build[@]}" "${run[@]}" ||

@@ -6,6 +6,7 @@
 #   scripts/install-deps.sh bench   that, and what the benchmarks need
 #   scripts/install-deps.sh         everything (the same as `all`)
 #   scripts/install-deps.sh --list game   the packages of a list, one a line, installing nothing
+#   scripts/install-deps.sh --list school-build   what the school server builds against (its package's Build-Depends)
 set -euo pipefail
 
 list_only=false
@@ -31,7 +32,9 @@ game=(
 )
 # The school server (built with the tests and the benchmarks, not with the game alone):
 # PostgreSQL itself, which its tests start, and what the server is built against.
-school=(postgresql libpq-dev libsodium-dev libssl-dev libkainjow-mustache-dev)
+# What the server is built against is also what its Debian package builds with.
+school_build=(libpq-dev libsodium-dev libssl-dev libkainjow-mustache-dev)
+school=(postgresql "${school_build[@]}")
 # Independent OSC peers, and a virtual display for what needs a window: the tests
 # and the benchmarks both use them.
 peers=(liblo-dev liboscpack-dev)
@@ -54,11 +57,12 @@ bench=(libbenchmark-dev "${peers[@]}" "${display[@]}" espeak-ng "${school[@]}")
 
 case "${1:-all}" in
   game) packages=("${game[@]}") ;;
+  school-build) packages=("${school_build[@]}") ;;
   tests) packages=("${game[@]}" "${tests[@]}") ;;
   bench) packages=("${game[@]}" "${bench[@]}") ;;
   all) packages=("${game[@]}" "${tests[@]}" "${bench[@]}") ;;
   *)
-    echo "usage: $0 [--list] [game|tests|bench|all]" >&2
+    echo "usage: $0 [--list] [game|tests|bench|all|school-build]" >&2
     exit 2
     ;;
 esac
