@@ -8,20 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "data/QuestionBank.h"
 #include "engine/Math.h"
 
 namespace mesarion::game::dibujos {
 
-// A question never asks to count more than a figure can answer.
-inline constexpr int kMaxCuenta = 9;
+// A question never asks to count more than a figure can answer; the questions
+// file is checked against the same bounds and names.
+inline constexpr int kMaxCuenta = data::kMaxDibujoCount;
 // More in a row is hard to count at a glance.
 inline constexpr int kMaxPorFila = 5;
 // The share of each cell left empty around its picture, so that neighbours never touch.
 inline constexpr float kMargen = 0.14F;
 
 // The pictures of our own art that a question may name (assets/art/dibujo-<name>.svg).
-inline constexpr std::string_view kNombres[] = {"manzana", "pez",   "estrella", "pelota", "flor",
-                                                "pato",    "coche", "globo",    "gato"};
+inline constexpr const auto& kNombres = data::kPictureNames;
 
 struct Dibujo {
   std::string nombre;

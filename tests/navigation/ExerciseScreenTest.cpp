@@ -55,7 +55,9 @@ class ExerciseScreen : public TableFixture {
   // Wrong figures, then the right one unless the hearts run out; the end panel is up after.
   void play(int wrongs) {
     for (int i = 0; i < wrongs; ++i) ASSERT_TRUE(judge(wrong));
-    if (wrongs < 3) ASSERT_TRUE(judge(answer));
+    if (wrongs < 3) {
+      ASSERT_TRUE(judge(answer));
+    }
     ASSERT_TRUE(runUntil([&] { return shown("PanelFinal"); }, kAnswerFrames));
   }
   // Whether the star slot is drawn as an earned (gold) star.
