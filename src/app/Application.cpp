@@ -374,10 +374,12 @@ void Application::addLayers(tuio::TuioClient* client) {
   engine::StorageStatus& storage = engine_->storageStatus();
   // The profile's folder gone, or a profile another table plays, is said where the storage's problems are.
   navigation::ProfileSwitch* profiles = profileSwitch_.get();
-  layers_.push_back(std::make_unique<notices::StorageNotice>([&storage, profiles] {
-    std::string notice = profiles != nullptr ? profiles->notice() : std::string();
-    return notice.empty() ? storage.notice() : notice;
-  }));
+  layers_.push_back(std::make_unique<notices::StorageNotice>(
+      [&storage, profiles] {
+        std::string notice = profiles != nullptr ? profiles->notice() : std::string();
+        return notice.empty() ? storage.notice() : notice;
+      },
+      banners_));
   if (options_.headless && !virtualFigures) return;
   auto localPort = [client] { return client != nullptr ? client->getLocalPort() : 0; };
   auto tablePackets = [client] { return client != nullptr ? client->getStatistics().tablePackets : 0; };
@@ -391,7 +393,7 @@ void Application::addLayers(tuio::TuioClient* client) {
   if (options_.headless) return;
   auto status = [client] { return client != nullptr ? client->getStatistics() : tuio::TuioClient::Statistics{}; };
   auto errorNumber = [client] { return client != nullptr ? client->getPortErrorNumber() : 0; };
-  layers_.push_back(std::make_unique<notices::TrackerNotice>(status, errorNumber));
+  layers_.push_back(std::make_unique<notices::TrackerNotice>(status, errorNumber, banners_));
   layers_.push_back(std::make_unique<notices::DiagnosticsOverlay>());
 }
 
@@ -415,7 +417,7 @@ void Application::startCamera(tuio::TuioClient* client) {
   for (auto& layer : layers_) {
     if (auto* overlay = dynamic_cast<notices::DiagnosticsOverlay*>(layer.get())) overlay->showCamera(status);
   }
-  if (!options_.headless) layers_.push_back(std::make_unique<notices::CameraNotice>(device, status));
+  if (!options_.headless) layers_.push_back(std::make_unique<notices::CameraNotice>(device, status, banners_));
 }
 
 void Application::startSchool(const fs::path& data) {

@@ -14,6 +14,7 @@
 #include "common/Result.h"
 #include "data/Profiles.h"
 #include "engine/Layer.h"
+#include "notices/BannerStrip.h"
 
 namespace mesarion::speech {
 class Speaker;
@@ -128,6 +129,8 @@ class Application {
   std::unique_ptr<navigation::ProfileSwitch> profileSwitch_;
   bool chooseProfile_ = false;
   std::unique_ptr<camera::CameraThread> camera_;
+  // The grown-ups' notices share the top strip, one under another.
+  std::shared_ptr<notices::BannerStrip> banners_ = std::make_shared<notices::BannerStrip>();
   bool firstFrameShown_ = false;
   std::unique_ptr<school::SchoolSyncThread> school_;
   bool screenshotTaken_ = false;

@@ -7,13 +7,19 @@
 #include <string>
 
 #include "camera/CameraSession.h"
+#include <memory>
+
 #include "engine/Layer.h"
+#include "notices/BannerStrip.h"
 
 namespace mesarion::notices {
 
 class CameraNotice final : public engine::Layer {
  public:
-  CameraNotice(std::string device, std::function<camera::CameraStatus()> status);
+  // `strip` is shared with the other notices, so that they stack; alone, the
+  // notice has the strip to itself.
+  CameraNotice(std::string device, std::function<camera::CameraStatus()> status,
+               std::shared_ptr<BannerStrip> strip = std::make_shared<BannerStrip>());
 
   // The camera's state changes at its own pace, seconds apart: read a few times a
   // second, not copied every frame.
@@ -24,23 +30,22 @@ class CameraNotice final : public engine::Layer {
   // The notice for a camera that does not run; empty while it runs.
   static std::string explain(const std::string& device, const camera::CameraStatus& status);
 
-  // Where the banner lies, in canvas pixels from the top left: the strip along the
-  // top edge between the screens' corner button (home, pause) and the virtual
-  // table's tray, above every title, so that it covers no control.
-  static constexpr float kLeft = 128.0F;
-  static constexpr float kRight = 1190.0F;
-  static constexpr float kHeight = 30.0F;
-  // The text's size: as large as fits the strip on one line, within these.
-  static constexpr int kLargestText = 18;
-  static constexpr int kSmallestText = 12;
+  // Where the banner lies: one row of the strip along the top edge (BannerStrip).
+  static constexpr float kLeft = BannerStrip::kLeft;
+  static constexpr float kRight = BannerStrip::kRight;
+  static constexpr float kHeight = BannerStrip::kRowHeight;
+  static constexpr int kLargestText = BannerStrip::kLargestText;
+  static constexpr int kSmallestText = BannerStrip::kSmallestText;
   // The text size that fits `text` on the banner's one line (it is cut to fit at the smallest).
-  static int textSizeFor(const std::string& text);
+  static int textSizeFor(const std::string& text) { return BannerStrip::textSizeFor(text); }
   const std::string& text() const { return text_; }
 
  private:
   std::string device_;
   std::function<camera::CameraStatus()> status_;
   std::string text_;
+  std::shared_ptr<BannerStrip> strip_;
+  BannerStrip::Place place_;
   // The first frame reads at once.
   float sinceRead_ = kReadEvery;
 };

@@ -6,14 +6,19 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
 #include "engine/Layer.h"
+#include "notices/BannerStrip.h"
 
 namespace mesarion::notices {
 
 class StorageNotice final : public engine::Layer {
  public:
   // `notice` reads the engine's StorageStatus.
-  explicit StorageNotice(std::function<std::string()> notice);
+  // `strip` is shared with the other notices, so that they stack.
+  explicit StorageNotice(std::function<std::string()> notice,
+                         std::shared_ptr<BannerStrip> strip = std::make_shared<BannerStrip>());
 
   void update(float dt) override;
   void draw(engine::Renderer& renderer) override;
@@ -23,6 +28,8 @@ class StorageNotice final : public engine::Layer {
  private:
   std::function<std::string()> notice_;
   std::string text_;
+  std::shared_ptr<BannerStrip> strip_;
+  BannerStrip::Place place_;
 };
 
 }  // namespace mesarion::notices

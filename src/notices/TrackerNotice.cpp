@@ -2,15 +2,14 @@
 
 #include <cerrno>
 
-#include "engine/Engine.h"
 #include "engine/sdl/Renderer.h"
 
 namespace mesarion::notices {
 
 namespace {
 
-constexpr float kHeight = 64.0F;
-constexpr int kTextSize = 20;
+// The notice's two lines, each on a row of the strip.
+constexpr int kRows = 2;
 
 std::string reason(std::int32_t port, int errorNumber) {
   const std::string p = std::to_string(port);
@@ -24,8 +23,12 @@ std::string reason(std::int32_t port, int errorNumber) {
 
 }  // namespace
 
-TrackerNotice::TrackerNotice(std::function<tuio::TuioClient::Statistics()> status, std::function<int()> errorNumber)
-    : status_(std::move(status)), errorNumber_(std::move(errorNumber)) {}
+TrackerNotice::TrackerNotice(std::function<tuio::TuioClient::Statistics()> status, std::function<int()> errorNumber,
+                             std::shared_ptr<BannerStrip> strip)
+    : status_(std::move(status)),
+      errorNumber_(std::move(errorNumber)),
+      strip_(std::move(strip)),
+      place_(strip_->take(kRows)) {}
 
 std::string TrackerNotice::explain(std::int32_t port, int errorNumber) {
   return "⚠ La mesa no llega al juego: " + reason(port, errorNumber) + "\nLas figuras virtuales sí funcionan.";
@@ -39,17 +42,16 @@ void TrackerNotice::update(float) {
   if (closed == shown_) return;
   shown_ = closed;
   text_ = closed ? explain(stats.port, errorNumber_ ? errorNumber_() : 0) : std::string();
+  strip_->show(place_, closed);
 }
 
 void TrackerNotice::draw(engine::Renderer& r) {
   if (text_.empty()) return;
-  // Along the bottom edge, where no screen has a target.
-  const float width = engine::Engine::kCanvasWidth;
-  const float top = engine::Engine::kCanvasHeight - kHeight;
-  r.fillRect({0, top, width, kHeight}, {150, 40, 20, 235});
+  const int row = strip_->firstRow(place_);
   const std::size_t cut = text_.find('\n');
-  r.drawText(text_.substr(0, cut), 14, top + 6, kTextSize, {255, 255, 255, 255});
-  if (cut != std::string::npos) r.drawText(text_.substr(cut + 1), 14, top + 34, kTextSize, {255, 255, 255, 255});
+  constexpr engine::Color kBackground{150, 40, 20, 235};
+  BannerStrip::drawLine(r, row, text_.substr(0, cut), kBackground);
+  BannerStrip::drawLine(r, row + 1, cut != std::string::npos ? text_.substr(cut + 1) : std::string(), kBackground);
 }
 
 }  // namespace mesarion::notices

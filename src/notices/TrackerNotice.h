@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 
+#include <memory>
+
 #include "engine/Layer.h"
+#include "notices/BannerStrip.h"
 #include "tuio/TuioClient.h"
 
 namespace mesarion::notices {
@@ -14,7 +17,9 @@ namespace mesarion::notices {
 class TrackerNotice final : public engine::Layer {
  public:
   // `status` reads the game's TUIO client.
-  explicit TrackerNotice(std::function<tuio::TuioClient::Statistics()> status, std::function<int()> errorNumber);
+  // `strip` is shared with the other notices, so that they stack.
+  TrackerNotice(std::function<tuio::TuioClient::Statistics()> status, std::function<int()> errorNumber,
+                std::shared_ptr<BannerStrip> strip = std::make_shared<BannerStrip>());
 
   void update(float dt) override;
   void draw(engine::Renderer& renderer) override;
@@ -29,6 +34,8 @@ class TrackerNotice final : public engine::Layer {
   std::function<int()> errorNumber_;
   std::string text_;
   bool shown_ = false;
+  std::shared_ptr<BannerStrip> strip_;
+  BannerStrip::Place place_;
 };
 
 }  // namespace mesarion::notices
