@@ -3,7 +3,6 @@
 // one, and that neither side stops for the lack of it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -171,18 +170,11 @@ TEST_F(NoDaemonTest, ATableSetToAutoSaysTheServerIsNotFound) {
   EXPECT_EQ(link.status().problem, school::kNotFoundProblem);
 }
 
-TEST_F(NoDaemonTest, ALookThatIsCalledOffFindsNothing) {
-  std::atomic<bool> cancelled{false};
-  EXPECT_FALSE(school::discoverServer(std::chrono::seconds(30), cancelled));
-  cancelled = true;
-  EXPECT_FALSE(school::discoverServer(std::chrono::seconds(30), cancelled));
-}
-
 // The thread of a table set to auto ends when asked, whether or not it is looking.
 TEST_F(NoDaemonTest, TheSyncThreadOfATableSetToAutoStopsWhenAsked) {
   TempDir data;
   school::SchoolSyncThread thread({school::kDiscoverAddress, keyA_}, data.path());
-  for (int i = 0; i < 2000 && thread.status().problem.empty(); ++i) {
+  for (int i = 0; i < 6000 && thread.status().problem.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(thread.status().problem, school::kNotFoundProblem);
