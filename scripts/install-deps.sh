@@ -24,8 +24,8 @@ game=(
   libespeak-ng-dev espeak-ng-data
   libinih-dev gettext
   libutf8proc-dev
-  # A school's table talks to the school's server over HTTP.
-  libcpp-httplib-dev
+  # A school's table talks to the school's server over HTTP, and finds it through Avahi.
+  libcpp-httplib-dev libavahi-client-dev
   # The camera over a desk as the table: capture, detection, the printed mat.
   libapriltag-dev libcairo2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -354,11 +354,13 @@ constexpr std::size_t kMaxSchoolAddressBytes = 200;
 constexpr std::size_t kMaxSchoolKeyBytes = 100;
 
 Problem schoolAddress(const std::string& text) {
+  // The server announces itself on the school's network: no address to type.
+  if (text == "auto") return std::nullopt;
   const bool scheme = text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0;
   const std::size_t host = text.find("://") + 3;
   const bool clean = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > ' ' && c < 0x7F; });
   if (!scheme || !clean || text.size() <= host || text.size() > kMaxSchoolAddressBytes) {
-    return refused(tr("expected an address such as http://HOST:PORT"), text);
+    return refused(tr("expected auto or an address such as http://HOST:PORT"), text);
   }
   return std::nullopt;
 }
@@ -379,7 +381,7 @@ void addSchoolSettings(std::vector<Setting>& all) {
       "The school's server (http://HOST:PORT): every table of the school shares the children's progress",
       [](Options& o) -> std::string& { return o.school; }, schoolAddress);
   school.inFile = true;
-  school.values = fixed("http:// or https://, then the server's address and port");
+  school.values = fixed("auto (found on the school's network), or http:// or https:// and the address and port");
   all.push_back(school);
   Setting key = textSetting(
       "escuela-clave", "KEY", "This table's key, as mesarion-escuela mesa printed it; never written to the log",

@@ -221,6 +221,7 @@ int runCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
   servir->add_option("--escuchar", p.listen, "Dirección y puerto donde escuchar")->type_name("HOST:PUERTO")->required();
   servir->add_option("--certificado", p.serve.certificate, "Certificado TLS (PEM), para HTTPS")->type_name("ARCHIVO");
   servir->add_option("--clave-tls", p.serve.privateKey, "Clave privada del certificado (PEM)")->type_name("ARCHIVO");
+  servir->add_flag("--sin-anuncio{false}", p.serve.announce, "No se anuncia en la red de la escuela (escuela = auto)");
 
   auto* mesa = subcommand(cli, "mesa", "Inscribe una mesa y muestra su clave una sola vez");
   mesa->add_option("NOMBRE", p.name, "Nombre de la mesa")->type_name("")->required();

@@ -2,12 +2,15 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <thread>
 
 #include "common/Log.h"
+#include "school/Announcement.h"
 #include "school/Migrations.h"
 #include "school/Postgres.h"
 #include "school/Sync.h"
@@ -151,6 +154,15 @@ int serve(const ServeOptions& options, std::ostream& out, std::ostream& err) {
     out << "mesarion-escuela: HTTP sin cifrar, solo para la red propia de la escuela"
            " (--certificado y --clave-tls sirven HTTPS)"
         << std::endl;
+  }
+
+  std::optional<Announcement> announcement;
+  if (options.announce && isLoopback(options.host)) {
+    err << "mesarion-escuela: escucha solo en esta máquina; no se anuncia en la red" << std::endl;
+  } else if (options.announce) {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    announcement.emplace(serviceName(host), port, tls, err);
   }
 
   std::thread watcher([&server, quit] {

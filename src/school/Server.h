@@ -15,6 +15,7 @@ struct ServeOptions {
   int port = 0;  // 0: any free port, written on the first line of output
   std::string certificate;
   std::string privateKey;
+  bool announce = true;  // on the school's network, for the tables set to `escuela = auto`
 };
 
 // Runs until SIGINT or SIGTERM; the exit status.

@@ -41,12 +41,13 @@ std::string everything(const Options& o) {
 // by a careless parser (octal, hexadecimal, a sign, a float in hexadecimal, an IPv4
 // address with a leading zero, out of range).
 const std::vector<std::string> kSamples{
-    "0",         "1",           "2",      "60",    "03333",  "3333",    "0x10",      "+42446",     "42446",
-    "-1",        "0x1p1",       "1e3",    "0.5",   "0.25",   "4",       "4.5",       "nan",        "inf",
-    "99999",     "999",         "90",     "0090",  "180",    "45",      "true",      "false",      "yes",
-    "off",       "TRUE",        "maybe",  "es",    "es-419", "en",      "127.0.0.1", "0.0.0.0",    "0127.0.0.1",
-    "localhost", "/dev/video2", "video0", "/tmp",  "debug",  "loud",    "1,0.5,0.5", "01,0.5,1",   "10,0.5,0.5",
-    "1,2,0",     "+1,0.5,0.5",  "a.png",  "a.jpg", "Ana",    "../otro", "~/clase",   "2147483648", "-0"};
+    "0",     "1",         "2",         "60",         "03333",      "3333",        "0x10",       "+42446",
+    "42446", "-1",        "0x1p1",     "1e3",        "0.5",        "0.25",        "4",          "4.5",
+    "nan",   "inf",       "99999",     "999",        "90",         "0090",        "180",        "45",
+    "true",  "false",     "yes",       "off",        "TRUE",       "maybe",       "es",         "es-419",
+    "en",    "127.0.0.1", "0.0.0.0",   "0127.0.0.1", "localhost",  "/dev/video2", "video0",     "/tmp",
+    "debug", "loud",      "1,0.5,0.5", "01,0.5,1",   "10,0.5,0.5", "1,2,0",       "+1,0.5,0.5", "a.png",
+    "a.jpg", "Ana",       "../otro",   "~/clase",    "2147483648", "-0",          "auto"};
 
 // What reading `text` into the default options gave: the options, or the reason.
 struct Outcome {
@@ -437,6 +438,32 @@ TEST(ZSpanishHelp, EveryTextOfTheTableIsTranslated) {
            {{"--headless", "--fps"}, "--fps: necesita un valor"}}) {
     EXPECT_THAT(std::get<ExitNow>(parseCommandLine(args)).message, HasSubstr(says)) << args.front();
   }
+}
+
+// `escuela = auto` looks for the server on the school's network; only that word does.
+TEST(OptionTable, TheSchoolIsAnAddressOrAuto) {
+  const Setting* school = findSetting("escuela");
+  ASSERT_NE(school, nullptr);
+  for (const auto& [text, taken] : std::vector<std::pair<std::string, bool>>{{"auto", true},
+                                                                             {"http://10.0.0.2:8080", true},
+                                                                             {"https://escuela.local:443", true},
+                                                                             {"Auto", false},
+                                                                             {"auto ", false},
+                                                                             {"automatico", false},
+                                                                             {"10.0.0.2:8080", false}}) {
+    Options o;
+    const auto problem = school->read(text, o);
+    EXPECT_EQ(!problem, taken) << text;
+    if (taken) {
+      EXPECT_EQ(o.school, text);
+    } else if (problem) {
+      EXPECT_THAT(*problem, HasSubstr("auto")) << text;
+    }
+  }
+  testing::TempDir dir;
+  const Outcome fromFile = byFile(*school, "auto", dir);
+  EXPECT_TRUE(fromFile.taken) << fromFile.reason;
+  expectSame(byCommandLine(*school, "auto"), fromFile, "--escuela=auto");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "data/Schema.h"
+#include "school/table/Discovery.h"
 #include "store/Settings.h"
 #include "store/Sqlite.h"
 
@@ -39,6 +40,8 @@ constexpr const char* kBatchPath = "/api/v1/lotes";
 // Short, so that a pass with the server gone ends soon; a batch is small.
 constexpr int kConnectSeconds = 3;
 constexpr int kReadSeconds = 10;
+// A daemon that knows the server answers at once; a school's network, within a second or two.
+constexpr std::chrono::seconds kDiscoverWait{4};
 // Well under the server's limits on a batch's records and bytes.
 constexpr int kRecordsPerBatch = 500;
 // A record's number at the server: the child's in the high half, the outbox's in the
@@ -498,6 +501,8 @@ long long SchoolSync::waitingRecords(const fs::path& dataRoot) {
 
 bool SchoolSync::runOnce() {
   const bool ok = pass();
+  // A server that moved or went is looked for again on the next pass.
+  if (!ok) found_.clear();
   try {
     json file{{"pendientes", status_.waiting}, {"problema", status_.problem}};
     if (status_.lastSync) file["ultima"] = utcText(*status_.lastSync);
@@ -514,9 +519,24 @@ void SchoolSync::cancel() {
   if (active_ != nullptr) active_->stop();
 }
 
+std::string SchoolSync::serverUrl() {
+  if (config_.url != kDiscoverAddress) return config_.url;
+  if (found_.empty()) {
+    found_ = discoverServer(kDiscoverWait, cancelled_).value_or("");
+    if (!found_.empty()) log::info("School: the server was found at " + found_);
+  }
+  return found_;
+}
+
 bool SchoolSync::pass() {
   if (cancelled_) return false;
-  httplib::Client client(config_.url);
+  const std::string url = serverUrl();
+  if (url.empty()) {
+    status_.problem = kNotFoundProblem;
+    status_.waiting = waitingRecords(root_);
+    return false;
+  }
+  httplib::Client client(url);
   client.set_connection_timeout(kConnectSeconds, 0);
   client.set_read_timeout(kReadSeconds, 0);
   client.set_write_timeout(kReadSeconds, 0);

@@ -22,7 +22,7 @@ class Client;
 namespace mesarion::school {
 
 struct SchoolConfig {
-  std::string url;  // http://host:port or https://host:port
+  std::string url;  // http://host:port or https://host:port, or "auto": found on the network
   std::string key;  // the table's key; never logged
 };
 
@@ -56,8 +56,11 @@ class SchoolSync {
 
  private:
   bool pass();
+  // The server's address: the one given, or the one found on the network (empty: none found).
+  std::string serverUrl();
 
   SchoolConfig config_;
+  std::string found_;  // kept while the server found answers
   std::filesystem::path root_;
   SyncStatus status_;
   std::mutex activeMutex_;
