@@ -155,6 +155,28 @@ TEST_F(ClassContentTest, ATableOfflineKeepsItsQuestionsAndGivesThemToAFileMadeMe
   EXPECT_EQ(queryInt(fileOf("Luis"), "SELECT count(*) FROM Bandeja"), 0);
 }
 
+// A class takes its questions whole: one child's file that cannot take them now (held
+// by another program) leaves every file of the class as it was, until the next pass.
+TEST_F(ClassContentTest, AClassTakesItsQuestionsInEveryFileOrInNone) {
+  childrenPlayedHere();
+  makeDatabase(fileOf("Luis"), Content::Shipped);
+  ASSERT_TRUE(sync(url())) << problem_;
+  const std::string shipped = questionsIn(fileOf("Ana"));
+  teacherSends(kFirstQuestions);
+  {
+    engine::sqlite::Connection holder(fileOf("Luis"), engine::sqlite::OpenMode::ReadWrite);
+    holder.exec("BEGIN IMMEDIATE");
+    sync(url());
+    EXPECT_EQ(questionsIn(fileOf("Ana")), shipped);
+    EXPECT_EQ(queryInt(fileOf("Ana"), "SELECT Propia FROM Contenido"), 0);
+    holder.exec("ROLLBACK");
+  }
+  ASSERT_TRUE(sync(url())) << problem_;
+  for (const char* child : {"Ana", "Luis"}) {
+    EXPECT_EQ(questionsIn(fileOf(child)), "¿Cuántos patos?|¿Cuántas flores?|¿Cuántos gatos?") << child;
+  }
+}
+
 // What the server gives is checked by the game's own rules; a class's questions that
 // fail them change nothing, here or in the kept file.
 TEST_F(ClassContentTest, QuestionsThatDoNotPassTheCheckAreRefusedAndNothingChanges) {
