@@ -19,6 +19,7 @@
 #include "data/PlayerKeys.h"
 #include "data/Profiles.h"
 #include "data/Schema.h"
+#include "school/table/ClassContent.h"
 #include "school/table/Discovery.h"
 #include "store/Settings.h"
 #include "store/Sqlite.h"
@@ -456,6 +457,17 @@ bool syncSettings(httplib::Client& client, const httplib::Headers& headers, cons
   return true;
 }
 
+// The kept questions reach the children's files whether the server answered or not,
+// so a child's file made while the network is down takes its class's questions too.
+void applyKeptContent(const fs::path& root) {
+  std::ifstream in(root / kRosterFile, std::ios::binary);
+  if (!in) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const json roster = json::parse(text.str(), nullptr, false);
+  if (roster.is_object()) applyClassContent(root, roster, profileNames(roster));
+}
+
 struct Outgoing {
   std::int64_t lastId = 0;
   json records = json::array();
@@ -503,6 +515,13 @@ bool SchoolSync::runOnce() {
   const bool ok = pass();
   // A server that moved or went is looked for again on the next pass.
   if (!ok) found_.clear();
+  if (!cancelled_) {
+    try {
+      applyKeptContent(root_);
+    } catch (const std::exception& e) {
+      log::warning(std::string("School: the classes' questions: ") + e.what());
+    }
+  }
   try {
     json file{{"pendientes", status_.waiting}, {"problema", status_.problem}};
     if (status_.lastSync) file["ultima"] = utcText(*status_.lastSync);
@@ -568,6 +587,7 @@ bool SchoolSync::pass() {
       return fail("la lista de la escuela no se entiende");
     }
     writeAtomically(root_ / kRosterFile, reply->body);
+    if (!fetchClassContent(client, headers, root_)) log::warning("School: no questions came from the server");
     const std::string table = roster["mesa"].get<std::string>();
 
     // What each child did at the other tables (copies: value() gives one).
