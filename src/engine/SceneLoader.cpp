@@ -340,7 +340,7 @@ void readImage(const json& im, ComponentRead& r) {
     image.fillMethod = FillMethod::Horizontal;
   else if (fill != "none")
     throw FieldError("fill is none, radial or horizontal");
-  image.setFill(value(im, "fillAmount", 1.0F));
+  image.setFill(value(im, "filled", 1.0F));
   image.setEnabled(value(im, "enabled", true));
 }
 
@@ -400,7 +400,7 @@ struct ComponentKind {
 // In the order an object's components are added; the order scripts see them in.
 const ComponentKind kComponents[] = {
     {"text", {"text", "size", "color", "align", "bold", "enabled"}, readText},
-    {"image", {"picture", "color", "fill", "fillAmount", "enabled"}, readImage},
+    {"image", {"picture", "color", "fill", "filled", "enabled"}, readImage},
     {"slider", {"min", "max", "value"}, readSlider},
     {"button", {"interactable", "onClick"}, readButton},
     {"collider", {"shape", "size", "offset", "trigger", "enabled"}, readCollider},

@@ -59,7 +59,7 @@ TEST(OffscreenRenderer, DrawsPicturesWhereTheWorldPlacesThem) {
 TEST(OffscreenRenderer, RadialFillCoversOnlyItsShare) {
   EngineFixture f({R"({ "objects": [
       { "name": "Barra", "position": [640, 360], "size": [200, 200],
-        "image": { "picture": "rojo", "fill": "radial", "fillAmount": 0.25 } } ] })"},
+        "image": { "picture": "rojo", "fill": "radial", "filled": 0.25 } } ] })"},
                   {"rojo"});
   f.engine->loadSceneNow(0);
   Renderer r(f.assets.path(), Renderer::Options{});
@@ -342,7 +342,7 @@ TEST_F(WindowRenderer, AnObjectPlacedAtNoNumberOrFarAwayLeavesTheRestDrawn) {
       { "name": "Rojo", "position": [100, 620], "size": [40, 40], "image": { "picture": "rojo" } },
       { "name": "Figura", "position": [600, 300], "size": [60, 60], "image": { "picture": "rojo" },
         "children": [ { "name": "Anillo", "size": [80, 80],
-                        "image": { "picture": "rojo", "fill": "radial", "fillAmount": 0.5 } } ] } ] })"},
+                        "image": { "picture": "rojo", "fill": "radial", "filled": 0.5 } } ] } ] })"},
                   {"rojo"});
   f.engine->loadSceneNow(0);
   r = std::make_unique<Renderer>(f.assets.path(), Renderer::Options{Renderer::Target::Window, false, "test"});

@@ -40,7 +40,7 @@ inline const char* kExerciseScene = R"({ "objects": [
   { "name": "C1" }, { "name": "C2" }, { "name": "C3" },
   { "name": "Circulo", "position": [640, 330], "size": [300, 300], "image": {}, "collider": { "size": [200, 200] },
     "scripts": [ { "type": "DetectorRespuesta", "fields": { "LoadingBar": "Circulo/Barra", "speed": 1 } } ],
-    "children": [ { "name": "Barra", "image": { "fill": "radial", "fillAmount": 0 } }, { "name": "Signo", "text": {} },
+    "children": [ { "name": "Barra", "image": { "fill": "radial", "filled": 0 } }, { "name": "Signo", "text": {} },
                   { "name": "Indicacion", "text": { "text": "Deja tu figura dentro del círculo" } } ] },
   { "name": "Caja", "active": false },
   { "name": "Instruccion" },

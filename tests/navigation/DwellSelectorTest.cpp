@@ -58,7 +58,7 @@ std::string targetScene(const Member& m, float speed) {
           "TextLoading": "Objetivo/Cargando", "speed": )" +
          std::to_string(speed) + ", " + m.fields + R"( } } ],
       "children": [
-        { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } },
+        { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "filled": 0 } },
         { "name": "Porcentaje", "text": { "text": "" } },
         { "name": "Cargando", "active": false, "text": { "text": "Deja tu figura quieta" } } ] },
     )" + figureJson("1") +
@@ -458,7 +458,7 @@ class RestToClick : public NavigationTest {
         "button": { "onClick": [ { "target": "Control", "script": "ClickCounter", "method": "Contar" } ] },
         "scripts": [ { "type": "ClickCounter" },
                      { "type": "PulsarAlReposar", "fields": { "LoadingBar": "Control/Barra", "speed": 24 } } ],
-        "children": [ { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } } ] },
+        "children": [ { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "filled": 0 } } ] },
       )") + figureJson("1") +
               " ] }"});
     load(0);

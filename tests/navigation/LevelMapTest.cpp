@@ -39,7 +39,7 @@ constexpr const char* kButton = R"({ "name": "BotonNivel", "size": [150, 150], "
       { "name": "Fondo", "image": { "picture": "objetivo" } },
       { "name": "Numero", "text": { "text": "" } },
       { "name": "Estrellas", "image": { "picture": "estrellas-0" } },
-      { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "fillAmount": 0 } },
+      { "name": "Barra", "image": { "picture": "barra", "fill": "radial", "filled": 0 } },
       { "name": "Porcentaje", "text": { "text": "" } } ] })";
 
 constexpr const char* kExercise = R"({ "name": "ejercicio", "objects": [] })";
