@@ -12,6 +12,7 @@
 #include "data/QuestionBank.h"
 #include "data/Schema.h"
 #include "data/Profiles.h"
+#include "school/table/TableFiles.h"
 #include "store/Sqlite.h"
 
 namespace mesarion::school {
@@ -27,29 +28,10 @@ constexpr const char* kContentPath = "/api/v1/contenido";
 // What a school could sensibly send: a class's file is at most half a megabyte at the server.
 constexpr std::size_t kMaxContentBytes = 64 * 1024 * 1024;
 
-std::optional<std::string> readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Written beside and renamed, so a reader never finds half a file.
-void writeAtomically(const fs::path& file, const std::string& text) {
-  const fs::path partial = file.string() + ".parcial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("no se puede escribir " + file.string());
-  }
-  fs::rename(partial, file);
-}
-
 // The kept questions of each class, by its name; nothing that is not a class's text.
 std::map<std::string, std::string> keptContent(const fs::path& dataRoot) {
   std::map<std::string, std::string> kept;
-  const std::optional<std::string> text = readFile(dataRoot / kContentFile);
+  const std::optional<std::string> text = readWholeFile(dataRoot / kContentFile);
   if (!text) return kept;
   const json file = json::parse(*text, nullptr, false);
   if (!file.is_object() || !file.contains("clases") || !file["clases"].is_array()) return kept;
@@ -61,20 +43,6 @@ std::map<std::string, std::string> keptContent(const fs::path& dataRoot) {
     kept.emplace(c["nombre"].get<std::string>(), c["preguntas"].get<std::string>());
   }
   return kept;
-}
-
-void rollBack(sqlite::Connection& db) {
-  try {
-    db.exec("ROLLBACK");
-  } catch (const sqlite::Error&) {
-    // The failure that led here is the one reported.
-  }
-}
-
-bool hasTable(sqlite::Connection& db, std::string_view name) {
-  auto s = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  s.bind(1, name);
-  return s.step() && s.getInt64(0) > 0;
 }
 
 // One transaction of the child's file, as the merge of other tables' progress: the
@@ -188,7 +156,7 @@ bool fetchClassContent(httplib::Client& client, const httplib::Headers& headers,
   json file{{"clases", json::array()}};
   for (const auto& [name, csv] : next) file["clases"].push_back({{"nombre", name}, {"preguntas", csv}});
   const std::string text = file.dump();
-  if (readFile(dataRoot / kContentFile) != text) writeAtomically(dataRoot / kContentFile, text);
+  if (readWholeFile(dataRoot / kContentFile) != text) writeAtomically(dataRoot / kContentFile, text);
   return true;
 }
 

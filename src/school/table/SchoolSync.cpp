@@ -21,6 +21,7 @@
 #include "data/Schema.h"
 #include "school/table/ClassContent.h"
 #include "school/table/Discovery.h"
+#include "school/table/TableFiles.h"
 #include "store/Settings.h"
 #include "store/Sqlite.h"
 
@@ -76,17 +77,6 @@ std::optional<std::chrono::system_clock::time_point> fromUtcText(const std::stri
   return std::chrono::system_clock::from_time_t(timegm(&parts));
 }
 
-// Written beside and renamed, so a reader never finds half a file.
-void writeAtomically(const fs::path& file, const std::string& text) {
-  const fs::path partial = file.string() + ".parcial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("no se puede escribir " + file.string());
-  }
-  fs::rename(partial, file);
-}
-
 // A profile name for each child of the roster; a name two classes share takes its class.
 std::map<std::int64_t, std::string> profileNames(const json& roster) {
   std::map<std::string, int> uses;
@@ -134,20 +124,6 @@ std::string percentEncoded(std::string_view text) {
     }
   }
   return out;
-}
-
-bool hasTable(sqlite::Connection& db, std::string_view name) {
-  auto s = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1");
-  s.bind(1, name);
-  return s.step() && s.getInt64(0) > 0;
-}
-
-void rollBack(sqlite::Connection& db) {
-  try {
-    db.exec("ROLLBACK");
-  } catch (const sqlite::Error&) {
-    // The failure that led here is the one reported.
-  }
 }
 
 // Runs `work` in one write transaction of the file.
@@ -460,11 +436,9 @@ bool syncSettings(httplib::Client& client, const httplib::Headers& headers, cons
 // The kept questions reach the children's files whether the server answered or not,
 // so a child's file made while the network is down takes its class's questions too.
 void applyKeptContent(const fs::path& root) {
-  std::ifstream in(root / kRosterFile, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const json roster = json::parse(text.str(), nullptr, false);
+  const std::optional<std::string> text = readWholeFile(root / kRosterFile);
+  if (!text) return;
+  const json roster = json::parse(*text, nullptr, false);
   if (roster.is_object()) applyClassContent(root, roster, profileNames(roster));
 }
 
@@ -742,11 +716,9 @@ std::string describeStatus(const SyncStatus& status, std::chrono::system_clock::
 }
 
 std::optional<SyncStatus> readStatusFile(const fs::path& dataRoot) {
-  std::ifstream in(dataRoot / kStatusFile, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const json file = json::parse(text.str(), nullptr, false);
+  const std::optional<std::string> text = readWholeFile(dataRoot / kStatusFile);
+  if (!text) return std::nullopt;
+  const json file = json::parse(*text, nullptr, false);
   if (!file.is_object()) return std::nullopt;
   SyncStatus s;
   if (file.contains("ultima") && file["ultima"].is_string())
