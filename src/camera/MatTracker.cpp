@@ -16,16 +16,6 @@ std::array<Point, 5> sheetPoints(const layout::MatSheet& sheet, int corner, doub
   return {{{c.x - h, c.y + h}, {c.x + h, c.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}, c}};
 }
 
-double sideOf(const TagSighting& s) {
-  double sum = 0;
-  for (unsigned i = 0; i < 4; ++i) {
-    const Point a = s.corners[i];
-    const Point b = s.corners[(i + 1) % 4];
-    sum += std::hypot(b.x - a.x, b.y - a.y);
-  }
-  return sum / 4;
-}
-
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
@@ -149,7 +139,7 @@ void MatTracker::update(const std::vector<TagSighting>& sightings) {
     Kept k;
     for (unsigned i = 0; i < 4; ++i) k.points[i] = s.corners[i];
     k.points[4] = s.centre;
-    k.side = sideOf(s);
+    k.side = meanSide(s);
     seen[static_cast<unsigned>(corner)] = k;
   }
   cornersSeen_ = 0;

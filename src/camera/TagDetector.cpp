@@ -3,6 +3,7 @@
 #include <apriltag/apriltag.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -12,6 +13,16 @@ namespace {
 // The smallest region worth handing to the detector: less holds no tag it can decode.
 constexpr int kMinRegionSide = 16;
 }  // namespace
+
+double meanSide(const TagSighting& s) {
+  double sum = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    const Point a = s.corners[i];
+    const Point b = s.corners[(i + 1) % 4];
+    sum += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  return sum / 4;
+}
 
 Region clip(Region region, const GreyView& picture) {
   const int x0 = std::clamp(region.x, 0, picture.width);

@@ -23,6 +23,9 @@ struct TagSighting {
   float margin = 0;  // the decoder's decision margin: higher is surer
 };
 
+// The mean length of a sighting's four sides, in picture pixels.
+double meanSide(const TagSighting& s);
+
 struct Region {
   int x = 0;
   int y = 0;

@@ -9,16 +9,6 @@ namespace mesarion::camera {
 
 namespace {
 
-double sideOf(const TagSighting& s) {
-  double sum = 0;
-  for (unsigned i = 0; i < 4; ++i) {
-    const Point a = s.corners[i];
-    const Point b = s.corners[(i + 1) % 4];
-    sum += std::hypot(b.x - a.x, b.y - a.y);
-  }
-  return sum / 4;
-}
-
 bool contains(const Region& outer, const Region& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
          inner.y + inner.height <= outer.y + outer.height;
@@ -197,7 +187,7 @@ void TagSearch::remember(const std::vector<TagSighting>& found) {
     Track& t = it->second;
     t.velocity = added || t.missed > 1 ? Point{} : Point{s.centre.x - t.last.centre.x, s.centre.y - t.last.centre.y};
     t.last = s;
-    t.side = sideOf(s);
+    t.side = meanSide(s);
     t.missed = 0;
   }
   std::erase_if(tracks_, [](const auto& entry) { return entry.second.missed > kLostFrames; });
