@@ -20,8 +20,7 @@ Table teachersTable(pg::Connection& db) {
   t.columns = {"Nombre", "Administra", "Clases", "Desde"};
   t.empty = "Todavía no hay docentes.";
   for (int i = 0; i < r.rows(); ++i) {
-    t.rows.push_back({text(r, i, 0), Cell{r.boolean(i, 1) ? "sí" : "no", false, {}}, text(r, i, 2), text(r, i, 3)});
-    t.marked.push_back(false);
+    t.add({text(r, i, 0), Cell{r.boolean(i, 1) ? "sí" : "no", false, {}}, text(r, i, 2), text(r, i, 3)});
   }
   return t;
 }
@@ -37,8 +36,7 @@ Table tablesTable(pg::Connection& db) {
   t.empty = "Todavía no hay ninguna mesa inscrita.";
   for (int i = 0; i < r.rows(); ++i) {
     const bool inUse = r.boolean(i, 1);
-    t.rows.push_back({text(r, i, 0), Cell{inUse ? "✓ En uso" : "✗ Revocada", false, {}}, text(r, i, 2), text(r, i, 3)});
-    t.marked.push_back(false);
+    t.add({text(r, i, 0), Cell{inUse ? "✓ En uso" : "✗ Revocada", false, {}}, text(r, i, 2), text(r, i, 3)});
   }
   return t;
 }
@@ -57,8 +55,7 @@ Table classesTable(pg::Connection& db) {
   for (int i = 0; i < r.rows(); ++i) {
     Cell name = text(r, i, 1);
     name.link = "/clases/" + r.text(i, 0);
-    t.rows.push_back({name, Cell{r.text(i, 2), true, {}}, text(r, i, 3)});
-    t.marked.push_back(false);
+    t.add({name, Cell{r.text(i, 2), true, {}}, text(r, i, 3)});
   }
   return t;
 }

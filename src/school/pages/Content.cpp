@@ -125,9 +125,8 @@ std::optional<ClassContent> classContent(pg::Connection& db, std::int64_t classI
   for (std::size_t i = 1; i < records.size(); ++i) {
     const auto& f = records[i].fields;
     if (f.size() != kColumnCount) continue;
-    c.questions.rows.push_back(
+    c.questions.add(
         {Cell{f[0], true, {}}, Cell{f[1], true, {}}, Cell{csv::fromTextField(f[2]), false, {}}, Cell{f[3], true, {}}});
-    c.questions.marked.push_back(false);
   }
   return c;
 }

@@ -126,9 +126,9 @@ Table classChildren(pg::Connection& db, std::int64_t classId, const ClassFilter&
     const bool help = r.boolean(i, 7);
     Cell name = text(r, i, 1);
     name.link = "/alumnos/" + r.text(i, 0);
-    t.rows.push_back({name, Cell{help ? "⚑ Necesita ayuda" : "", false, {}}, text(r, i, 2), number(r, i, 3),
-                      percent(r, i, 4), text(r, i, 5), text(r, i, 6)});
-    t.marked.push_back(help);
+    t.add({name, Cell{help ? "⚑ Necesita ayuda" : "", false, {}}, text(r, i, 2), number(r, i, 3), percent(r, i, 4),
+           text(r, i, 5), text(r, i, 6)},
+          help);
   }
   return t;
 }
@@ -158,9 +158,7 @@ Table classQuestions(pg::Connection& db, std::int64_t classId) {
                "Respuestas", "Figura mal puesta más veces", "Veces"};
   t.empty = "Todavía nadie de esta clase ha respondido.";
   for (int i = 0; i < r.rows(); ++i) {
-    t.rows.push_back(
-        {text(r, i, 0), number(r, i, 1), percent(r, i, 2), number(r, i, 3), number(r, i, 4), number(r, i, 5)});
-    t.marked.push_back(false);
+    t.add({text(r, i, 0), number(r, i, 1), percent(r, i, 2), number(r, i, 3), number(r, i, 4), number(r, i, 5)});
   }
   return t;
 }
@@ -195,9 +193,8 @@ ChildReport childReport(pg::Connection& db, std::int64_t childId) {
   c.map.columns = {"Actividad", "Nivel", "Estrellas", "Récord", "Abierto"};
   c.map.empty = "Todavía no ha jugado ningún nivel.";
   for (int i = 0; i < map.rows(); ++i) {
-    c.map.rows.push_back({number(map, i, 0), number(map, i, 1), Cell{stars(map.integer(i, 2)), false, {}},
-                          number(map, i, 3), Cell{map.boolean(i, 4) ? "sí" : "no", false, {}}});
-    c.map.marked.push_back(false);
+    c.map.add({number(map, i, 0), number(map, i, 1), Cell{stars(map.integer(i, 2)), false, {}}, number(map, i, 3),
+               Cell{map.boolean(i, 4) ? "sí" : "no", false, {}}});
   }
 
   const pg::Result missed = db.exec(
@@ -214,8 +211,7 @@ ChildReport childReport(pg::Connection& db, std::int64_t childId) {
   c.missed.columns = {"Pregunta", "Fallos", "Respuestas", "Figura que puso"};
   c.missed.empty = "No ha fallado ninguna pregunta.";
   for (int i = 0; i < missed.rows(); ++i) {
-    c.missed.rows.push_back({text(missed, i, 0), number(missed, i, 1), number(missed, i, 2), number(missed, i, 3)});
-    c.missed.marked.push_back(false);
+    c.missed.add({text(missed, i, 0), number(missed, i, 1), number(missed, i, 2), number(missed, i, 3)});
   }
 
   const pg::Result days = db.exec(
@@ -230,8 +226,7 @@ ChildReport childReport(pg::Connection& db, std::int64_t childId) {
   c.perDay.columns = {"Día", "Bien", "Mal"};
   for (int i = 0; i < days.rows(); ++i) {
     c.days.push_back(Day{days.text(i, 0), days.integer(i, 1), days.integer(i, 2)});
-    c.perDay.rows.push_back({text(days, i, 0), number(days, i, 1), number(days, i, 2)});
-    c.perDay.marked.push_back(false);
+    c.perDay.add({text(days, i, 0), number(days, i, 1), number(days, i, 2)});
   }
   return c;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "school/Postgres.h"
@@ -30,6 +31,12 @@ struct Table {
   std::vector<std::vector<Cell>> rows;
   std::vector<bool> marked;  // per row: shown with the help sign
   std::string empty;         // what the page says when there are no rows
+
+  // A row and its mark, so that the two lists stay in step.
+  void add(std::vector<Cell> row, bool mark = false) {
+    rows.push_back(std::move(row));
+    marked.push_back(mark);
+  }
 };
 
 // UTF-8 with a byte-order mark and a header row, as the game's own exports.
